@@ -1,0 +1,10 @@
+#pragma once
+
+#include <stdexcept>
+
+// Thrown by a host implementation when a host call, or creating the host, fails.
+// Nothing retries: the add-on ends with the message.
+class HostCallFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};

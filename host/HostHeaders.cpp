@@ -1,0 +1,2 @@
+#include "HostApplication.h"
+#include "HostErrors.h"

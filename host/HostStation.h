@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// One received beacon as the host reports it with NotifyBeaconData.
+// Texts are 8-bit bytes exactly as the host received them.
+class HostStation {
+public:
+    virtual ~HostStation() = default;
+
+    // The sending station's call sign.
+    virtual std::string Callsign() const = 0;
+    // The packet header, for example "N0CALL>APRS,RLY1*,WIDE2-1,qAR,GATE9:".
+    virtual std::string Header() const = 0;
+    // Non-zero when the host wants the beacon recorded whatever its path says.
+    virtual std::int32_t Admit() const = 0;
+};

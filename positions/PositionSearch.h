@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// Finds a station's position for the map plot.
+class PositionSearch {
+public:
+    virtual ~PositionSearch() = default;
+
+    // Looks wantedCallsign (spaces around it ignored) up in the position files.
+    // Found when lat and lon both come back non-empty; only then do decimalLat and decimalLon
+    // hold the position in degrees (north and east positive). Otherwise the decimal outputs
+    // keep what the caller put in them. Never throws.
+    virtual void searchDatabase(std::string& lat, std::string& lon,
+                                const std::string& wantedCallsign, double& decimalLat,
+                                double& decimalLon)
+        = 0;
+};

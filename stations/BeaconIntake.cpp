@@ -1,0 +1,19 @@
+#include "BeaconIntake.h"
+
+bool isAdmittedBeacon(std::int32_t admit, const std::string& header)
+{
+    return admit != 0 || header.find("TCPIP") == std::string::npos
+        || header.find(",qAS") != std::string::npos;
+}
+
+void takeBeacon(StationTable& table, std::int32_t admit, const std::string& callsign,
+                const std::string& header, StationReports& reports)
+{
+    if (isAdmittedBeacon(admit, header)) {
+        std::string cleaned = header;
+        table.recordBeacon(callsign, cleaned, reports);
+        return;
+    }
+    reports.logHeader(kLogExcluded, callsign, header);
+    reports.setStatus(excludedStatusText(callsign, header));
+}

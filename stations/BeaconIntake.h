@@ -1,0 +1,17 @@
+#pragma once
+
+#include "StationReports.h"
+#include "StationTable.h"
+
+#include <cstdint>
+#include <string>
+
+// The intake rule: a beacon is recorded when the host admits it, when its header has no
+// "TCPIP", or when the header carries ",qAS". Case-sensitive substring tests.
+bool isAdmittedBeacon(std::int32_t admit, const std::string& header);
+
+// Handles one NotifyBeaconData: an admitted beacon goes to table.recordBeacon; an excluded one
+// is logged ("Excluded") and reported on the status line, with its texts as delivered, and
+// leaves the table alone.
+void takeBeacon(StationTable& table, std::int32_t admit, const std::string& callsign,
+                const std::string& header, StationReports& reports);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+// Kinds of header log line.
+inline constexpr const char* kLogAdded = "Added";
+inline constexpr const char* kLogExcluded = "Excluded";
+
+// Where the table and the intake report what they did. Implemented by the window.
+class StationReports {
+public:
+    virtual ~StationReports() = default;
+    // Appends a header log line when logging is switched on; otherwise does nothing.
+    virtual void logHeader(const std::string& kind, const std::string& callsign,
+                           const std::string& header) = 0;
+    // Replaces the status line.
+    virtual void setStatus(const std::string& text) = 0;
+};
+
+// Status texts: the call sign and header as given, with seven spaces between them.
+std::string addedStatusText(const std::string& callsign, const std::string& cleanedHeader);
+std::string excludedStatusText(const std::string& callsign, const std::string& header);

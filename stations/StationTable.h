@@ -1,0 +1,87 @@
+#pragma once
+
+#include "StationEntry.h"
+#include "StationReports.h"
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// True when a cleaned header element is a generic path alias or a q-construct rather than a
+// relay: it contains "TRACE", "WIDE", "RELAY", "CORE" or "TCPIP", or starts with 'q'.
+// Case-sensitive; an empty element gives false.
+bool isExcludedHop(std::string_view element);
+
+// True when relays (names each followed by a comma) holds exactly the name.
+bool relayListContains(std::string_view relays, std::string_view name);
+
+// Hash that lets the call-sign index be searched with a string_view.
+struct CallsignHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept
+    {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
+// The fixed table of 3001 station slots and the relays each station used.
+//
+// Every answer is the one a scan of the slots from index 0 upward gives: the lowest used slot
+// with an equal call sign, the lowest free slot. An index by call sign and a set of free slots
+// are kept beside the slots so that a beacon costs no scan.
+class StationTable {
+public:
+    static constexpr std::int16_t kSlotCount = 3001;
+
+    StationTable();
+    StationTable(const StationTable&) = delete;
+    StationTable& operator=(const StationTable&) = delete;
+
+    // REQUIRES: 0 <= index < kSlotCount.
+    const StationEntry& slot(std::int16_t index) const { return m_slots[index]; }
+
+    // Records one admitted beacon. callsign is taken exactly as delivered; header comes back
+    // cleaned (see mergePath). A station new to the table is stored with its call sign trimmed
+    // and reported through reports ("Added" log line, then the status text); a known station
+    // merges silently. When the table is full a new station is dropped without a word.
+    void recordBeacon(const std::string& callsign, std::string& header, StationReports& reports);
+
+    // The lowest free slot index, or -1 when all slots are used.
+    std::int16_t findFreeSlot() const;
+
+    // The lowest used slot whose call sign equals callsign exactly, or -1.
+    std::int16_t findStation(std::string_view callsign) const;
+
+    // Cleans header in place (every "*" removed; cut one character before "Port=") and appends
+    // each relay name of its elements after the first that is not excluded, not empty and not
+    // yet in the slot's relay list. REQUIRES: index names a used slot.
+    void mergePath(std::string& header, std::int16_t index);
+
+    // Frees the lowest used slot whose call sign equals key exactly. False when none matched.
+    bool deleteStation(std::string_view key);
+    // Frees every used slot.
+    void deleteAll();
+
+    // Marks slot index used with the given texts, as loading the list file does: no search for
+    // a free slot and no comparison of call signs. REQUIRES: 0 <= index < kSlotCount.
+    void fillSlot(std::int16_t index, std::string callsign, std::string relays);
+
+    // How many slots are used.
+    int usedCount() const { return kSlotCount - static_cast<int>(m_freeSlots.size()); }
+
+private:
+    void markUsed(std::int16_t index, std::string callsign);
+    void markFree(std::int16_t index);
+
+    std::array<StationEntry, kSlotCount> m_slots;
+    // Used slots by call sign, each list in ascending index order.
+    std::unordered_map<std::string, std::vector<std::int16_t>, CallsignHash, std::equal_to<>>
+        m_usedByCallsign;
+    std::set<std::int16_t> m_freeSlots;
+};
