@@ -1,2 +1,0 @@
-#include "HostApplication.h"
-#include "HostErrors.h"

@@ -1,0 +1,186 @@
+#include "BeaconIntake.h"
+#include "StationTable.h"
+
+#include "RecordingReports.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+void fillAllSlots(StationTable& table)
+{
+    for (std::int16_t i = 0; i < StationTable::kSlotCount; ++i)
+        table.fillSlot(i, "STN" + std::to_string(i), "");
+}
+
+} // namespace
+
+TEST(RecordBeacon, NewStationIsAddedTrimmedAndReportedAsDelivered)
+{
+    StationTable table;
+    RecordingReports reports;
+    std::string header = "TEST1>APRS,RLY1*,WIDE2-1,qAR,GATE9: Port=1";
+    table.recordBeacon(" TEST1 ", header, reports);
+
+    EXPECT_EQ(header, "TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:");
+    EXPECT_EQ(table.slot(0).callsign, "TEST1");
+    EXPECT_EQ(table.slot(0).inUse, kSlotUsed);
+    EXPECT_EQ(table.slot(0).relays, "RLY1,GATE9:,");
+    EXPECT_EQ(reports.events,
+              (Events{"log:Added| TEST1 |TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:",
+                      "status:Added  TEST1        TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:"}));
+}
+
+TEST(RecordBeacon, KnownStationMergesSilently)
+{
+    StationTable table;
+    RecordingReports reports;
+    std::string first = "TEST1>APRS,RLY1*";
+    table.recordBeacon("TEST1", first, reports);
+    reports.events.clear();
+
+    std::string second = "TEST1>APRS,RLY2*,qAR,GATE9:";
+    table.recordBeacon("TEST1", second, reports);
+    EXPECT_TRUE(reports.events.empty());
+    EXPECT_EQ(second, "TEST1>APRS,RLY2,qAR,GATE9:");
+    EXPECT_EQ(table.slot(0).relays, "RLY1,RLY2,GATE9:,");
+    EXPECT_EQ(table.usedCount(), 1);
+}
+
+TEST(RecordBeacon, StationWithoutRelaysIsStillAdded)
+{
+    for (const char* header : {"TEST4>APRS", "TEST4>APRS,WIDE1-1,qAC,TCPIP*", "", "Port=1"}) {
+        SCOPED_TRACE(header);
+        StationTable table;
+        RecordingReports reports;
+        std::string cleaned = header;
+        table.recordBeacon("TEST4", cleaned, reports);
+        EXPECT_EQ(table.slot(0).inUse, kSlotUsed);
+        EXPECT_EQ(table.slot(0).relays, "");
+        ASSERT_EQ(reports.events.size(), 2u);
+        EXPECT_EQ(reports.events[1], "status:Added TEST4       " + cleaned);
+    }
+}
+
+TEST(RecordBeacon, SpacedCallsignNeverEqualsTheStoredOneAndAddsASlotEachTime)
+{
+    StationTable table;
+    RecordingReports reports;
+    std::string header = "TEST1>APRS,RLY1";
+    table.recordBeacon("TEST1 ", header, reports);
+    header = "TEST1>APRS,RLY2";
+    table.recordBeacon("TEST1 ", header, reports);
+    EXPECT_EQ(table.usedCount(), 2);
+    EXPECT_EQ(table.slot(1).callsign, "TEST1");
+    // The unspaced call sign finds the lower slot.
+    header = "TEST1>APRS,RLY3";
+    table.recordBeacon("TEST1", header, reports);
+    EXPECT_EQ(table.slot(0).relays, "RLY1,RLY3,");
+    EXPECT_EQ(table.slot(1).relays, "RLY2,");
+}
+
+TEST(RecordBeacon, FullTableDropsNewStationsButMergesKnownOnes)
+{
+    StationTable table;
+    fillAllSlots(table);
+    RecordingReports reports;
+    EXPECT_EQ(table.findFreeSlot(), -1);
+
+    std::string header = "NEW1>APRS,RLY1";
+    table.recordBeacon("NEW1", header, reports);
+    EXPECT_TRUE(reports.events.empty());
+    EXPECT_EQ(table.findStation("NEW1"), -1);
+
+    header = "STN3000>APRS,RLY1*";
+    table.recordBeacon("STN3000", header, reports);
+    EXPECT_EQ(table.slot(3000).relays, "RLY1,");
+    EXPECT_TRUE(reports.events.empty());
+}
+
+TEST(StationTable, DuplicatesAfterLoadingActOnTheLowerSlot)
+{
+    StationTable table;
+    table.fillSlot(0, "OTHER", "");
+    table.fillSlot(1, "DUP", "A,");
+    table.fillSlot(2, "DUP", "B,");
+    RecordingReports reports;
+    std::string header = "DUP>APRS,C";
+    table.recordBeacon("DUP", header, reports);
+    EXPECT_EQ(table.slot(1).relays, "A,C,");
+    EXPECT_EQ(table.slot(2).relays, "B,");
+
+    EXPECT_TRUE(table.deleteStation("DUP"));
+    EXPECT_EQ(table.slot(1).inUse, kSlotFree);
+    EXPECT_EQ(table.slot(2).inUse, kSlotUsed);
+    EXPECT_EQ(table.findStation("DUP"), 2);
+}
+
+TEST(StationTable, FreedSlotsAreReusedLowestFirstWithFreshRelays)
+{
+    StationTable table;
+    RecordingReports reports;
+    for (const char* call : {"A", "B", "C"}) {
+        std::string header = std::string(call) + ">APRS,RLY1";
+        table.recordBeacon(call, header, reports);
+    }
+    EXPECT_TRUE(table.deleteStation("B"));
+    EXPECT_FALSE(table.deleteStation("B"));
+    EXPECT_FALSE(table.deleteStation("a"));
+    EXPECT_EQ(table.findFreeSlot(), 1);
+
+    std::string header = "D>APRS,RLY9";
+    table.recordBeacon("D", header, reports);
+    EXPECT_EQ(table.slot(1).callsign, "D");
+    EXPECT_EQ(table.slot(1).relays, "RLY9,");
+
+    table.deleteAll();
+    EXPECT_EQ(table.usedCount(), 0);
+    EXPECT_EQ(table.findFreeSlot(), 0);
+    EXPECT_EQ(table.findStation("A"), -1);
+}
+
+TEST(BeaconIntake, AdmissionRule)
+{
+    const struct {
+        std::int32_t admit;
+        const char* header;
+        bool admitted;
+    } cases[] = {
+        {0, "TEST1>APRS,RLY1*,qAR,GATE9:", true},
+        {0, "TEST3>APRS,TCPIP*,qAC,GATE5:", false},
+        {1, "TEST3>APRS,TCPIP*,qAC,GATE5:", true},
+        {-1, "TEST3>APRS,TCPIP*,qAC,GATE5:", true},
+        {0, "TEST3>APRS,TCPIP*,qAS,GATE5:", true},
+        {0, "TEST3>APRS,tcpip*,qAC,GATE5:", true},
+        {0, "TEST3>APRS,TCPIP*qAS,GATE5:", false},
+        {0, "", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isAdmittedBeacon(c.admit, c.header), c.admitted) << c.admit << " " << c.header;
+}
+
+TEST(BeaconIntake, ExcludedBeaconIsReportedAsDeliveredAndLeavesTheTable)
+{
+    StationTable table;
+    table.fillSlot(0, "TEST3", "RLY1,");
+    RecordingReports reports;
+    takeBeacon(table, 0, "TEST3", "TEST3>APRS,TCPIP*,qAC,GATE5:", reports);
+    EXPECT_EQ(reports.events,
+              (Events{"log:Excluded|TEST3|TEST3>APRS,TCPIP*,qAC,GATE5:",
+                      "status:Excluded TEST3       TEST3>APRS,TCPIP*,qAC,GATE5:"}));
+    EXPECT_EQ(table.slot(0).relays, "RLY1,");
+    EXPECT_EQ(table.usedCount(), 1);
+}
+
+TEST(BeaconIntake, AdmittedBeaconGoesToTheTable)
+{
+    StationTable table;
+    RecordingReports reports;
+    takeBeacon(table, -1, "TEST3", "TEST3>APRS,TCPIP*,qAC,GATE5:", reports);
+    EXPECT_EQ(table.slot(0).relays, "GATE5:,");
+    EXPECT_EQ(reports.events,
+              (Events{"log:Added|TEST3|TEST3>APRS,TCPIP,qAC,GATE5:",
+                      "status:Added TEST3       TEST3>APRS,TCPIP,qAC,GATE5:"}));
+}
