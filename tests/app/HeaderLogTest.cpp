@@ -45,7 +45,7 @@ private slots:
         existing.close();
 
         HeaderLog log(folder.path(), [] { return kNoon; });
-        QVERIFY(log.append("Added", "T\xE9ST", std::string("T\xE9ST>APRS,R\xFF", 13)));
+        QVERIFY(log.append("Added", "T\xE9ST", "T\xE9ST>APRS,R\xFF"));
         QVERIFY(contentOf(path).startsWith("earlier line\r\n"));
         QVERIFY(contentOf(path).endsWith("|Added|T\xE9ST|T\xE9ST>APRS,R\xFF|\r\n"));
     }
