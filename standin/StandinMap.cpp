@@ -143,10 +143,21 @@ void StandinMap::fitToDrawing()
                 box.include(line.x2, line.y2);
         }
     }
-    // Labels run to the right of and above their point.
+    // Labels run to the right of and above their point; the grid's own labels hold the left
+    // and bottom edges.
+    const QFontMetricsF gridMetrics(gridFont());
     const double edge = kMarkerRadius + 12;
-    m_projection.fit(box, { edge, labelHeight + edge, labelWidth + kLabelGap + edge, edge });
+    m_projection.fit(box,
+        { gridMetrics.horizontalAdvance(QString::fromUtf8(gridLabel(-89 * 60, true))) + edge,
+            labelHeight + edge, labelWidth + kLabelGap + edge, gridMetrics.height() + edge });
     update();
+}
+
+QFont StandinMap::gridFont() const
+{
+    QFont small = font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
+    return small;
 }
 
 QFont StandinMap::labelFont(const MapText& label) const
@@ -184,8 +195,7 @@ void StandinMap::paintGrid(QPainter& painter) const
 {
     const MapPosition topLeft = m_projection.toMap(0, 0);
     const MapPosition bottomRight = m_projection.toMap(width(), height());
-    QFont small = font();
-    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
+    const QFont small = gridFont();
     painter.setFont(small);
     const QFontMetricsF metrics(small);
 

@@ -57,6 +57,7 @@ protected:
 private:
     void fitToDrawing();
     QFont labelFont(const MapText& label) const;
+    QFont gridFont() const;
     void paintGrid(QPainter& painter) const;
     void paintLine(QPainter& painter, const MapLine& line) const;
     void paintLabel(QPainter& painter, const MapText& label) const;
