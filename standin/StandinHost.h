@@ -1,10 +1,20 @@
 #pragma once
 
+#include "CaptureDecoder.h"
 #include "HostApplication.h"
 
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
+
+class CaptureReader;
+class StandinMap;
 
 // How the stand-in host is fed.
 struct StandinOptions {
@@ -22,3 +32,64 @@ struct StandinOptions {
 // map is a window of its own. Needs a running QApplication. Throws HostCallFailed when the
 // capture cannot be opened.
 std::unique_ptr<HostApplication> createStandinHost(const StandinOptions& options);
+
+// The stand-in host. Every event comes from the event loop, never from inside a call of the
+// add-on: one NotifyBeaconData per packet in capture order, only while BeaconNotify is true
+// and events are connected (until then beacons wait; none is dropped), at most kBatchSize per
+// event-loop turn. When the capture has ended and every packet was delivered it prints a
+// summary to stderr and, with exitAtEnd, raises UIView32IsClosing once.
+class StandinHost final : public QObject, public HostApplication
+{
+    Q_OBJECT
+public:
+    static constexpr int kBatchSize = 256;
+    // Reading pauses while this many packets wait, so a held capture costs bounded memory.
+    static constexpr std::size_t kQueueLimit = 4096;
+
+    // Opens the capture. Throws HostCallFailed when it cannot be opened.
+    explicit StandinHost(const StandinOptions& options);
+    ~StandinHost() override;
+
+    void ShowMap() override;
+    HostMap& Map() override;
+    void BeaconNotify(bool enabled) override;
+    void connectEvents(HostApplicationEvents* sink) override;
+
+    // The map window behind Map().
+    StandinMap& mapWindow() { return *m_map; }
+    // What the capture held so far.
+    const CaptureCounts& captureCounts() const { return m_decoder.counts(); }
+    // Beacons handed to the add-on so far.
+    std::uint64_t deliveredBeacons() const { return m_delivered; }
+    // True once the input ended and every packet was delivered.
+    bool captureFinished() const { return m_inputEnded && !m_decoder.hasPacket(); }
+
+private:
+    void onChunk(const QByteArray& bytes);
+    void onInputEnded();
+    void onTick();
+    bool deliverBeacons();
+    bool finishCapture();
+    void schedule();
+    void updateReading();
+    bool beaconsFlow() const { return m_notify && m_sink != nullptr; }
+    std::int32_t admitFor(const std::string& callsign) const;
+
+    const double m_pace;
+    const bool m_exitAtEnd;
+    const std::unordered_set<std::string> m_admit;
+    std::unique_ptr<StandinMap> m_map;
+    std::unique_ptr<CaptureReader> m_reader;
+    CaptureDecoder m_decoder;
+    HostApplicationEvents* m_sink = nullptr;
+    bool m_notify = false;
+    bool m_inputEnded = false;
+    bool m_summaryPrinted = false;
+    bool m_closingRaised = false;
+    bool m_delivering = false; // a handler may spin a nested event loop
+    std::uint64_t m_delivered = 0;
+    QTimer m_tick;
+    // Token bucket for a pace: credit in packets, refilled from the clock.
+    QElapsedTimer m_paceClock;
+    double m_credit = 0;
+};

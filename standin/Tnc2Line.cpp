@@ -1,0 +1,52 @@
+#include "Tnc2Line.h"
+
+Tnc2Line parseTnc2Line(std::string_view line)
+{
+    Tnc2Line result;
+    if (line.empty()) {
+        result.kind = Tnc2LineKind::Empty;
+        return result;
+    }
+    if (line.front() == '#') {
+        result.kind = Tnc2LineKind::Comment;
+        return result;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) {
+        result.kind = Tnc2LineKind::NoColon;
+        return result;
+    }
+    // A ">" in the payload does not count: the address part ends at the first ":".
+    const auto mark = line.substr(0, colon).find('>');
+    if (mark == std::string_view::npos) {
+        result.kind = Tnc2LineKind::NoSourceMark;
+        return result;
+    }
+    if (mark == 0) {
+        result.kind = Tnc2LineKind::EmptySource;
+        return result;
+    }
+    result.kind = Tnc2LineKind::Packet;
+    result.callsign.assign(line.substr(0, mark));
+    result.header.assign(line.substr(0, colon + 1));
+    return result;
+}
+
+const char* tnc2LineKindName(Tnc2LineKind kind)
+{
+    switch (kind) {
+    case Tnc2LineKind::Packet:
+        return "packet";
+    case Tnc2LineKind::Empty:
+        return "empty";
+    case Tnc2LineKind::Comment:
+        return "comment";
+    case Tnc2LineKind::NoColon:
+        return "no colon";
+    case Tnc2LineKind::NoSourceMark:
+        return "no source mark";
+    case Tnc2LineKind::EmptySource:
+        return "empty source";
+    }
+    return "unknown";
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// What a TNC2 monitor line turned out to be.
+enum class Tnc2LineKind {
+    Packet, // SRC>DST,PATH:payload
+    Empty, // nothing at all
+    Comment, // starts with "#": a comment or an APRS-IS server line
+    NoColon, // no ":" anywhere, so no header can be cut
+    NoSourceMark, // no ">" before the first ":"
+    EmptySource, // ">" is the first character: no source call
+};
+
+// One TNC2 monitor line, read as the host reports a beacon.
+struct Tnc2Line {
+    Tnc2LineKind kind = Tnc2LineKind::Empty;
+    // The source call: the bytes before the first ">". Empty unless kind is Packet.
+    std::string callsign;
+    // The line up to and including its first ":". Empty unless kind is Packet.
+    std::string header;
+};
+
+// Reads one monitor line without its line end. Bytes are kept exactly as they are; any bytes
+// and any length are accepted, a line that is not a packet comes back with the reason.
+Tnc2Line parseTnc2Line(std::string_view line);
+
+// A short English name for kind, for summaries ("comment", "no colon", ...).
+const char* tnc2LineKindName(Tnc2LineKind kind);

@@ -1,0 +1,47 @@
+#include "CaptureDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::vector<std::string> takeCallsigns(CaptureDecoder& decoder)
+{
+    std::vector<std::string> calls;
+    while (decoder.hasPacket())
+        calls.push_back(decoder.takePacket().callsign);
+    return calls;
+}
+
+TEST(CaptureDecoderTest, QueuesPacketsInOrderAndCountsTheRest)
+{
+    CaptureDecoder decoder(32);
+    decoder.feed("# server banner\r\nTEST1>APRS,RLY1*:a\r\n\r\nno colon\r\n"
+                 "TEST9:APRS>x\n>APRS:x\nTEST2>APRS:");
+    decoder.feed(std::string(40, 'x') + "\nTEST3>APRS,qAR,GATE9:b\nTEST4>AP");
+    // "TEST2>APRS:" and the 40 bytes after it pass the 32-byte limit: dropped, not parsed.
+    EXPECT_EQ(takeCallsigns(decoder), (std::vector<std::string> { "TEST1", "TEST3" }));
+    decoder.feed("RS:c");
+    EXPECT_FALSE(decoder.hasPacket());
+    decoder.finish();
+    ASSERT_TRUE(decoder.hasPacket());
+    const CapturedPacket last = decoder.takePacket();
+    EXPECT_EQ(last.callsign, "TEST4");
+    EXPECT_EQ(last.header, "TEST4>APRS:");
+
+    const CaptureCounts& counts = decoder.counts();
+    EXPECT_EQ(counts.packets, 3u);
+    EXPECT_EQ(counts.comments, 1u);
+    EXPECT_EQ(counts.empty, 1u);
+    EXPECT_EQ(counts.noColon, 1u);
+    EXPECT_EQ(counts.noSourceMark, 1u);
+    EXPECT_EQ(counts.emptySource, 1u);
+    EXPECT_EQ(counts.tooLong, 1u);
+    EXPECT_EQ(counts.skipped(), 6u);
+    EXPECT_EQ(decoder.summary(), "3 packets, 6 lines skipped");
+}
+
+} // namespace

@@ -1,0 +1,406 @@
+#include "StandinHost.h"
+
+#include "BeaconIntake.h"
+#include "HostErrors.h"
+#include "StationReports.h"
+#include "StationTable.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+// Readable values when a comparison of byte strings fails.
+namespace QTest
+{
+template <> char* toString(const std::string& text)
+{
+    return QTest::toString(QByteArray::fromStdString(text));
+}
+template <> char* toString(const std::vector<std::string>& texts)
+{
+    QByteArrayList items;
+    for (const auto& text : texts)
+        items.push_back(QByteArray::fromStdString(text));
+    return QTest::toString(items.join(" | "));
+}
+} // namespace QTest
+
+namespace
+{
+
+const std::string kCapture = RELAYWATCH_TEST_DATA "/standin/capture.tnc2";
+
+// The call signs of the sample capture's packets, in file order.
+const std::vector<std::string> kCaptureCalls = { "TEST1", "TEST2", "TEST1", "TEST3", "TEST1",
+    "TEST2", "N0CALL-9", "TEST8", "TEST6", "GATE9", "TEST1", "TEST6" };
+
+class RecordingReports : public StationReports
+{
+public:
+    void logHeader(
+        const std::string& kind, const std::string& callsign, const std::string& header) override
+    {
+        log.push_back(kind + "|" + callsign + "|" + header);
+    }
+    void setStatus(const std::string& text) override { statuses.push_back(text); }
+
+    std::vector<std::string> log;
+    std::vector<std::string> statuses;
+};
+
+struct Seen {
+    std::string callsign;
+    std::string header;
+    std::int32_t admit;
+    qint64 atMs;
+};
+
+// The add-on's side: every beacon goes through the real intake into a real table.
+class AddonSink : public HostApplicationEvents
+{
+public:
+    AddonSink() { clock.start(); }
+
+    void NotifyBeaconData(HostStation& cStn) override
+    {
+        if (insideHostCall)
+            reentered = true;
+        seen.push_back({ cStn.Callsign(), cStn.Header(), cStn.Admit(), clock.elapsed() });
+        takeBeacon(table, cStn.Admit(), cStn.Callsign(), cStn.Header(), reports);
+        if (afterBeacon)
+            afterBeacon();
+    }
+    void UIView32IsClosing() override
+    {
+        if (insideHostCall)
+            reentered = true;
+        ++closing;
+        deliveredAtClosing = seen.size();
+    }
+
+    // Runs a host call, noting any event raised from inside it.
+    void call(const std::function<void()>& hostCall)
+    {
+        insideHostCall = true;
+        hostCall();
+        insideHostCall = false;
+    }
+
+    std::vector<std::string> calls() const
+    {
+        std::vector<std::string> result;
+        for (const auto& s : seen)
+            result.push_back(s.callsign);
+        return result;
+    }
+
+    StationTable table;
+    RecordingReports reports;
+    std::vector<Seen> seen;
+    std::function<void()> afterBeacon;
+    int closing = 0;
+    std::size_t deliveredAtClosing = 0;
+    bool insideHostCall = false;
+    bool reentered = false;
+    QElapsedTimer clock;
+};
+
+std::unique_ptr<StandinHost> makeHost(const StandinOptions& options)
+{
+    return std::make_unique<StandinHost>(options);
+}
+
+} // namespace
+
+class StandinHostTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void replaysCaptureIntoTheTable();
+    void beaconsWaitWhileNotifyIsOff();
+    void admitListIsExact();
+    void readsStandardInputWithoutBlocking();
+    void paceSpreadsBeacons();
+    void fastReplayYieldsToTheEventLoop();
+    void emptyCaptureClosesOnce();
+    void disconnectedHostRaisesNothing();
+    void openFailureThrows();
+    void factoryGivesAWorkingHost();
+};
+
+void StandinHostTest::replaysCaptureIntoTheTable()
+{
+    auto sink = std::make_unique<AddonSink>();
+    auto host = makeHost({ kCapture, 0, true, { "TEST8" } });
+    sink->call([&] {
+        host->connectEvents(sink.get());
+        host->BeaconNotify(true);
+    });
+    QTRY_COMPARE(sink->closing, 1);
+
+    QVERIFY(!sink->reentered);
+    QCOMPARE(sink->deliveredAtClosing, kCaptureCalls.size());
+    QCOMPARE(sink->calls(), kCaptureCalls);
+    QCOMPARE(sink->seen[0].header, std::string("TEST1>APRS,RLY1*,WIDE2-1,qAR,GATE9:"));
+    QCOMPARE(sink->seen[4].header, std::string("TEST1>APRS,RLY1,RLY3*,TRACE7-7 Port=2:"));
+    QCOMPARE(sink->seen[11].header, std::string("TEST6>APRS,RLY1*,WIDE1-1:"));
+
+    const StationTable& table = sink->table;
+    QCOMPARE(table.usedCount(), 5);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        { "TEST1", "RLY1,GATE9:,RLY2,RLY3,RLY4," },
+        { "TEST2", "RLY5,GATE9:,RLY2," },
+        { "N0CALL-9", "GATE7:," },
+        { "TEST8", "GATE5:," },
+        { "TEST6", "RLY1," },
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const StationEntry& slot = table.slot(static_cast<std::int16_t>(i));
+        QCOMPARE(slot.inUse, kSlotUsed);
+        QCOMPARE(slot.callsign, expected[i].first);
+        QCOMPARE(slot.relays, expected[i].second);
+    }
+
+    const std::vector<std::string> log = {
+        "Added|TEST1|TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:",
+        "Added|TEST2|TEST2>APRS,RLY5,qAR,GATE9:",
+        "Excluded|TEST3|TEST3>APRS,TCPIP*,qAC,GATE5:",
+        "Added|N0CALL-9|N0CALL-9>APRS,TCPIP,qAS,GATE7:",
+        "Added|TEST8|TEST8>APRS,TCPIP,qAC,GATE5:",
+        "Added|TEST6|TEST6>APRS:",
+        "Excluded|GATE9|GATE9>APRS,TCPIP*:",
+    };
+    QCOMPARE(sink->reports.log, log);
+    const std::vector<std::string> statuses = {
+        "Added TEST1       TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:",
+        "Added TEST2       TEST2>APRS,RLY5,qAR,GATE9:",
+        "Excluded TEST3       TEST3>APRS,TCPIP*,qAC,GATE5:",
+        "Added N0CALL-9       N0CALL-9>APRS,TCPIP,qAS,GATE7:",
+        "Added TEST8       TEST8>APRS,TCPIP,qAC,GATE5:",
+        "Added TEST6       TEST6>APRS:",
+        "Excluded GATE9       GATE9>APRS,TCPIP*:",
+    };
+    QCOMPARE(sink->reports.statuses, statuses);
+
+    const CaptureCounts& counts = host->captureCounts();
+    QCOMPARE(counts.packets, std::uint64_t { 12 });
+    QCOMPARE(counts.comments, std::uint64_t { 2 });
+    QCOMPARE(counts.empty, std::uint64_t { 1 });
+    QCOMPARE(counts.noColon, std::uint64_t { 1 });
+    QCOMPARE(counts.noSourceMark, std::uint64_t { 1 });
+    QCOMPARE(counts.emptySource, std::uint64_t { 1 });
+    QCOMPARE(counts.skipped(), std::uint64_t { 6 });
+    QCOMPARE(host->deliveredBeacons(), std::uint64_t { 12 });
+    QVERIFY(host->captureFinished());
+
+    // Closing is raised once only.
+    QTest::qWait(100);
+    QCOMPARE(sink->closing, 1);
+}
+
+void StandinHostTest::beaconsWaitWhileNotifyIsOff()
+{
+    auto sink = std::make_unique<AddonSink>();
+    auto host = makeHost({ kCapture, 0, true, {} });
+    sink->call([&] { host->connectEvents(sink.get()); });
+    // The whole capture is read, yet nothing reaches the add-on before BeaconNotify(true).
+    QTRY_COMPARE(host->captureCounts().packets, std::uint64_t { 12 });
+    QTest::qWait(50);
+    QVERIFY(sink->seen.empty());
+    QCOMPARE(sink->closing, 0);
+
+    // The add-on switches notification off from inside its third beacon.
+    sink->afterBeacon = [&] {
+        if (sink->seen.size() == 3)
+            host->BeaconNotify(false);
+    };
+    sink->call([&] { host->BeaconNotify(true); });
+    QVERIFY(sink->seen.empty());
+    QTRY_COMPARE(sink->seen.size(), std::size_t { 3 });
+    QTest::qWait(100);
+    QCOMPARE(sink->seen.size(), std::size_t { 3 });
+    QCOMPARE(sink->closing, 0);
+    QVERIFY(!host->captureFinished());
+
+    sink->call([&] { host->BeaconNotify(true); });
+    QCOMPARE(sink->seen.size(), std::size_t { 3 });
+    QTRY_COMPARE(sink->closing, 1);
+    QCOMPARE(sink->calls(), kCaptureCalls);
+    QCOMPARE(sink->deliveredAtClosing, kCaptureCalls.size());
+    QVERIFY(!sink->reentered);
+}
+
+void StandinHostTest::admitListIsExact()
+{
+    auto sink = std::make_unique<AddonSink>();
+    auto host = makeHost({ kCapture, 0, true, { "TEST1", "N0CALL-9", "test6", "TEST8 ", "GATE" } });
+    host->connectEvents(sink.get());
+    host->BeaconNotify(true);
+    QTRY_COMPARE(sink->closing, 1);
+    QCOMPARE(sink->seen.size(), kCaptureCalls.size());
+    for (const auto& beacon : sink->seen) {
+        const bool admitted = beacon.callsign == "TEST1" || beacon.callsign == "N0CALL-9";
+        QCOMPARE(beacon.admit, admitted ? -1 : 0);
+    }
+}
+
+void StandinHostTest::readsStandardInputWithoutBlocking()
+{
+    int pipeEnds[2];
+    QCOMPARE(::pipe(pipeEnds), 0);
+    const int savedStdin = ::dup(STDIN_FILENO);
+    QVERIFY(savedStdin >= 0);
+    QCOMPARE(::dup2(pipeEnds[0], STDIN_FILENO), STDIN_FILENO);
+    ::close(pipeEnds[0]);
+    const auto writeAll = [&](const std::string& bytes) {
+        return ::write(pipeEnds[1], bytes.data(), bytes.size())
+            == static_cast<ssize_t>(bytes.size());
+    };
+
+    {
+        auto sink = std::make_unique<AddonSink>();
+        auto host = makeHost({ "-", 0, true, {} });
+        host->connectEvents(sink.get());
+        host->BeaconNotify(true);
+
+        // A CR LF torn apart between two writes still ends one line.
+        QVERIFY(writeAll("# banner\r\nTEST1>APRS,RLY1*:a\r"));
+        QVERIFY(writeAll("\nTEST2>APRS,qAR,GATE9:b\r\nTEST3>APRS,"));
+        QTRY_COMPARE(sink->seen.size(), std::size_t { 2 });
+        // No more input for a while: the event loop keeps running meanwhile.
+        bool timerFired = false;
+        QTimer::singleShot(20, [&] { timerFired = true; });
+        QTRY_VERIFY(timerFired);
+        QCOMPARE(sink->seen.size(), std::size_t { 2 });
+        QCOMPARE(sink->closing, 0);
+
+        QVERIFY(writeAll("RLY2*:c\nTEST4>APRS:no line end"));
+        ::close(pipeEnds[1]);
+        QTRY_COMPARE(sink->closing, 1);
+        QCOMPARE(sink->calls(), (std::vector<std::string> { "TEST1", "TEST2", "TEST3", "TEST4" }));
+        QCOMPARE(sink->seen[2].header, std::string("TEST3>APRS,RLY2*:"));
+        QCOMPARE(host->captureCounts().comments, std::uint64_t { 1 });
+    }
+
+    QCOMPARE(::dup2(savedStdin, STDIN_FILENO), STDIN_FILENO);
+    ::close(savedStdin);
+}
+
+void StandinHostTest::paceSpreadsBeacons()
+{
+    auto sink = std::make_unique<AddonSink>();
+    auto host = makeHost({ kCapture, 20, true, {} });
+    host->connectEvents(sink.get());
+    host->BeaconNotify(true);
+    QTRY_COMPARE(sink->closing, 1);
+    QCOMPARE(sink->calls(), kCaptureCalls);
+    // 12 packets at 20 a second: eleven gaps of 50 ms at least (slower is allowed).
+    QVERIFY2(sink->seen.back().atMs - sink->seen.front().atMs >= 500,
+        qPrintable(QString::number(sink->seen.back().atMs - sink->seen.front().atMs)));
+}
+
+void StandinHostTest::fastReplayYieldsToTheEventLoop()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string path = dir.filePath("many.tnc2").toStdString();
+    const std::size_t total = 5000;
+    {
+        std::string bytes;
+        for (std::size_t i = 0; i < total; ++i)
+            bytes += "TEST" + std::to_string(i) + ">APRS,RLY1*,WIDE2-1,qAR,GATE9:!x\r\n";
+        FILE* file = std::fopen(path.c_str(), "wb");
+        QVERIFY(file);
+        QCOMPARE(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
+    }
+
+    auto sink = std::make_unique<AddonSink>();
+    auto host = makeHost({ path, 0, true, {} });
+    host->connectEvents(sink.get());
+    host->BeaconNotify(true);
+    int ticksDuringReplay = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!sink->seen.empty() && sink->seen.size() < total)
+            ++ticksDuringReplay;
+    });
+    ticker.start();
+    QTRY_COMPARE(sink->closing, 1);
+    QCOMPARE(sink->seen.size(), total);
+    QCOMPARE(sink->seen.back().callsign, std::string("TEST4999"));
+    QVERIFY2(ticksDuringReplay >= 3, qPrintable(QString::number(ticksDuringReplay)));
+}
+
+void StandinHostTest::emptyCaptureClosesOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string path = dir.filePath("empty.tnc2").toStdString();
+    std::fclose(std::fopen(path.c_str(), "wb"));
+
+    auto sink = std::make_unique<AddonSink>();
+    auto host = makeHost({ path, 0, true, {} });
+    sink->call([&] { host->connectEvents(sink.get()); });
+    QTRY_COMPARE(sink->closing, 1);
+    QVERIFY(sink->seen.empty());
+    QVERIFY(!sink->reentered);
+    QTest::qWait(50);
+    QCOMPARE(sink->closing, 1);
+}
+
+void StandinHostTest::disconnectedHostRaisesNothing()
+{
+    auto sink = std::make_unique<AddonSink>();
+    auto host = makeHost({ kCapture, 0, true, {} });
+    sink->afterBeacon = [&] {
+        if (sink->seen.size() == 2)
+            host->connectEvents(nullptr);
+    };
+    host->connectEvents(sink.get());
+    host->BeaconNotify(true);
+    QTRY_COMPARE(sink->seen.size(), std::size_t { 2 });
+    QTest::qWait(150);
+    QCOMPARE(sink->seen.size(), std::size_t { 2 });
+    QCOMPARE(sink->closing, 0);
+}
+
+void StandinHostTest::openFailureThrows()
+{
+    const std::string missing = RELAYWATCH_TEST_DATA "/standin/no-such-capture.tnc2";
+    try {
+        makeHost({ missing, 0, false, {} });
+        QFAIL("no exception");
+    } catch (const HostCallFailed& failure) {
+        const std::string message = failure.what();
+        QVERIFY2(message.find(missing) != std::string::npos, failure.what());
+        QVERIFY2(message.find("No such file") != std::string::npos, failure.what());
+    }
+    QVERIFY_THROWS_EXCEPTION(
+        HostCallFailed, makeHost({ RELAYWATCH_TEST_DATA "/standin", 0, false, {} }));
+}
+
+void StandinHostTest::factoryGivesAWorkingHost()
+{
+    auto sink = std::make_unique<AddonSink>();
+    std::unique_ptr<HostApplication> host = createStandinHost({ kCapture, 0, true, {} });
+    QVERIFY(dynamic_cast<StandinHost*>(host.get()));
+    HostMap& map = host->Map();
+    QCOMPARE(&map, &host->Map());
+    host->connectEvents(sink.get());
+    host->BeaconNotify(true);
+    QTRY_COMPARE(sink->closing, 1);
+    QCOMPARE(sink->calls(), kCaptureCalls);
+}
+
+QTEST_MAIN(StandinHostTest)
+#include "StandinHostTest.moc"
