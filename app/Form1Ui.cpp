@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
+#include "StationListView.h"
+
 #include <QListView>
 #include <QMainWindow>
 #include <QMenu>
@@ -76,7 +78,7 @@ void Form1Ui::setupUi(QMainWindow* window)
     client->setObjectName(QStringLiteral("client"));
     window->setCentralWidget(client);
 
-    List1 = new QListView(client);
+    List1 = new StationListView(client);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(8, 8, 737, 381);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -24,7 +24,7 @@ void StationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     textOption.setWrapMode(QTextOption::NoWrap);
     const QString widestColumn(kCallsignColumn, QLatin1Char('W'));
     textOption.setTabStopDistance(item.fontMetrics.horizontalAdvance(widestColumn)
-                                  + item.fontMetrics.averageCharWidth());
+                                  + 2 * item.fontMetrics.averageCharWidth());
 
     const bool selected = item.state & QStyle::State_Selected;
     const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled) ? QPalette::Disabled

@@ -2,7 +2,7 @@
 
 #include <QStyledItemDelegate>
 
-// Paints a station row with its tab as a jump to a tab stop past the call-sign column, so the
+// Paints a station row with its tab as a jump to a tab stop two characters past the widest call-sign column, so the
 // relay lists start in a second column whatever the font.
 class StationRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
