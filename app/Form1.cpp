@@ -257,19 +257,27 @@ bool Form1::saveList()
     const QString path = listFilePath();
     // The old file is replaced only once the new one is complete.
     QSaveFile file(path);
-    const bool opened = file.open(QIODevice::WriteOnly);
+    bool written = file.open(QIODevice::WriteOnly);
     m_ui.List1->hide();
     for (int row = 0; row < m_rows->rowCount(); ++row) {
         selectRow(row);
         const std::string line = listFileLine(m_rows->rowBytes(selectedRow()));
-        if (opened)
-            file.write(line.data(), static_cast<qint64>(line.size()));
+        const auto size = static_cast<qint64>(line.size());
+        written = written && file.write(line.data(), size) == size;
     }
     m_ui.List1->show();
-    const bool saved = opened && file.commit();
+    // A write error found only when the buffer is flushed must not reach commit, which would
+    // put the damaged file in place of the old one.
+    written = written && file.flush();
+    QString reason = file.errorString();
+    if (!written)
+        file.cancelWriting();
+    const bool saved = written && file.commit();
     if (!saved) {
+        if (written)
+            reason = file.errorString();
         m_saveError = QStringLiteral("cannot save the station list %1: %2")
-                          .arg(QDir::toNativeSeparators(path), file.errorString());
+                          .arg(QDir::toNativeSeparators(path), reason);
         reportError(m_saveError);
     }
     mUIV->BeaconNotify(true);
