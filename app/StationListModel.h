@@ -33,8 +33,7 @@ public:
 private:
     struct Row {
         std::string bytes;
-        QString shown;
-        QString sortKey; // shown, case-folded
+        std::string sortKey; // the shown text case-folded, in UTF-8
     };
     std::vector<Row> m_rows;
 };

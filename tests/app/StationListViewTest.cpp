@@ -47,6 +47,18 @@ private slots:
         QCOMPARE(m_h->rows().back(), row("ZULU", "RLY1,"));
     }
 
+    void lettersBeyondAsciiSortByTheirFoldedCase()
+    {
+        // TESTé, TESTÉ and TESTz in UTF-8, the local 8-bit encoding here.
+        for (const char* call : {"TEST\xC3\xA9", "TESTz", "TEST\xC3\x89", "TESTZ"})
+            beacon(call);
+        m_h->form->refreshList();
+        QCOMPARE(m_h->rows(),
+                 (std::vector<std::string>{row("TESTZ", "RLY1,"), row("TESTz", "RLY1,"),
+                                           row("TEST\xC3\x89", "RLY1,"),
+                                           row("TEST\xC3\xA9", "RLY1,")}));
+    }
+
     void theListIsHiddenWhileItIsFilled()
     {
         beacon("TEST1");
