@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 constexpr int kBadCommandLine = 2;
 
@@ -40,30 +41,26 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
     parser.setApplicationDescription(
         QStringLiteral("Relaywatch: the digipeaters and IGates each APRS station used."));
     const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Displays version information."));
-    const QCommandLineOption folder(
-        QStringLiteral("folder"),
+    const QCommandLineOption version(QStringList { QStringLiteral("v"), QStringLiteral("version") },
+        QStringLiteral("Displays version information."));
+    const QCommandLineOption folder(QStringLiteral("folder"),
         QStringLiteral("Keeps rwatch.lst, rwatch.log and the position files in <dir> instead "
                        "of the program's folder."),
         QStringLiteral("dir"));
-    const QCommandLineOption capture(
-        QStringLiteral("capture"),
+    const QCommandLineOption capture(QStringLiteral("capture"),
         QStringLiteral("Replays the TNC2 monitor lines of <file> as received beacons; - reads "
                        "standard input."),
         QStringLiteral("file"));
-    const QCommandLineOption pace(
-        QStringLiteral("pace"),
+    const QCommandLineOption pace(QStringLiteral("pace"),
         QStringLiteral("Delivers <n> packets per second; 0, the default, as fast as they are "
                        "taken."),
         QStringLiteral("n"), QStringLiteral("0"));
-    const QCommandLineOption exitAtEnd(QStringLiteral("exit-at-end"),
-                                       QStringLiteral("Closes when the capture ends."));
-    const QCommandLineOption admit(
-        QStringLiteral("admit"),
+    const QCommandLineOption exitAtEnd(
+        QStringLiteral("exit-at-end"), QStringLiteral("Closes when the capture ends."));
+    const QCommandLineOption admit(QStringLiteral("admit"),
         QStringLiteral("Records beacons of <call> whatever their path (repeatable)."),
         QStringLiteral("call"));
-    parser.addOptions({version, folder, capture, pace, exitAtEnd, admit});
+    parser.addOptions({ version, folder, capture, pace, exitAtEnd, admit });
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -79,8 +76,8 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
         return result;
     }
     if (!parser.positionalArguments().isEmpty())
-        return failure(QStringLiteral("unexpected argument '%1'")
-                           .arg(parser.positionalArguments().first()));
+        return failure(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 
     CommandLineResult result;
     result.run = true;
@@ -89,8 +86,8 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
     if (parser.isSet(folder)) {
         options.folder = parser.value(folder);
         if (options.folder.isEmpty() || !QFileInfo(options.folder).isDir())
-            return failure(QStringLiteral("--folder %1 is not an existing folder")
-                               .arg(options.folder));
+            return failure(
+                QStringLiteral("--folder %1 is not an existing folder").arg(options.folder));
     }
 
     if (parser.isSet(capture)) {

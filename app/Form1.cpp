@@ -26,7 +26,8 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const QString kTitle = QStringLiteral("Relaywatch?");
 
@@ -44,13 +45,16 @@ void reportError(const QString& text)
 
 Form1Start Form1::create(Form1Setup setup)
 {
+    if (!setup.positions)
+        return { nullptr, QStringLiteral("cannot start: no position lookup") };
     std::unique_ptr<Form1> form(new Form1(std::move(setup)));
     try {
         form->startUp();
     } catch (const HostCallFailed& failure) {
-        return {nullptr, QStringLiteral("cannot start: %1").arg(QString::fromLocal8Bit(failure.what()))};
+        return { nullptr,
+            QStringLiteral("cannot start: %1").arg(QString::fromLocal8Bit(failure.what())) };
     }
-    return {std::move(form), {}};
+    return { std::move(form), {} };
 }
 
 QString Form1::resolveApplicationFolder(const QString& folderOverride)
@@ -78,14 +82,14 @@ Form1::Form1(Form1Setup setup)
     m_ui.client->installEventFilter(this);
 
     connect(m_ui.List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection& selected) {
-                if (!selected.isEmpty())
-                    enableButtons();
-            });
+        [this](const QItemSelection& selected) {
+            if (!selected.isEmpty())
+                enableButtons();
+        });
     connect(m_ui.List1, &QListView::doubleClicked, this,
-            [this] { guarded([this] { showMapAndPlot(); }); });
+        [this] { guarded([this] { showMapAndPlot(); }); });
     connect(m_ui.Command1, &QPushButton::clicked, this,
-            [this] { guarded([this] { showMapAndPlot(); }); });
+        [this] { guarded([this] { showMapAndPlot(); }); });
     connect(m_ui.Command2, &QPushButton::clicked, this, &Form1::deleteStation);
     connect(m_ui.Command3, &QPushButton::clicked, this, &Form1::deleteAllStations);
     connect(m_ui.Timer1, &QTimer::timeout, this, &Form1::refreshList);
@@ -94,14 +98,14 @@ Form1::Form1(Form1Setup setup)
 
     // A desktop session that ends closes the window like the host does: saved, no questions.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
-            [this] { unloadAndClose(UnloadReason::SessionEnd); });
+        [this] { unloadAndClose(UnloadReason::SessionEnd); });
     connect(qApp, &QCoreApplication::aboutToQuit, this,
-            [this] { guarded([this] { unload(UnloadReason::SessionEnd); }); });
+        [this] { guarded([this] { unload(UnloadReason::SessionEnd); }); });
 }
 
 Form1::~Form1()
 {
-    // The host may outlive this call by a moment; it must not raise events into a dead window.
+    // Nothing the host raises from now on may reach a window being destroyed.
     try {
         if (mUivMap)
             mUivMap->connectEvents(nullptr);
@@ -140,8 +144,7 @@ void Form1::startUp()
     mUIV->BeaconNotify(true);
 }
 
-template <typename Handler>
-void Form1::guarded(Handler&& handler)
+template <typename Handler> void Form1::guarded(Handler&& handler)
 {
     if (m_hostFailed)
         return;
@@ -159,7 +162,7 @@ void Form1::endOnHostFailure(const HostCallFailed& failure)
     const QString text = QStringLiteral("A call to the host failed: %1\nRelaywatch ends.")
                              .arg(QString::fromLocal8Bit(failure.what()));
     reportError(text);
-    ask({kTitle, text, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok});
+    ask({ kTitle, text, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok });
     QCoreApplication::exit(1);
 }
 
@@ -181,8 +184,8 @@ int Form1::selectedRow() const
 
 void Form1::selectRow(int row)
 {
-    m_ui.List1->selectionModel()->setCurrentIndex(m_rows->index(row),
-                                                  QItemSelectionModel::ClearAndSelect);
+    m_ui.List1->selectionModel()->setCurrentIndex(
+        m_rows->index(row), QItemSelectionModel::ClearAndSelect);
 }
 
 void Form1::enableButtons()
@@ -232,15 +235,17 @@ void Form1::loadList()
     if (file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        reportError(QStringLiteral("cannot read the station list %1: %2; starting with an empty list")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+        reportError(
+            QStringLiteral("cannot read the station list %1: %2; starting with an empty list")
+                .arg(QDir::toNativeSeparators(path), file.errorString()));
         m_ui.List1->show();
         return;
     }
     file.close();
 
-    const auto lines = parseListFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                     StationTable::kSlotCount);
+    const auto lines
+        = parseListFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+            StationTable::kSlotCount);
     std::int16_t n = 0;
     for (const ListFileLine& line : lines) {
         m_stations.fillSlot(n, line.callsign, line.relays);
@@ -317,9 +322,8 @@ void Form1::deleteAllStations()
 {
     if (selectedRow() == -1)
         return;
-    const auto answer = ask({QStringLiteral("Delete All"), QStringLiteral("Delete All?"),
-                             QMessageBox::Critical, QMessageBox::Yes | QMessageBox::No,
-                             QMessageBox::No});
+    const auto answer = ask({ QStringLiteral("Delete All"), QStringLiteral("Delete All?"),
+        QMessageBox::Critical, QMessageBox::Yes | QMessageBox::No, QMessageBox::No });
     if (answer != QMessageBox::Yes)
         return;
     m_stations.deleteAll();
@@ -328,7 +332,7 @@ void Form1::deleteAllStations()
 
 void Form1::showAbout()
 {
-    ask({kTitle, aboutText(), QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok});
+    ask({ kTitle, aboutText(), QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok });
 }
 
 void Form1::unload(UnloadReason reason)
@@ -340,8 +344,8 @@ void Form1::unload(UnloadReason reason)
     // Stations heard since the last tick are in the table only: show them so they are saved.
     refreshList();
     if (!saveList() && reason == UnloadReason::PersonClosed)
-        ask({kTitle, m_saveError + QStringLiteral("\nThe previous file is kept."),
-             QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
+        ask({ kTitle, m_saveError + QStringLiteral("\nThe previous file is kept."),
+            QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok });
 }
 
 void Form1::unloadAndClose(UnloadReason reason)
@@ -390,8 +394,8 @@ void Form1::MapRedrawn()
     guarded([this] { plotSelectedStation(); });
 }
 
-void Form1::logHeader(const std::string& kind, const std::string& callsign,
-                      const std::string& header)
+void Form1::logHeader(
+    const std::string& kind, const std::string& callsign, const std::string& header)
 {
     if (m_ui.Check1->isChecked() && m_log)
         m_log->append(kind, callsign, header);

@@ -44,7 +44,7 @@ class Form1;
 // The outcome of starting the window: the form, or why start-up failed.
 struct Form1Start {
     std::unique_ptr<Form1> form; // null when start-up failed
-    QString error;               // set when start-up failed
+    QString error; // set when start-up failed: why, without the program name
 };
 
 // The main window: the station list with its buttons, the legend and status strips, the
@@ -57,7 +57,8 @@ struct Form1Start {
 class Form1 : public QMainWindow,
               public HostApplicationEvents,
               public HostMapEvents,
-              public StationReports {
+              public StationReports
+{
     Q_OBJECT
 
 public:
@@ -101,8 +102,8 @@ public:
     void MapHasChanged() override;
     void MapRedrawn() override;
     // StationReports
-    void logHeader(const std::string& kind, const std::string& callsign,
-                   const std::string& header) override;
+    void logHeader(
+        const std::string& kind, const std::string& callsign, const std::string& header) override;
     void setStatus(const std::string& text) override;
 
 protected:
@@ -128,8 +129,7 @@ private:
     QMessageBox::StandardButton ask(const MessageBoxRequest& request);
 
     // Runs handler; a HostCallFailed from it ends the program.
-    template <typename Handler>
-    void guarded(Handler&& handler);
+    template <typename Handler> void guarded(Handler&& handler);
     void endOnHostFailure(const HostCallFailed& failure);
 
     Form1Setup m_setup;

@@ -7,7 +7,8 @@ StationListModel::StationListModel(QObject* parent)
 {
 }
 
-namespace {
+namespace
+{
 
 QString shownText(const std::string& bytes)
 {
@@ -36,7 +37,7 @@ void StationListModel::setRows(std::vector<std::string> rows)
     sorted.reserve(rows.size());
     for (auto& bytes : rows) {
         std::string sortKey = sortKeyOf(bytes);
-        sorted.push_back({std::move(bytes), std::move(sortKey)});
+        sorted.push_back({ std::move(bytes), std::move(sortKey) });
     }
     std::sort(sorted.begin(), sorted.end(), [](const Row& a, const Row& b) {
         if (const int order = a.sortKey.compare(b.sortKey))

@@ -12,7 +12,8 @@
 //
 // Each row keeps its 8-bit bytes, which the list file, Delete and the plot use; the shown
 // text is the bytes in the local 8-bit encoding.
-class StationListModel : public QAbstractListModel {
+class StationListModel : public QAbstractListModel
+{
     Q_OBJECT
 
 public:
@@ -24,7 +25,10 @@ public:
     void clear();
 
     // The bytes of row. REQUIRES: 0 <= row < rowCount().
-    const std::string& rowBytes(int row) const { return m_rows[static_cast<std::size_t>(row)].bytes; }
+    const std::string& rowBytes(int row) const
+    {
+        return m_rows[static_cast<std::size_t>(row)].bytes;
+    }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

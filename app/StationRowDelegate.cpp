@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QTextOption>
 
-void StationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                               const QModelIndex& index) const
+void StationRowDelegate::paint(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
@@ -23,16 +23,17 @@ void StationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
     textOption.setWrapMode(QTextOption::NoWrap);
     const QString widestColumn(kCallsignColumn, QLatin1Char('W'));
-    textOption.setTabStopDistance(item.fontMetrics.horizontalAdvance(widestColumn)
-                                  + 2 * item.fontMetrics.averageCharWidth());
+    textOption.setTabStopDistance(
+        item.fontMetrics.horizontalAdvance(widestColumn) + 2 * item.fontMetrics.averageCharWidth());
 
     const bool selected = item.state & QStyle::State_Selected;
     const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
-        : (item.state & QStyle::State_Active)                                 ? QPalette::Active
-                                                                              : QPalette::Inactive;
+        : (item.state & QStyle::State_Active)                                ? QPalette::Active
+                                                                             : QPalette::Inactive;
     painter->save();
     painter->setFont(item.font);
-    painter->setPen(item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setPen(
+        item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setClipRect(textRect);
     painter->drawText(QRectF(textRect), text, textOption);
     painter->restore();

@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <random>
 
-namespace {
+namespace
+{
 
-class QuietMap : public HostMap {
+class QuietMap : public HostMap
+{
 public:
     void DrawText(const std::string&, float, float, HostColour, const std::string&, std::int16_t,
-                  bool, bool, bool, bool) override
+        bool, bool, bool, bool) override
     {
     }
     void DrawLine(float, float, float, float, HostColour, std::int32_t) override { }
@@ -25,7 +27,8 @@ public:
     void connectEvents(HostMapEvents*) override { }
 };
 
-class QuietHost : public HostApplication {
+class QuietHost : public HostApplication
+{
 public:
     void ShowMap() override { }
     HostMap& Map() override { return m_map; }
@@ -36,10 +39,11 @@ private:
     QuietMap m_map;
 };
 
-class NoPositions : public PositionSearch {
+class NoPositions : public PositionSearch
+{
 public:
-    void searchDatabase(std::string& lat, std::string& lon, const std::string&, double&,
-                        double&) override
+    void searchDatabase(
+        std::string& lat, std::string& lon, const std::string&, double&, double&) override
     {
         lat.clear();
         lon.clear();
@@ -57,9 +61,8 @@ struct FullWindow {
         Form1Setup setup;
         setup.createHost = [] { return std::make_unique<QuietHost>(); };
         setup.positions = &positions;
-        setup.registerAddon = [](const std::string&, std::string*) {
-            return RegistrationOutcome::NoHostFolder;
-        };
+        setup.registerAddon
+            = [](const std::string&, std::string*) { return RegistrationOutcome::NoHostFolder; };
         setup.folder = folder.path();
         form = std::move(Form1::create(std::move(setup)).form);
         form->show();
@@ -68,7 +71,8 @@ struct FullWindow {
     void fill()
     {
         std::mt19937 random(7);
-        const char* relays[] = {"RLY1,", "DIGI2-3,", "GATE9:,", "WX4ABC-10,", "IGATE5-2:,", "HILL,"};
+        const char* relays[]
+            = { "RLY1,", "DIGI2-3,", "GATE9:,", "WX4ABC-10,", "IGATE5-2:,", "HILL," };
         for (std::int16_t i = 0; i < StationTable::kSlotCount; ++i) {
             std::string callsign = (random() % 2 ? "g" : "G") + std::to_string(random() % 100000)
                 + "ab-" + std::to_string(i % 16);

@@ -5,7 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class CommandLineTest : public QObject {
+class CommandLineTest : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -19,7 +20,7 @@ private slots:
 
     void defaultsRunWithNoFeed()
     {
-        const CommandLineResult result = parseCommandLine({QStringLiteral("rwatch")});
+        const CommandLineResult result = parseCommandLine({ QStringLiteral("rwatch") });
         QVERIFY(result.run);
         QCOMPARE(result.exitCode, 0);
         QVERIFY(result.options.folder.isEmpty());
@@ -31,20 +32,20 @@ private slots:
 
     void everyOptionIsTaken()
     {
-        const CommandLineResult result = parseCommandLine(
-            {QStringLiteral("rwatch"), QStringLiteral("--folder"), m_dir.path(),
-             QStringLiteral("--capture=") + capturePath(), QStringLiteral("--pace"),
-             QStringLiteral("2.5"), QStringLiteral("--exit-at-end"), QStringLiteral("--admit"),
-             QStringLiteral("TEST1"), QStringLiteral("--admit"), QStringLiteral("GATE9-1")});
+        const CommandLineResult result
+            = parseCommandLine({ QStringLiteral("rwatch"), QStringLiteral("--folder"), m_dir.path(),
+                QStringLiteral("--capture=") + capturePath(), QStringLiteral("--pace"),
+                QStringLiteral("2.5"), QStringLiteral("--exit-at-end"), QStringLiteral("--admit"),
+                QStringLiteral("TEST1"), QStringLiteral("--admit"), QStringLiteral("GATE9-1") });
         QVERIFY2(result.run, qPrintable(result.message));
         QCOMPARE(result.options.folder, m_dir.path());
         QCOMPARE(result.options.captureFile, capturePath().toStdString());
         QCOMPARE(result.options.pace, 2.5);
         QVERIFY(result.options.exitAtEnd);
-        QCOMPARE(result.options.admit, (std::vector<std::string>{"TEST1", "GATE9-1"}));
+        QCOMPARE(result.options.admit, (std::vector<std::string> { "TEST1", "GATE9-1" }));
 
         const CommandLineResult fromStdin = parseCommandLine(
-            {QStringLiteral("rwatch"), QStringLiteral("--capture"), QStringLiteral("-")});
+            { QStringLiteral("rwatch"), QStringLiteral("--capture"), QStringLiteral("-") });
         QVERIFY(fromStdin.run);
         QCOMPARE(fromStdin.options.captureFile, std::string("-"));
     }
@@ -53,14 +54,16 @@ private slots:
     {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("says");
-        QTest::newRow("help") << "--help" << "--capture <file>";
-        QTest::newRow("version") << "--version" << "rwatch 1.0.0";
+        QTest::newRow("help") << "--help"
+                              << "--capture <file>";
+        QTest::newRow("version") << "--version"
+                                 << "rwatch 1.0.0";
     }
     void helpAndVersionPrintAndExit()
     {
         QFETCH(QString, option);
         QFETCH(QString, says);
-        const CommandLineResult result = parseCommandLine({QStringLiteral("rwatch"), option});
+        const CommandLineResult result = parseCommandLine({ QStringLiteral("rwatch"), option });
         QVERIFY(!result.run);
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.message.contains(says), qPrintable(result.message));
@@ -71,18 +74,19 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("says");
         const QString missing = m_dir.filePath(QStringLiteral("missing.tnc2"));
-        QTest::newRow("unknown option") << QStringList{"--colour"} << "colour";
-        QTest::newRow("stray argument") << QStringList{"extra"} << "extra";
-        QTest::newRow("option without value") << QStringList{"--pace"} << "pace";
-        QTest::newRow("pace not a number") << QStringList{"--pace", "fast"} << "fast";
-        QTest::newRow("pace negative") << QStringList{"--pace", "-1"} << "-1";
-        QTest::newRow("pace not finite") << QStringList{"--pace", "inf"} << "inf";
-        QTest::newRow("capture missing") << QStringList{"--capture", missing} << "does not exist";
-        QTest::newRow("capture a folder") << QStringList{"--capture", m_dir.path()} << "folder";
-        QTest::newRow("folder missing") << QStringList{"--folder", missing} << "not an existing";
-        QTest::newRow("folder is a file") << QStringList{"--folder", capturePath()}
-                                          << "not an existing";
-        QTest::newRow("empty admit") << QStringList{"--admit="} << "call sign";
+        QTest::newRow("unknown option") << QStringList { "--colour" } << "colour";
+        QTest::newRow("stray argument") << QStringList { "extra" } << "extra";
+        QTest::newRow("option without value") << QStringList { "--pace" } << "pace";
+        QTest::newRow("pace not a number") << QStringList { "--pace", "fast" } << "fast";
+        QTest::newRow("pace negative") << QStringList { "--pace", "-1" } << "-1";
+        QTest::newRow("pace not finite") << QStringList { "--pace", "inf" } << "inf";
+        QTest::newRow("capture missing")
+            << QStringList { "--capture", missing } << "does not exist";
+        QTest::newRow("capture a folder") << QStringList { "--capture", m_dir.path() } << "folder";
+        QTest::newRow("folder missing") << QStringList { "--folder", missing } << "not an existing";
+        QTest::newRow("folder is a file")
+            << QStringList { "--folder", capturePath() } << "not an existing";
+        QTest::newRow("empty admit") << QStringList { "--admit=" } << "call sign";
     }
     void badCommandLinesExitWithStatus2()
     {

@@ -12,7 +12,8 @@
 #include <QTimer>
 #include <QWindow>
 
-namespace {
+namespace
+{
 
 const char* kHeader1 = "TEST1>APRS,RLY1*,WIDE2-1,qAR,GATE9:";
 
@@ -26,7 +27,8 @@ Form1* topLevelForm()
 
 } // namespace
 
-class Form1LifecycleTest : public QObject {
+class Form1LifecycleTest : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -48,11 +50,11 @@ private slots:
 
         const std::string folder = QDir::toNativeSeparators(h.folder.path()).toStdString();
         QCOMPARE(calls(h.takeCalls()),
-                 calls({"create", "connect application", "Map", "connect map",
-                        "registerAddon " + folder, "BeaconNotify true"}));
+            calls({ "create", "connect application", "Map", "connect map",
+                "registerAddon " + folder, "BeaconNotify true" }));
         QCOMPARE(statusAtRegistration, QStringLiteral("Loaded 2 Entries"));
         QCOMPARE(folderAtRegistration, QDir::toNativeSeparators(h.folder.path()));
-        QCOMPARE(h.rows(), (std::vector<std::string>{row("TEST1", "RLY1,"), row("TEST2", "")}));
+        QCOMPARE(h.rows(), (std::vector<std::string> { row("TEST1", "RLY1,"), row("TEST2", "") }));
         QVERIFY(!h.form->isVisible());
         QVERIFY(h.child<QTimer>("Timer1")->isActive());
         QVERIFY(h.child<QLabel>("applicationDir")->isHidden());
@@ -64,25 +66,26 @@ private slots:
         QVERIFY(h.start());
         QCOMPARE(h.list()->model()->rowCount(), 0);
         QCOMPARE(h.caption("status"), QString());
-        for (const char* name : {"Command1", "Command2", "Command3"})
+        for (const char* name : { "Command1", "Command2", "Command3" })
             QVERIFY2(!h.child<QPushButton>(name)->isEnabled(), name);
         QVERIFY(h.boxes.empty());
     }
 
     void applicationFolderIsTheExecutablesUnlessOverridden()
     {
-        QCOMPARE(Form1::resolveApplicationFolder(QString()), QCoreApplication::applicationDirPath());
+        QCOMPARE(
+            Form1::resolveApplicationFolder(QString()), QCoreApplication::applicationDirPath());
         QCOMPARE(Form1::resolveApplicationFolder(QStringLiteral("/tmp/")), QStringLiteral("/tmp"));
         QCOMPARE(Form1::resolveApplicationFolder(QStringLiteral("/")), QStringLiteral("/"));
         QCOMPARE(Form1::resolveApplicationFolder(QStringLiteral("relative/x/..")),
-                 QDir::current().absoluteFilePath(QStringLiteral("relative")));
+            QDir::current().absoluteFilePath(QStringLiteral("relative")));
 
         FormHarness h;
         Form1Setup setup = h.setup();
         setup.folder.clear();
         QVERIFY(h.start(std::move(setup)));
         QCOMPARE(h.caption("applicationDir"),
-                 QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
+            QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
     }
 
     void failingHostCallsStopStartUp_data()
@@ -121,6 +124,16 @@ private slots:
         QVERIFY2(h.error.contains(QStringLiteral("host not installed")), qPrintable(h.error));
     }
 
+    void aMissingPositionLookupIsReported()
+    {
+        FormHarness h;
+        Form1Setup setup = h.setup();
+        setup.positions = nullptr;
+        QVERIFY(!h.start(std::move(setup)));
+        QVERIFY2(h.error.contains(QStringLiteral("position lookup")), qPrintable(h.error));
+        QVERIFY(h.log->empty()); // the host was never created
+    }
+
     void failedRegistrationIsReportedAndStartUpGoesOn()
     {
         FormHarness h;
@@ -129,7 +142,7 @@ private slots:
         QVERIFY(h.start());
         QVERIFY(h.takeCalls().back() == "BeaconNotify true");
         QVERIFY2(stderrText.text().find("registration file: no such folder") != std::string::npos,
-                 stderrText.text().c_str());
+            stderrText.text().c_str());
     }
 
     void registersWithTheHostsSettingsBeforeBeaconNotify()
@@ -158,8 +171,9 @@ private slots:
 
         QFile file(registration);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), "Relaywatch\r\n\"" + QDir::toNativeSeparators(h.folder.path()).toLocal8Bit()
-                                     + "\\rwatch.exe\"\r\nFalse\r\nFalse\r\n");
+        QCOMPARE(file.readAll(),
+            "Relaywatch\r\n\"" + QDir::toNativeSeparators(h.folder.path()).toLocal8Bit()
+                + "\\rwatch.exe\"\r\nFalse\r\nFalse\r\n");
     }
 
     void everyWayOfClosingSavesOnce_data()
@@ -195,7 +209,7 @@ private slots:
         QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
 
         const CallLog log = h.takeCalls();
-        QCOMPARE(calls(log), calls({"BeaconNotify false", "BeaconNotify true"}));
+        QCOMPARE(calls(log), calls({ "BeaconNotify false", "BeaconNotify true" }));
         QCOMPARE(h.readFile("rwatch.lst"), QByteArray("TEST1       \tRLY1,GATE9:,\r\n"));
         QVERIFY(!h.form->isVisible());
         QVERIFY(h.boxes.empty());
@@ -223,12 +237,13 @@ private slots:
     {
         QTest::addColumn<QString>("failOn");
         QTest::addColumn<QString>("trigger");
-        QTest::newRow("ShowMap on Display") << QStringLiteral("ShowMap") << QStringLiteral("display");
-        QTest::newRow("drawing on map event") << QStringLiteral("ClearDrawing")
-                                              << QStringLiteral("redrawn");
+        QTest::newRow("ShowMap on Display")
+            << QStringLiteral("ShowMap") << QStringLiteral("display");
+        QTest::newRow("drawing on map event")
+            << QStringLiteral("ClearDrawing") << QStringLiteral("redrawn");
         QTest::newRow("reading a beacon") << QStringLiteral("Admit") << QStringLiteral("beacon");
-        QTest::newRow("BeaconNotify on close") << QStringLiteral("BeaconNotify")
-                                               << QStringLiteral("close");
+        QTest::newRow("BeaconNotify on close")
+            << QStringLiteral("BeaconNotify") << QStringLiteral("close");
     }
     void aFailingHostCallEndsTheProgramWithoutSaving()
     {
@@ -255,7 +270,7 @@ private slots:
         QCOMPARE(h.boxes.size(), std::size_t(1));
         QCOMPARE(h.boxes.front().icon, QMessageBox::Critical);
         QVERIFY2(h.boxes.front().text.contains(failOn + QStringLiteral(" failed")),
-                 qPrintable(h.boxes.front().text));
+            qPrintable(h.boxes.front().text));
         QVERIFY(stderrText.text().find(failOn.toStdString() + " failed") != std::string::npos);
 
         // Nothing more runs: no plot, no save, the old list file stays.
@@ -272,7 +287,7 @@ private slots:
         QVERIFY(h.start());
         h.takeCalls();
         h.form.reset();
-        QCOMPARE(calls(h.takeCalls()), calls({"disconnect map", "disconnect application"}));
+        QCOMPARE(calls(h.takeCalls()), calls({ "disconnect map", "disconnect application" }));
     }
 };
 

@@ -9,7 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 struct Placement {
     const char* name;
@@ -19,22 +20,22 @@ struct Placement {
 
 const std::vector<Placement>& placements()
 {
-    static const std::vector<Placement> table{
-        {"List1", {8, 8, 737, 381}, {}},
-        {"applicationDir", {48, 320, 321, 17}, {}},
-        {"Label1", {8, 392, 729, 17},
-         QStringLiteral("Identifies digis and IGates which have been used to transport data "
-                        "across the APRS Network for specific stations.")},
-        {"Picture2", {8, 408, 737, 17}, {}},
-        {"Home", {0, 0, 121, 17}, QStringLiteral("Station")},
-        {"digied", {120, 0, 121, 17}, QStringLiteral("Digied")},
-        {"IGated", {264, 0, 153, 17}, QStringLiteral("IGated")},
-        {"Command1", {8, 432, 137, 25}, QStringLiteral("Display On UI-View32")},
-        {"Check1", {168, 432, 129, 17}, QStringLiteral("Log Packet Headers")},
-        {"Command3", {456, 432, 145, 25}, QStringLiteral("Delete All")},
-        {"Command2", {608, 432, 137, 25}, QStringLiteral("Delete")},
-        {"Picture1", {0, 468, 756, 17}, {}},
-        {"status", {0, 0, 745, 17}, QString()},
+    static const std::vector<Placement> table {
+        { "List1", { 8, 8, 737, 381 }, {} },
+        { "applicationDir", { 48, 320, 321, 17 }, {} },
+        { "Label1", { 8, 392, 729, 17 },
+            QStringLiteral("Identifies digis and IGates which have been used to transport data "
+                           "across the APRS Network for specific stations.") },
+        { "Picture2", { 8, 408, 737, 17 }, {} },
+        { "Home", { 0, 0, 121, 17 }, QStringLiteral("Station") },
+        { "digied", { 120, 0, 121, 17 }, QStringLiteral("Digied") },
+        { "IGated", { 264, 0, 153, 17 }, QStringLiteral("IGated") },
+        { "Command1", { 8, 432, 137, 25 }, QStringLiteral("Display On UI-View32") },
+        { "Check1", { 168, 432, 129, 17 }, QStringLiteral("Log Packet Headers") },
+        { "Command3", { 456, 432, 145, 25 }, QStringLiteral("Delete All") },
+        { "Command2", { 608, 432, 137, 25 }, QStringLiteral("Delete") },
+        { "Picture1", { 0, 468, 756, 17 }, {} },
+        { "status", { 0, 0, 745, 17 }, QString() },
     };
     return table;
 }
@@ -50,7 +51,8 @@ QString textOf(QWidget* widget)
 
 } // namespace
 
-class Form1WindowTest : public QObject {
+class Form1WindowTest : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -78,7 +80,7 @@ private slots:
         QCOMPARE(m_h->child<QWidget>("status")->parentWidget(), m_h->child<QWidget>("Picture1"));
         QVERIFY(m_h->child<QLabel>("applicationDir")->isHidden());
         QVERIFY(!m_h->child<QCheckBox>("Check1")->isChecked());
-        for (const char* name : {"Command1", "Command2", "Command3"})
+        for (const char* name : { "Command1", "Command2", "Command3" })
             QVERIFY2(!m_h->child<QPushButton>(name)->isEnabled(), name);
         auto* timer = m_h->child<QTimer>("Timer1");
         QCOMPARE(timer->interval(), 60000);
@@ -87,7 +89,7 @@ private slots:
 
     void stripsAndLegendHaveTheirColoursAndFont()
     {
-        for (const char* name : {"Picture1", "Picture2"}) {
+        for (const char* name : { "Picture1", "Picture2" }) {
             auto* frame = m_h->child<QFrame>(name);
             QCOMPARE(frame->frameShape(), QFrame::Panel);
             QCOMPARE(frame->frameShadow(), QFrame::Sunken);
@@ -96,8 +98,8 @@ private slots:
         QVERIFY(legend->autoFillBackground());
         QCOMPARE(legend->palette().color(QPalette::Window), QColor(Qt::black));
 
-        const std::pair<const char*, QColor> colours[]{
-            {"Home", QColor(0, 192, 0)}, {"digied", QColor(255, 0, 0)}, {"IGated", QColor(255, 255, 0)}};
+        const std::pair<const char*, QColor> colours[] { { "Home", QColor(0, 192, 0) },
+            { "digied", QColor(255, 0, 0) }, { "IGated", QColor(255, 255, 0) } };
         for (const auto& [name, colour] : colours) {
             auto* label = m_h->child<QLabel>(name);
             QCOMPARE(label->palette().color(QPalette::WindowText), colour);
@@ -116,7 +118,7 @@ private slots:
         auto* status = m_h->child<QLabel>("status");
         QCOMPARE(status->textFormat(), Qt::PlainText);
         QCOMPARE(status->text(), QStringLiteral("Excluded <b>X</b>       X>APRS,TCPIP*"));
-        for (const char* name : {"Home", "digied", "IGated"})
+        for (const char* name : { "Home", "digied", "IGated" })
             QCOMPARE(m_h->child<QLabel>(name)->textFormat(), Qt::PlainText);
     }
 
@@ -126,7 +128,7 @@ private slots:
         m_h->form->resize(1000, m_h->form->height() + 200);
         QTRY_COMPARE(client->width(), 1000);
         QCOMPARE(m_h->child<QWidget>("Picture1")->geometry(),
-                 QRect(0, client->height() - 17, client->width(), 17));
+            QRect(0, client->height() - 17, client->width(), 17));
         QCOMPARE(client->height(), 685);
 
         m_h->form->resize(500, m_h->form->height() - 300);
@@ -142,7 +144,7 @@ private slots:
 
     void focusMovesFromTheListThroughTheButtonsToTheCheckBox()
     {
-        for (const char* name : {"Command1", "Command2", "Command3"})
+        for (const char* name : { "Command1", "Command2", "Command3" })
             m_h->child<QPushButton>(name)->setEnabled(true);
         QStringList order;
         QWidget* widget = m_h->list();
@@ -151,7 +153,7 @@ private slots:
                 order << widget->objectName();
             widget = widget->nextInFocusChain();
         } while (widget != m_h->list());
-        QCOMPARE(order, (QStringList{"List1", "Command1", "Command2", "Command3", "Check1"}));
+        QCOMPARE(order, (QStringList { "List1", "Command1", "Command2", "Command3", "Check1" }));
 
         m_h->list()->setFocus();
         QTRY_VERIFY(m_h->list()->hasFocus());
@@ -166,7 +168,7 @@ private slots:
         QCOMPARE(m_h->form->menuBar()->actions().value(0), file->menuAction());
         auto* exit = m_h->child<QAction>("menuFileExit");
         QCOMPARE(exit->text(), QStringLiteral("E&xit"));
-        QCOMPARE(file->actions(), QList<QAction*>{exit});
+        QCOMPARE(file->actions(), QList<QAction*> { exit });
         auto* about = m_h->child<QAction>("menuAbout");
         QCOMPARE(about->text(), QStringLiteral("&About"));
         QVERIFY(!about->menu());

@@ -74,8 +74,7 @@ struct FormHarness {
     Form1* start() { return start(setup()); }
     QString error;
 
-    template <typename Widget>
-    Widget* child(const char* name) const
+    template <typename Widget> Widget* child(const char* name) const
     {
         return form->findChild<Widget*>(QLatin1String(name));
     }

@@ -9,10 +9,12 @@
 #include <csignal>
 #include <sys/resource.h>
 
-namespace {
+namespace
+{
 
 // Limits the size of files this process writes, as a full disk would; the old limit comes back.
-class FileSizeLimit {
+class FileSizeLimit
+{
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
@@ -25,12 +27,13 @@ public:
     ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
 
 private:
-    rlimit m_saved{};
+    rlimit m_saved {};
 };
 
 } // namespace
 
-class ListFileTest : public QObject {
+class ListFileTest : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -58,16 +61,16 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("empty") << QByteArray() << "Loaded 0 Entries" << QStringList();
         QTest::newRow("one line") << QByteArray("TEST1\tRLY1,\r\n") << "Loaded 1 Entries"
-                                  << QStringList{"TEST1       \tRLY1,"};
+                                  << QStringList { "TEST1       \tRLY1," };
         QTest::newRow("LF, blank lines, no tab, spaces")
             << QByteArray("\n  TEST2  \t RLY2, \n\nTEST1\n   \n") << "Loaded 2 Entries"
-            << QStringList{"TEST1       \t", "TEST2       \tRLY2,"};
+            << QStringList { "TEST1       \t", "TEST2       \tRLY2," };
         QTest::newRow("further fields ignored")
             << QByteArray("TEST1\tRLY1,\tjunk\tmore\r\n") << "Loaded 1 Entries"
-            << QStringList{"TEST1       \tRLY1,"};
+            << QStringList { "TEST1       \tRLY1," };
         QTest::newRow("duplicates stay")
             << QByteArray("TEST1\tRLY1,\r\nTEST1\tRLY1,\r\n") << "Loaded 2 Entries"
-            << QStringList{"TEST1       \tRLY1,", "TEST1       \tRLY1,"};
+            << QStringList { "TEST1       \tRLY1,", "TEST1       \tRLY1," };
     }
     void handEditedFilesLoad()
     {
@@ -105,7 +108,7 @@ private slots:
         StderrCapture stderrText;
         QVERIFY(h.start());
         QVERIFY2(stderrText.text().find("cannot read the station list") != std::string::npos,
-                 stderrText.text().c_str());
+            stderrText.text().c_str());
         QCOMPARE(h.form->stations().usedCount(), 0);
         QVERIFY(!h.list()->isHidden());
         QVERIFY(h.takeCalls().back() == "BeaconNotify true");
@@ -116,7 +119,7 @@ private slots:
         FormHarness h;
         h.writeFile("rwatch.lst", "OLD1\tRLY1,\r\n");
         QVERIFY(h.start());
-        for (const char* call : {"TEST2", "TEST3"})
+        for (const char* call : { "TEST2", "TEST3" })
             h.host->raiseBeacon(call, std::string(call) + ">APRS,RLY1*,WIDE2-1:");
         h.form->refreshList();
 
@@ -124,15 +127,16 @@ private slots:
         h.host->onBeaconNotify = [&](bool) { fileAtNotify << h.readFile("rwatch.lst"); };
         QList<bool> hiddenWhileSelecting;
         connect(h.list()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                [&] { hiddenWhileSelecting << h.list()->isHidden(); });
+            [&] { hiddenWhileSelecting << h.list()->isHidden(); });
         h.takeCalls();
 
         QVERIFY(h.form->saveList());
-        QCOMPARE(calls(h.takeCalls()), calls({"BeaconNotify false", "BeaconNotify true"}));
-        const QByteArray saved = "OLD1        \tRLY1,\r\nTEST2       \tRLY1,\r\nTEST3       \tRLY1,\r\n";
-        QCOMPARE(fileAtNotify, (QList<QByteArray>{"OLD1\tRLY1,\r\n", saved}));
+        QCOMPARE(calls(h.takeCalls()), calls({ "BeaconNotify false", "BeaconNotify true" }));
+        const QByteArray saved
+            = "OLD1        \tRLY1,\r\nTEST2       \tRLY1,\r\nTEST3       \tRLY1,\r\n";
+        QCOMPARE(fileAtNotify, (QList<QByteArray> { "OLD1\tRLY1,\r\n", saved }));
         QCOMPARE(h.readFile("rwatch.lst"), saved);
-        QCOMPARE(hiddenWhileSelecting, (QList<bool>{true, true, true}));
+        QCOMPARE(hiddenWhileSelecting, (QList<bool> { true, true, true }));
         QVERIFY(!h.list()->isHidden());
         QCOMPARE(h.form->selectedRow(), 2);
         QVERIFY(h.child<QPushButton>("Command2")->isEnabled());
@@ -147,7 +151,7 @@ private slots:
         h.host->raiseBeacon("TEST2", "TEST2>APRS,RLY1*:");
         h.host->raiseClosing();
         QCOMPARE(h.readFile("rwatch.lst"),
-                 QByteArray("TEST1       \tRLY1,RLY2,\r\nTEST2       \tRLY1:,\r\n"));
+            QByteArray("TEST1       \tRLY1,RLY2,\r\nTEST2       \tRLY1:,\r\n"));
     }
 
     void anEmptyListSavesAnEmptyFile()
@@ -177,12 +181,12 @@ private slots:
             h.form->close();
         }
         QCOMPARE(h.readFile("rwatch.lst"), old);
-        QCOMPARE(QDir(h.folder.path()).entryList(QDir::Files), QStringList{"rwatch.lst"});
-        QCOMPARE(calls(h.takeCalls()), calls({"BeaconNotify false", "BeaconNotify true"}));
+        QCOMPARE(QDir(h.folder.path()).entryList(QDir::Files), QStringList { "rwatch.lst" });
+        QCOMPARE(calls(h.takeCalls()), calls({ "BeaconNotify false", "BeaconNotify true" }));
         QCOMPARE(h.boxes.size(), std::size_t(1));
         QCOMPARE(h.boxes.front().icon, QMessageBox::Warning);
         QVERIFY2(h.boxes.front().text.contains(QStringLiteral("cannot save the station list")),
-                 qPrintable(h.boxes.front().text));
+            qPrintable(h.boxes.front().text));
     }
 
     void aFailedSaveIsReportedToAPersonOnly_data()
@@ -205,7 +209,7 @@ private slots:
         else
             h.host->raiseClosing();
         QVERIFY2(stderrText.text().find("cannot save the station list") != std::string::npos,
-                 stderrText.text().c_str());
+            stderrText.text().c_str());
         QCOMPARE(h.boxes.size(), std::size_t(personCloses ? 1 : 0));
         QVERIFY(!h.form->isVisible());
         QVERIFY(h.takeCalls().back() == "BeaconNotify true");

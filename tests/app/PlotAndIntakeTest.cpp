@@ -4,10 +4,11 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-namespace {
+namespace
+{
 
 // The worked example: TEST1 with a digipeater, an IGate and a relay without a position.
-const CallLog kWorkedPlot{
+const CallLog kWorkedPlot {
     "ClearDrawing 5",
     "DrawText TEST1 (-75,3150) 65280 '' 0 0000",
     "DrawLine (-75,3150)-(-120,3060) 65280 0",
@@ -24,7 +25,8 @@ CallLog after(const std::string& first, CallLog rest)
 
 } // namespace
 
-class PlotAndIntakeTest : public QObject {
+class PlotAndIntakeTest : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -62,7 +64,7 @@ private slots:
         // Through the window, so the press that starts the double-click selects the row.
         const QPoint onRow = list->visualRect(list->model()->index(1, 0)).center();
         QTest::mouseDClick(m_h->form->windowHandle(), Qt::LeftButton, {},
-                           list->viewport()->mapTo(m_h->form.get(), onRow));
+            list->viewport()->mapTo(m_h->form.get(), onRow));
         QCOMPARE(m_h->form->selectedRow(), 1);
         QCOMPARE(calls(m_h->takeCalls()), calls(after("ShowMap", kWorkedPlot)));
     }
@@ -80,7 +82,7 @@ private slots:
         select(0); // OTHER, no relays
         m_h->host->raiseMapHasChanged();
         QCOMPARE(calls(m_h->takeCalls()),
-                 calls({"ClearDrawing 5", "DrawText OTHER (1200,600) 65280 '' 0 0000"}));
+            calls({ "ClearDrawing 5", "DrawText OTHER (1200,600) 65280 '' 0 0000" }));
         QCOMPARE(m_h->caption("status"), QStringLiteral("Position(s) Not found: "));
         QCOMPARE(m_h->caption("Home"), QStringLiteral("OTHER"));
         QCOMPARE(m_h->caption("digied"), QStringLiteral("Used 0 Digi(s)"));
@@ -104,16 +106,16 @@ private slots:
     void aBeaconIsReadAndRecorded()
     {
         m_h->host->raiseBeacon("TEST2", "TEST2>APRS,RLY1*,WIDE2-1,qAR,GATE9:");
-        QCOMPARE(calls(m_h->takeCalls()), calls({"Admit", "Header", "Callsign"}));
+        QCOMPARE(calls(m_h->takeCalls()), calls({ "Admit", "Header", "Callsign" }));
         QCOMPARE(m_h->caption("status"),
-                 QStringLiteral("Added TEST2       TEST2>APRS,RLY1,WIDE2-1,qAR,GATE9:"));
+            QStringLiteral("Added TEST2       TEST2>APRS,RLY1,WIDE2-1,qAR,GATE9:"));
         const std::int16_t slot = m_h->form->stations().findStation("TEST2");
         QVERIFY(slot >= 0);
         QCOMPARE(m_h->form->stations().slot(slot).relays, std::string("RLY1,GATE9:,"));
 
         m_h->host->raiseBeacon("TEST3", "TEST3>APRS,TCPIP*,qAC,GATE5:");
         QCOMPARE(m_h->caption("status"),
-                 QStringLiteral("Excluded TEST3       TEST3>APRS,TCPIP*,qAC,GATE5:"));
+            QStringLiteral("Excluded TEST3       TEST3>APRS,TCPIP*,qAC,GATE5:"));
         QCOMPARE(m_h->form->stations().findStation("TEST3"), std::int16_t(-1));
 
         m_h->host->raiseBeacon("TEST3", "TEST3>APRS,TCPIP*,qAC,GATE5:", 1);
@@ -136,10 +138,10 @@ private slots:
         QCOMPARE(lines.size(), 3); // two lines and the empty rest
         QVERIFY2(lines[0].endsWith("|Excluded|TEST3|TEST3>APRS,TCPIP*,qAC,GATE5:|\r"), lines[0]);
         QVERIFY2(lines[1].endsWith("|Added|TEST4|TEST4>APRS,RLY1:|\r"), lines[1]);
-        QVERIFY(lines[0].startsWith(QLocale::system()
-                                        .toString(QDateTime(QDate(2026, 12, 22), QTime(12, 0, 5)),
-                                                  QLocale::ShortFormat)
-                                        .toLocal8Bit()));
+        QVERIFY(lines[0].startsWith(
+            QLocale::system()
+                .toString(QDateTime(QDate(2026, 12, 22), QTime(12, 0, 5)), QLocale::ShortFormat)
+                .toLocal8Bit()));
     }
 
 private:

@@ -16,7 +16,8 @@ using CallLog = std::vector<std::string>;
 
 // A host that records calls into a log shared with the test (it outlives the window that owns
 // the host), raises events on request and fails the call named failOn with HostCallFailed.
-class RecordingHost : public HostApplication {
+class RecordingHost : public HostApplication
+{
 public:
     explicit RecordingHost(std::shared_ptr<CallLog> log)
         : m_log(std::move(log))
@@ -62,24 +63,24 @@ public:
     void raiseMapHasChanged() { mapEvents->MapHasChanged(); }
 
 private:
-    class RecordingMap : public HostMap {
+    class RecordingMap : public HostMap
+    {
     public:
         explicit RecordingMap(RecordingHost& host)
             : m_host(host)
         {
         }
         void DrawText(const std::string& text, float x, float y, HostColour colour,
-                      const std::string& fontName, std::int16_t fontSize, bool bold, bool italic,
-                      bool underline, bool strikeout) override
+            const std::string& fontName, std::int16_t fontSize, bool bold, bool italic,
+            bool underline, bool strikeout) override
         {
             std::ostringstream call;
             call << "DrawText " << text << " (" << x << "," << y << ") " << colour << " '"
-                 << fontName << "' " << fontSize << " " << bold << italic << underline
-                 << strikeout;
+                 << fontName << "' " << fontSize << " " << bold << italic << underline << strikeout;
             m_host.record("DrawText", call.str());
         }
-        void DrawLine(float x1, float y1, float x2, float y2, HostColour colour,
-                      std::int32_t style) override
+        void DrawLine(
+            float x1, float y1, float x2, float y2, HostColour colour, std::int32_t style) override
         {
             std::ostringstream call;
             call << "DrawLine (" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ") " << colour
@@ -100,7 +101,8 @@ private:
         RecordingHost& m_host;
     };
 
-    class Station : public HostStation {
+    class Station : public HostStation
+    {
     public:
         Station(RecordingHost& host, std::string callsign, std::string header, std::int32_t admit)
             : m_host(host)

@@ -5,10 +5,12 @@
 #include <QTimer>
 #include <QTimerEvent>
 
-namespace {
+namespace
+{
 
 // Records the order in which watched widgets become enabled.
-class EnableOrder : public QObject {
+class EnableOrder : public QObject
+{
 public:
     QStringList order;
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -21,7 +23,8 @@ public:
 
 } // namespace
 
-class StationListViewTest : public QObject {
+class StationListViewTest : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -34,15 +37,15 @@ private slots:
 
     void rowsAreSortedWithoutRegardToCase()
     {
-        for (const char* call : {"bravo", "ALPHA", "Charlie", "alpha", "AB-1", "AB"})
+        for (const char* call : { "bravo", "ALPHA", "Charlie", "alpha", "AB-1", "AB" })
             beacon(call);
         // A beacon after the refresh does not show until the next one.
         m_h->form->refreshList();
         beacon("ZULU");
         QCOMPARE(m_h->rows(),
-                 (std::vector<std::string>{row("AB", "RLY1,"), row("AB-1", "RLY1,"),
-                                           row("ALPHA", "RLY1,"), row("alpha", "RLY1,"),
-                                           row("bravo", "RLY1,"), row("Charlie", "RLY1,")}));
+            (std::vector<std::string> { row("AB", "RLY1,"), row("AB-1", "RLY1,"),
+                row("ALPHA", "RLY1,"), row("alpha", "RLY1,"), row("bravo", "RLY1,"),
+                row("Charlie", "RLY1,") }));
         m_h->form->refreshList();
         QCOMPARE(m_h->rows().back(), row("ZULU", "RLY1,"));
     }
@@ -50,13 +53,12 @@ private slots:
     void lettersBeyondAsciiSortByTheirFoldedCase()
     {
         // TESTé, TESTÉ and TESTz in UTF-8, the local 8-bit encoding here.
-        for (const char* call : {"TEST\xC3\xA9", "TESTz", "TEST\xC3\x89", "TESTZ"})
+        for (const char* call : { "TEST\xC3\xA9", "TESTz", "TEST\xC3\x89", "TESTZ" })
             beacon(call);
         m_h->form->refreshList();
         QCOMPARE(m_h->rows(),
-                 (std::vector<std::string>{row("TESTZ", "RLY1,"), row("TESTz", "RLY1,"),
-                                           row("TEST\xC3\x89", "RLY1,"),
-                                           row("TEST\xC3\xA9", "RLY1,")}));
+            (std::vector<std::string> { row("TESTZ", "RLY1,"), row("TESTz", "RLY1,"),
+                row("TEST\xC3\x89", "RLY1,"), row("TEST\xC3\xA9", "RLY1,") }));
     }
 
     void theListIsHiddenWhileItIsFilled()
@@ -64,7 +66,7 @@ private slots:
         beacon("TEST1");
         QList<bool> hiddenAtReset;
         connect(m_h->list()->model(), &QAbstractItemModel::modelAboutToBeReset, this,
-                [&] { hiddenAtReset << m_h->list()->isHidden(); });
+            [&] { hiddenAtReset << m_h->list()->isHidden(); });
         m_h->form->refreshList();
         QVERIFY(!hiddenAtReset.isEmpty());
         QVERIFY(!hiddenAtReset.contains(false));
@@ -73,11 +75,11 @@ private slots:
 
     void refreshKeepsTheSelectedPosition()
     {
-        for (const char* call : {"TEST2", "TEST4"})
+        for (const char* call : { "TEST2", "TEST4" })
             beacon(call);
         m_h->form->refreshList();
         select(1); // TEST4
-        for (const char* name : {"Command1", "Command2", "Command3"})
+        for (const char* name : { "Command1", "Command2", "Command3" })
             m_h->child<QPushButton>(name)->setEnabled(false);
 
         beacon("TEST1");
@@ -94,21 +96,21 @@ private slots:
 
     void everySelectionEnablesTheButtonsInOrder()
     {
-        for (const char* call : {"TEST1", "TEST2", "TEST3"})
+        for (const char* call : { "TEST1", "TEST2", "TEST3" })
             beacon(call);
         m_h->form->refreshList();
         m_h->form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_h->form.get()));
         EnableOrder enabled;
-        for (const char* name : {"Command1", "Command2", "Command3"})
+        for (const char* name : { "Command1", "Command2", "Command3" })
             m_h->child<QPushButton>(name)->installEventFilter(&enabled);
 
         // By mouse.
         QListView* list = m_h->list();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualRect(list->model()->index(2, 0)).center());
+            list->visualRect(list->model()->index(2, 0)).center());
         QCOMPARE(m_h->form->selectedRow(), 2);
-        QCOMPARE(enabled.order, (QStringList{"Command1", "Command2", "Command3"}));
+        QCOMPARE(enabled.order, (QStringList { "Command1", "Command2", "Command3" }));
 
         // By keyboard: arrows, and typing a call sign's first letters.
         m_h->form->refreshList();
@@ -144,7 +146,7 @@ private slots:
         QVERIFY(m_h->rows().empty());
         QTimerEvent tick(timer->timerId());
         QCoreApplication::sendEvent(timer, &tick);
-        QCOMPARE(m_h->rows(), (std::vector<std::string>{row("TEST1", "RLY1,")}));
+        QCOMPARE(m_h->rows(), (std::vector<std::string> { row("TEST1", "RLY1,") }));
     }
 
     void deleteFreesTheFirstSlotWithTheKey()
@@ -157,19 +159,20 @@ private slots:
         m_h->child<QPushButton>("Command2")->click();
         QCOMPARE(m_h->form->stations().slot(0).inUse, kSlotFree);
         QCOMPARE(m_h->form->stations().slot(1).inUse, kSlotUsed);
-        QCOMPARE(m_h->rows(), (std::vector<std::string>{row("TEST1", "RLY2,"), row("TEST9", "")}));
+        QCOMPARE(
+            m_h->rows(), (std::vector<std::string> { row("TEST1", "RLY2,"), row("TEST9", "") }));
         QCOMPARE(m_h->form->selectedRow(), 1);
         QVERIFY(m_h->boxes.empty());
     }
 
     void deletingTheLastRowSelectsTheNewLastRow()
     {
-        for (const char* call : {"TEST1", "TEST2"})
+        for (const char* call : { "TEST1", "TEST2" })
             beacon(call);
         m_h->form->refreshList();
         select(1);
         m_h->child<QPushButton>("Command2")->click();
-        QCOMPARE(m_h->rows(), (std::vector<std::string>{row("TEST1", "RLY1,")}));
+        QCOMPARE(m_h->rows(), (std::vector<std::string> { row("TEST1", "RLY1,") }));
         QCOMPARE(m_h->form->selectedRow(), 0);
         QVERIFY(buttonsEnabled());
 
@@ -190,7 +193,8 @@ private slots:
 
         select(0);
         QList<bool> resets;
-        connect(m_h->list()->model(), &QAbstractItemModel::modelReset, this, [&] { resets << true; });
+        connect(
+            m_h->list()->model(), &QAbstractItemModel::modelReset, this, [&] { resets << true; });
         m_h->child<QPushButton>("Command2")->click();
         QVERIFY(resets.isEmpty());
         QCOMPARE(m_h->form->stations().slot(0).inUse, kSlotUsed);
@@ -200,7 +204,7 @@ private slots:
     void deleteAllAsksFirst()
     {
         auto* deleteAll = m_h->child<QPushButton>("Command3");
-        for (const char* call : {"TEST1", "TEST2"})
+        for (const char* call : { "TEST1", "TEST2" })
             beacon(call);
         m_h->form->refreshList();
 
@@ -236,7 +240,7 @@ private slots:
         m_h->form->refreshList();
         const QModelIndex first = m_h->list()->model()->index(0, 0);
         QCOMPARE(first.data().toString(),
-                 QString::fromLocal8Bit(QByteArray::fromStdString(row(callsign, "RLY1,"))));
+            QString::fromLocal8Bit(QByteArray::fromStdString(row(callsign, "RLY1,"))));
         QCOMPARE(m_h->rows()[0], row(callsign, "RLY1,"));
     }
 
@@ -277,10 +281,7 @@ private:
     {
         m_h->host->raiseBeacon(callsign, std::string(callsign) + ">APRS,RLY1*,WIDE2-1:");
     }
-    void select(int row)
-    {
-        m_h->list()->setCurrentIndex(m_h->list()->model()->index(row, 0));
-    }
+    void select(int row) { m_h->list()->setCurrentIndex(m_h->list()->model()->index(row, 0)); }
     bool buttonsEnabled() const
     {
         return m_h->child<QPushButton>("Command1")->isEnabled()
