@@ -1,0 +1,119 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace
+{
+
+constexpr int kBadCommandLine = 2;
+
+CommandLineResult failure(const QString& message)
+{
+    CommandLineResult result;
+    result.message = QStringLiteral("rwatch: ") + message
+        + QStringLiteral("\nTry 'rwatch --help' for more information.");
+    result.exitCode = kBadCommandLine;
+    return result;
+}
+
+QString captureProblem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("capture file %1 does not exist").arg(path);
+    if (info.isDir())
+        return QStringLiteral("capture file %1 is a folder").arg(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read capture file %1: %2").arg(path, file.errorString());
+    return {};
+}
+
+} // namespace
+
+CommandLineResult parseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Relaywatch: the digipeaters and IGates each APRS station used."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version(QStringList { QStringLiteral("v"), QStringLiteral("version") },
+        QStringLiteral("Displays version information."));
+    const QCommandLineOption folder(QStringLiteral("folder"),
+        QStringLiteral("Keeps rwatch.lst, rwatch.log and the position files in <dir> instead "
+                       "of the program's folder."),
+        QStringLiteral("dir"));
+    const QCommandLineOption capture(QStringLiteral("capture"),
+        QStringLiteral("Replays the TNC2 monitor lines of <file> as received beacons; - reads "
+                       "standard input."),
+        QStringLiteral("file"));
+    const QCommandLineOption pace(QStringLiteral("pace"),
+        QStringLiteral("Delivers <n> packets per second; 0, the default, as fast as they are "
+                       "taken."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption exitAtEnd(
+        QStringLiteral("exit-at-end"), QStringLiteral("Closes when the capture ends."));
+    const QCommandLineOption admit(QStringLiteral("admit"),
+        QStringLiteral("Records beacons of <call> whatever their path (repeatable)."),
+        QStringLiteral("call"));
+    parser.addOptions({ version, folder, capture, pace, exitAtEnd, admit });
+
+    if (!parser.parse(arguments))
+        return failure(parser.errorText());
+
+    if (parser.isSet(help)) {
+        CommandLineResult result;
+        result.message = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        CommandLineResult result;
+        result.message = QStringLiteral("rwatch " RELAYWATCH_VERSION);
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return failure(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+
+    CommandLineResult result;
+    result.run = true;
+    RwatchOptions& options = result.options;
+
+    if (parser.isSet(folder)) {
+        options.folder = parser.value(folder);
+        if (options.folder.isEmpty() || !QFileInfo(options.folder).isDir())
+            return failure(
+                QStringLiteral("--folder %1 is not an existing folder").arg(options.folder));
+    }
+
+    if (parser.isSet(capture)) {
+        const QString path = parser.value(capture);
+        if (path.isEmpty())
+            return failure(QStringLiteral("--capture needs a file name or -"));
+        if (path != QLatin1String("-")) {
+            if (const QString problem = captureProblem(path); !problem.isEmpty())
+                return failure(problem);
+        }
+        options.captureFile = path.toLocal8Bit().toStdString();
+    }
+
+    bool isNumber = false;
+    const QString paceText = parser.value(pace);
+    options.pace = paceText.toDouble(&isNumber);
+    if (!isNumber || !std::isfinite(options.pace) || options.pace < 0)
+        return failure(QStringLiteral("--pace wants a number of packets per second >= 0, not '%1'")
+                           .arg(paceText));
+
+    options.exitAtEnd = parser.isSet(exitAtEnd);
+
+    for (const QString& call : parser.values(admit)) {
+        if (call.trimmed().isEmpty())
+            return failure(QStringLiteral("--admit needs a call sign"));
+        options.admit.push_back(call.toLocal8Bit().toStdString());
+    }
+    return result;
+}

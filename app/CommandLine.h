@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+// The options of rwatch. The feed fields are those of the stand-in host's options.
+struct RwatchOptions {
+    // Application folder; empty means the folder of the executable.
+    QString folder;
+    // TNC2 monitor capture to replay; "-" reads standard input; empty means no feed.
+    std::string captureFile;
+    // Packets per second; 0 delivers them as fast as the add-on takes them.
+    double pace = 0;
+    // When the capture ends, the host closes.
+    bool exitAtEnd = false;
+    // Call signs whose beacons the host admits.
+    std::vector<std::string> admit;
+};
+
+// What the command line asks for: run with options, or print message and exit with exitCode
+// before any window opens (0 for --help and --version: print on standard output; 2 for a bad
+// command line: print on standard error).
+struct CommandLineResult {
+    bool run = false;
+    RwatchOptions options;
+    QString message;
+    int exitCode = 0;
+};
+
+// Parses rwatch's arguments (arguments[0] is the program). Checks that --folder names an
+// existing folder, that the capture file can be read and that --pace is a number >= 0.
+CommandLineResult parseCommandLine(const QStringList& arguments);

@@ -1,0 +1,11 @@
+#include "StationListView.h"
+
+#include <QItemSelectionModel>
+
+void StationListView::focusInEvent(QFocusEvent* event)
+{
+    const bool hadCurrent = currentIndex().isValid();
+    QListView::focusInEvent(event);
+    if (!hadCurrent && selectionModel() && !selectionModel()->hasSelection())
+        selectionModel()->clearCurrentIndex();
+}

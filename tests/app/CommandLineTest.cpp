@@ -1,0 +1,110 @@
+#include "CommandLine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class CommandLineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QFile capture(capturePath());
+        QVERIFY(capture.open(QIODevice::WriteOnly));
+        capture.write("TEST1>APRS,RLY1*:!5230.00N/00115.00W-\n");
+    }
+
+    void defaultsRunWithNoFeed()
+    {
+        const CommandLineResult result = parseCommandLine({ QStringLiteral("rwatch") });
+        QVERIFY(result.run);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(result.options.folder.isEmpty());
+        QVERIFY(result.options.captureFile.empty());
+        QCOMPARE(result.options.pace, 0.0);
+        QVERIFY(!result.options.exitAtEnd);
+        QVERIFY(result.options.admit.empty());
+    }
+
+    void everyOptionIsTaken()
+    {
+        const CommandLineResult result
+            = parseCommandLine({ QStringLiteral("rwatch"), QStringLiteral("--folder"), m_dir.path(),
+                QStringLiteral("--capture=") + capturePath(), QStringLiteral("--pace"),
+                QStringLiteral("2.5"), QStringLiteral("--exit-at-end"), QStringLiteral("--admit"),
+                QStringLiteral("TEST1"), QStringLiteral("--admit"), QStringLiteral("GATE9-1") });
+        QVERIFY2(result.run, qPrintable(result.message));
+        QCOMPARE(result.options.folder, m_dir.path());
+        QCOMPARE(result.options.captureFile, capturePath().toStdString());
+        QCOMPARE(result.options.pace, 2.5);
+        QVERIFY(result.options.exitAtEnd);
+        QCOMPARE(result.options.admit, (std::vector<std::string> { "TEST1", "GATE9-1" }));
+
+        const CommandLineResult fromStdin = parseCommandLine(
+            { QStringLiteral("rwatch"), QStringLiteral("--capture"), QStringLiteral("-") });
+        QVERIFY(fromStdin.run);
+        QCOMPARE(fromStdin.options.captureFile, std::string("-"));
+    }
+
+    void helpAndVersionPrintAndExit_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("help") << "--help"
+                              << "--capture <file>";
+        QTest::newRow("version") << "--version"
+                                 << "rwatch 1.0.0";
+    }
+    void helpAndVersionPrintAndExit()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, says);
+        const CommandLineResult result = parseCommandLine({ QStringLiteral("rwatch"), option });
+        QVERIFY(!result.run);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.message.contains(says), qPrintable(result.message));
+    }
+
+    void badCommandLinesExitWithStatus2_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("says");
+        const QString missing = m_dir.filePath(QStringLiteral("missing.tnc2"));
+        QTest::newRow("unknown option") << QStringList { "--colour" } << "colour";
+        QTest::newRow("stray argument") << QStringList { "extra" } << "extra";
+        QTest::newRow("option without value") << QStringList { "--pace" } << "pace";
+        QTest::newRow("pace not a number") << QStringList { "--pace", "fast" } << "fast";
+        QTest::newRow("pace negative") << QStringList { "--pace", "-1" } << "-1";
+        QTest::newRow("pace not finite") << QStringList { "--pace", "inf" } << "inf";
+        QTest::newRow("capture missing")
+            << QStringList { "--capture", missing } << "does not exist";
+        QTest::newRow("capture a folder") << QStringList { "--capture", m_dir.path() } << "folder";
+        QTest::newRow("folder missing") << QStringList { "--folder", missing } << "not an existing";
+        QTest::newRow("folder is a file")
+            << QStringList { "--folder", capturePath() } << "not an existing";
+        QTest::newRow("empty admit") << QStringList { "--admit=" } << "call sign";
+    }
+    void badCommandLinesExitWithStatus2()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, says);
+        arguments.prepend(QStringLiteral("rwatch"));
+        const CommandLineResult result = parseCommandLine(arguments);
+        QVERIFY(!result.run);
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.message.startsWith(QStringLiteral("rwatch: ")), qPrintable(result.message));
+        QVERIFY2(result.message.contains(says), qPrintable(result.message));
+    }
+
+private:
+    QString capturePath() const { return m_dir.filePath(QStringLiteral("capture.tnc2")); }
+
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "CommandLineTest.moc"
