@@ -1,0 +1,45 @@
+#pragma once
+
+#include "PositionFileCache.h"
+#include "PositionFileSystem.h"
+#include "PositionSearch.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+// The position lookup over the two position files of the application folder: "STNPOS.OUT"
+// first, then "STNPOS.ALI" (see StationRecord.h for their records and PositionFileSystem.h for
+// how a file is found). Call signs holding "RELAY", "WIDE" or "TRACE" are never looked up.
+//
+// By default each file is read once and its records indexed; the index is used until the file
+// changes (see PositionFileCache.h), and every answer is the one a fresh scan would give.
+// Lookup::Rescan reads the files from their start for every lookup instead.
+class PositionDatabase : public PositionSearch {
+public:
+    enum class Lookup { Cached, Rescan };
+
+    // applicationFolder: the folder holding the position files; it need not exist.
+    // files: the file access to use; nullptr for the platform's own.
+    explicit PositionDatabase(std::filesystem::path applicationFolder,
+                              Lookup lookup = Lookup::Cached,
+                              std::shared_ptr<PositionFileSystem> files = nullptr);
+
+    PositionDatabase(const PositionDatabase&) = delete;
+    PositionDatabase& operator=(const PositionDatabase&) = delete;
+
+    // See PositionSearch. Any failure (a file or the folder that cannot be examined, opened or
+    // read) gives empty texts; a failure in STNPOS.OUT also keeps STNPOS.ALI from being
+    // searched. No file is open when it returns.
+    void searchDatabase(std::string& lat, std::string& lon, const std::string& wantedCallsign,
+                        double& decimalLat, double& decimalLon) override;
+
+private:
+    PositionFileAnswer lookUp(PositionFileCache& cache, std::string_view name);
+
+    const std::filesystem::path m_folder;
+    const Lookup m_lookup;
+    const std::shared_ptr<PositionFileSystem> m_files;
+    PositionFileCache m_out;
+    PositionFileCache m_ali;
+};

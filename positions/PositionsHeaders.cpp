@@ -1,1 +1,0 @@
-#include "PositionSearch.h"

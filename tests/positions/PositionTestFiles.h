@@ -1,0 +1,161 @@
+#pragma once
+
+// Fixtures for the position tests: temporary folders with position files, and a file system
+// that fails reads where the test says (tests run as root, so permissions cannot do that).
+
+#include "PositionFileSystem.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include <unistd.h>
+
+// A folder of its own under the system's temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        static std::atomic<int> serial { 0 };
+        m_path = std::filesystem::temp_directory_path()
+            / ("relaywatch-positions-" + std::to_string(::getpid()) + "-"
+               + std::to_string(serial++));
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+    // Writes bytes to name, replacing the file in place (same inode when it existed).
+    void write(const std::string& name, std::string_view bytes) const
+    {
+        std::ofstream file(m_path / name, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    void append(const std::string& name, std::string_view bytes) const
+    {
+        std::ofstream file(m_path / name, std::ios::binary | std::ios::app);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // Moves the modification time on, as a later write would have done.
+    void touch(const std::string& name, int seconds) const
+    {
+        const auto path = m_path / name;
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path)
+                                                   + std::chrono::seconds(seconds));
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// The bytes of a text, read through the stream interface; optionally failing after failAt bytes.
+class MemoryFileStream : public PositionFileStream {
+public:
+    explicit MemoryFileStream(std::string bytes, std::optional<std::size_t> failAt = std::nullopt,
+                              std::size_t piece = 1 << 20)
+        : m_bytes(std::move(bytes))
+        , m_failAt(failAt)
+        , m_piece(piece)
+    {
+    }
+
+    std::optional<std::size_t> read(char* buffer, std::size_t size) override
+    {
+        const std::size_t limit = m_failAt ? std::min(*m_failAt, m_bytes.size()) : m_bytes.size();
+        if (m_at == limit && m_failAt && *m_failAt <= m_bytes.size())
+            return std::nullopt;
+        const std::size_t count = std::min({ size, m_piece, limit - m_at });
+        m_bytes.copy(buffer, count, m_at);
+        m_at += count;
+        return count;
+    }
+
+private:
+    std::string m_bytes;
+    std::optional<std::size_t> m_failAt;
+    std::size_t m_piece;
+    std::size_t m_at = 0;
+};
+
+// The real file system, except that reads of chosen files fail after a given number of bytes
+// (0: the file cannot be opened), and that it counts what the lookup asks of it.
+class FaultyFileSystem : public LocalPositionFileSystem {
+public:
+    void failAfter(const std::string& fileName, std::size_t bytes) { m_failAt[fileName] = bytes; }
+    void failOpen(const std::string& fileName) { m_failOpen[fileName] = true; }
+    void heal()
+    {
+        m_failAt.clear();
+        m_failOpen.clear();
+    }
+
+    int finds = 0;
+    int opens = 0;
+
+    FoundFile find(const std::filesystem::path& folder, std::string_view upperName) override
+    {
+        ++finds;
+        return LocalPositionFileSystem::find(folder, upperName);
+    }
+
+    std::unique_ptr<PositionFileStream> open(const std::filesystem::path& path) override
+    {
+        ++opens;
+        const std::string name = path.filename().string();
+        if (m_failOpen.count(name))
+            return nullptr;
+        std::unique_ptr<PositionFileStream> real = LocalPositionFileSystem::open(path);
+        const auto fail = m_failAt.find(name);
+        if (!real || fail == m_failAt.end())
+            return real;
+        return std::make_unique<FailingStream>(std::move(real), fail->second);
+    }
+
+private:
+    class FailingStream : public PositionFileStream {
+    public:
+        FailingStream(std::unique_ptr<PositionFileStream> real, std::size_t failAt)
+            : m_real(std::move(real))
+            , m_left(failAt)
+        {
+        }
+        std::optional<std::size_t> read(char* buffer, std::size_t size) override
+        {
+            if (m_left == 0)
+                return std::nullopt;
+            const std::optional<std::size_t> count = m_real->read(buffer, std::min(size, m_left));
+            if (count && *count == 0)
+                return count;
+            if (count)
+                m_left -= *count;
+            return count;
+        }
+
+    private:
+        std::unique_ptr<PositionFileStream> m_real;
+        std::size_t m_left;
+    };
+
+    std::map<std::string, std::size_t> m_failAt;
+    std::map<std::string, bool> m_failOpen;
+};
