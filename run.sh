@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds Relaywatch and starts it on the built-in demo feed.
+# The demo runs in a folder of its own (build/demo), so your own files are never touched.
+# Extra arguments go to rwatch, e.g. ./run.sh --pace 10
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build --parallel --target rwatch
+
+mkdir -p build/demo
+cp demo/STNPOS.OUT build/demo/
+exec build/app/rwatch --folder build/demo --capture demo/capture.tnc2 --pace 2 "$@"

@@ -1,0 +1,98 @@
+// rwatch as a user runs it from a script: offscreen, fed by a capture, ending at its end.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runRwatch(const QStringList& arguments)
+{
+    QProcess rwatch;
+    rwatch.start(QStringLiteral(RWATCH_EXECUTABLE), arguments);
+    Run run;
+    if (!rwatch.waitForFinished(60000)) {
+        rwatch.kill();
+        rwatch.waitForFinished();
+        run.err = "rwatch did not end";
+        return run;
+    }
+    run.exitCode = rwatch.exitStatus() == QProcess::NormalExit ? rwatch.exitCode() : -1;
+    run.out = rwatch.readAllStandardOutput();
+    run.err = rwatch.readAllStandardError();
+    return run;
+}
+
+const QString kData = QStringLiteral(RELAYWATCH_TEST_DATA "/app/");
+
+} // namespace
+
+class RwatchRunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void captureEndsInTheExpectedListFile()
+    {
+        QTemporaryDir folder;
+        const QString list = QDir(folder.path()).filePath("rwatch.lst");
+        QFile old(list);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("OLD1        \tRLYX,\r\n");
+        old.close();
+
+        const Run run = runRwatch({"--folder", folder.path(), "--capture",
+                                   kData + "e2e-capture.tnc2", "--admit", "TEST5", "--exit-at-end"});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(contentOf(list), contentOf(kData + "e2e-expected.lst"));
+        QVERIFY(run.err.contains("capture ended"));
+        // Logging is off at every start: no header log appears.
+        QVERIFY(!QFile::exists(QDir(folder.path()).filePath("rwatch.log")));
+    }
+
+    void badCommandLinesEndBeforeAnyWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("complaint");
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << QByteArray("frobnicate");
+        QTest::newRow("missing capture")
+            << QStringList{"--capture", "/no/such/capture.tnc2"} << QByteArray("capture.tnc2");
+        QTest::newRow("bad pace") << QStringList{"--pace", "fast"} << QByteArray("pace");
+        QTest::newRow("missing folder")
+            << QStringList{"--folder", "/no/such/folder"} << QByteArray("folder");
+    }
+
+    void badCommandLinesEndBeforeAnyWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, complaint);
+        const Run run = runRwatch(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(complaint), run.err.constData());
+    }
+
+    void helpAndVersion()
+    {
+        const Run help = runRwatch({"--help"});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.out.contains("--capture"));
+        const Run version = runRwatch({"--version"});
+        QCOMPARE(version.exitCode, 0);
+        QVERIFY2(version.out.contains("1.0.0"), version.out.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(RwatchRunTest)
+#include "RwatchRunTest.moc"
