@@ -16,15 +16,22 @@
 namespace
 {
 
-// The legend's font; "MS Sans Serif" is rarely found outside Windows, so near relatives follow.
-QFont legendFont()
+// The window's font: 8.25 pt like the classic "MS Sans Serif", which is rarely found outside
+// Windows, so near relatives of its metrics follow. The fixed control sizes assume its widths.
+QFont windowFont()
 {
     QFont font;
     font.setFamilies({ QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-        QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-        QStringLiteral("DejaVu Sans") });
+        QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial"),
+        QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans") });
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(8.25);
+    return font;
+}
+
+QFont legendFont()
+{
+    QFont font = windowFont();
     font.setBold(true);
     return font;
 }
@@ -75,6 +82,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, QRec
 
 void Form1Ui::setupUi(QMainWindow* window)
 {
+    window->setFont(windowFont());
     client = new QWidget(window);
     client->setObjectName(QStringLiteral("client"));
     window->setCentralWidget(client);
