@@ -1,5 +1,6 @@
 // The plot's lookups against position files of a busy host: a STNPOS.OUT of 100,000 records
 // and a STNPOS.ALI of 10,000, generated into a temporary folder.
+#include "FileBytes.h"
 #include "PositionDatabase.h"
 #include "PositionFileSystem.h"
 
