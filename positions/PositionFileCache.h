@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileBytes.h"
 #include "PositionFileAnswer.h"
 #include "PositionFileIndex.h"
 #include "PositionFileSystem.h"

@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The first position from start on where hashes holds hash, or hashes.size().
@@ -16,15 +20,20 @@ std::size_t findHash(const std::vector<std::uint32_t>& hashes, std::size_t start
     const std::uint32_t* data = hashes.data();
     const std::size_t size = hashes.size();
     std::size_t at = start;
-    // Blocks without a branch per element let the compiler use vector compares.
-    constexpr std::size_t kBlock = 16;
-    for (; at + kBlock <= size; at += kBlock) {
-        bool any = false;
-        for (std::size_t i = 0; i < kBlock; ++i)
-            any |= data[at + i] == hash;
-        if (any)
+#if defined(__SSE2__)
+    // Sixteen hashes per step; most steps find nothing.
+    const __m128i wanted = _mm_set1_epi32(static_cast<int>(hash));
+    for (; at + 16 <= size; at += 16) {
+        const __m128i* block = reinterpret_cast<const __m128i*>(data + at);
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(block), wanted),
+                         _mm_cmpeq_epi32(_mm_loadu_si128(block + 1), wanted)),
+            _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(block + 2), wanted),
+                         _mm_cmpeq_epi32(_mm_loadu_si128(block + 3), wanted)));
+        if (_mm_movemask_epi8(hits) != 0)
             break;
     }
+#endif
     for (; at < size; ++at)
         if (data[at] == hash)
             return at;

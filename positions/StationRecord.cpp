@@ -16,15 +16,6 @@ std::string_view between(std::string_view text, std::size_t leftBar, std::size_t
 
 } // namespace
 
-std::string_view trimSpaces(std::string_view text) noexcept
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 std::optional<StationRecord> readStnposOutRecord(std::string_view record) noexcept
 {
     const FieldBars bars = findBars(record);
@@ -45,20 +36,4 @@ std::optional<StationRecord> readStnposAliRecord(std::string_view record) noexce
     const std::size_t* at = bars.at[0] == 0 ? bars.at + 1 : bars.at;
     return StationRecord { record.substr(1, at[0] - 1), between(record, at[2], at[3]),
                            between(record, at[3], at[4]) };
-}
-
-std::optional<std::string_view> stnposOutCallsign(std::string_view record,
-                                                  const ItemBars& bars) noexcept
-{
-    if (bars.count != kBars)
-        return std::nullopt;
-    return trimSpaces(between(record, bars.first, bars.second));
-}
-
-std::optional<std::string_view> stnposAliCallsign(std::string_view record,
-                                                  const ItemBars& bars) noexcept
-{
-    if (bars.count != kBars)
-        return std::nullopt;
-    return record.substr(1, (bars.first == 0 ? bars.second : bars.first) - 1);
 }

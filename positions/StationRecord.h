@@ -13,7 +13,14 @@ struct StationRecord {
 };
 
 // text without its leading and trailing spaces (tabs stay).
-std::string_view trimSpaces(std::string_view text) noexcept;
+inline std::string_view trimSpaces(std::string_view text) noexcept
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
 
 // A STNPOS.OUT record: exactly ten fields divided at "|"; field 1 is the call sign, trimmed of
 // spaces, fields 4 and 5 are the latitude and longitude texts as stored.
@@ -30,7 +37,18 @@ std::optional<StationRecord> readStnposAliRecord(std::string_view record) noexce
 // as the callsign of readStnposOutRecord(record) or readStnposAliRecord(record), nullopt
 // where those give nullopt.
 // REQUIRES: bars == summarizeBars(record).
-std::optional<std::string_view> stnposOutCallsign(std::string_view record,
-                                                  const ItemBars& bars) noexcept;
-std::optional<std::string_view> stnposAliCallsign(std::string_view record,
-                                                  const ItemBars& bars) noexcept;
+inline std::optional<std::string_view> stnposOutCallsign(std::string_view record,
+                                                         const ItemBars& bars) noexcept
+{
+    if (bars.count != 9)
+        return std::nullopt;
+    return trimSpaces(record.substr(bars.first + 1, bars.second - bars.first - 1));
+}
+
+inline std::optional<std::string_view> stnposAliCallsign(std::string_view record,
+                                                         const ItemBars& bars) noexcept
+{
+    if (bars.count != 9)
+        return std::nullopt;
+    return record.substr(1, (bars.first == 0 ? bars.second : bars.first) - 1);
+}

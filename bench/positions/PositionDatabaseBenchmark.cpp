@@ -1,5 +1,6 @@
 // The plot's lookups against position files of a busy host: a STNPOS.OUT of 100,000 records
 // and a STNPOS.ALI of 10,000, generated into a temporary folder.
+#include "FileBytes.h"
 #include "PositionDatabase.h"
 #include "PositionFileSystem.h"
 
@@ -140,6 +141,7 @@ struct Figures {
     double readBoth = 0;
     double firstLookup = 0;
     double firstPlot = 0;
+    double oneRescan = 0;
 } figures;
 
 void BM_PlotUnchanged(benchmark::State& state)
@@ -205,6 +207,24 @@ void BM_ReadBothFiles(benchmark::State& state)
 }
 BENCHMARK(BM_ReadBothFiles)->Unit(benchmark::kMillisecond);
 
+void BM_OneLookupRescanning(benchmark::State& state)
+{
+    Fixture& files = fixture();
+    PositionDatabase database(files.folder, PositionDatabase::Lookup::Rescan);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::string lat, lon;
+        double decimalLat = 0, decimalLon = 0;
+        database.searchDatabase(lat, lon, files.absentName, decimalLat, decimalLon);
+    }
+    figures.oneRescan = milliseconds(std::chrono::steady_clock::now() - start)
+        / static_cast<double>(state.iterations());
+    state.counters["lookup_ms"] = figures.oneRescan;
+    state.counters["x_read"] = figures.readBoth > 0 ? figures.oneRescan / figures.readBoth : 0;
+    state.SetLabel("a name in neither file, both scanned from their start");
+}
+BENCHMARK(BM_OneLookupRescanning)->Unit(benchmark::kMillisecond);
+
 void BM_FirstLookupAfterChange(benchmark::State& state)
 {
     Fixture& files = fixture();
@@ -264,7 +284,10 @@ void printSummary()
                 "ratio %.2f   target <= %.1f   %s\n",
                 figures.firstLookup, figures.readBoth, ratio, kFirstLookupTargetRatio,
                 ratio <= kFirstLookupTargetRatio ? "met" : "MISSED");
+    std::printf("  one lookup by rescanning both files:  %8.3f ms   ratio %.2f to reading them\n",
+                figures.oneRescan, figures.readBoth > 0 ? figures.oneRescan / figures.readBoth : 0);
     std::printf("  first plot after a change:           %8.3f ms\n", figures.firstPlot);
+    std::fflush(stdout);
 }
 
 } // namespace
