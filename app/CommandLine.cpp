@@ -40,7 +40,10 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Relaywatch: the digipeaters and IGates each APRS station used."));
-    const QCommandLineOption help = parser.addHelpOption();
+    // Qt's own options are not taken here (the window system starts after parsing), so the
+    // plain help option stands in for addHelpOption() and its --help-all.
+    const QCommandLineOption help(QStringList { QStringLiteral("h"), QStringLiteral("help") },
+        QStringLiteral("Displays this help."));
     const QCommandLineOption version(QStringList { QStringLiteral("v"), QStringLiteral("version") },
         QStringLiteral("Displays version information."));
     const QCommandLineOption folder(QStringLiteral("folder"),
@@ -60,14 +63,16 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
     const QCommandLineOption admit(QStringLiteral("admit"),
         QStringLiteral("Records beacons of <call> whatever their path (repeatable)."),
         QStringLiteral("call"));
-    parser.addOptions({ version, folder, capture, pace, exitAtEnd, admit });
+    parser.addOptions({ help, version, folder, capture, pace, exitAtEnd, admit });
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
 
     if (parser.isSet(help)) {
         CommandLineResult result;
-        result.message = parser.helpText();
+        // Without an application object the parser cannot know the program's name.
+        result.message = parser.helpText().replace(
+            QStringLiteral("<executable_name>"), QStringLiteral("rwatch"));
         return result;
     }
     if (parser.isSet(version)) {
