@@ -3,6 +3,7 @@
 #include "Form1.h"
 #include "PositionDatabase.h"
 #include "StandinHost.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 
@@ -49,6 +50,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "rwatch: %s\n", qPrintable(start.error));
         return 1;
     }
+    quitOnTerminationSignals();
     start.form->show();
     return app.exec();
 }

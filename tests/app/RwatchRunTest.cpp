@@ -62,6 +62,29 @@ private slots:
         QVERIFY(!QFile::exists(QDir(folder.path()).filePath("rwatch.log")));
     }
 
+    void terminationSignalSavesTheList()
+    {
+        QTemporaryDir folder;
+        QProcess rwatch;
+        rwatch.start(QStringLiteral(RWATCH_EXECUTABLE),
+                     {"--folder", folder.path(), "--capture", kData + "e2e-capture.tnc2"});
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += rwatch.readAllStandardError()).contains("capture ended"),
+                                 30000);
+        rwatch.terminate();
+        QVERIFY(rwatch.waitForFinished(30000));
+        QCOMPARE(rwatch.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(rwatch.exitCode(), 0);
+        const QByteArray saved = contentOf(QDir(folder.path()).filePath("rwatch.lst"));
+        QCOMPARE(saved,
+                 QByteArray("N0CALL-15   \t\r\n"
+                            "OLD1        \tRLY2,GATE9:,\r\n"
+                            "TEST1       \tRLY1,GATE9:,RLY3,GATE7:,\r\n"
+                            "test2       \tRLY2,RLY1,GATE9:,\r\n"
+                            "TEST4       \tGATE5:,\r\n"
+                            "VERYLONGCALL-1\tRLY1:,\r\n"));
+    }
+
     void badCommandLinesEndBeforeAnyWindow_data()
     {
         QTest::addColumn<QStringList>("arguments");
