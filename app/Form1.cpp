@@ -159,6 +159,12 @@ void Form1::endOnHostFailure(const HostCallFailed& failure)
 {
     m_hostFailed = true;
     m_ui.Timer1->stop();
+    // The host is gone, but what was recorded is not: save it without calling the host.
+    m_unloaded = true;
+    if (!m_listWritten) {
+        refreshList();
+        writeListFile();
+    }
     const QString text = QStringLiteral("A call to the host failed: %1\nRelaywatch ends.")
                              .arg(QString::fromLocal8Bit(failure.what()));
     reportError(text);
@@ -259,6 +265,13 @@ void Form1::loadList()
 bool Form1::saveList()
 {
     mUIV->BeaconNotify(false);
+    const bool saved = writeListFile();
+    mUIV->BeaconNotify(true);
+    return saved;
+}
+
+bool Form1::writeListFile()
+{
     const QString path = listFilePath();
     // The old file is replaced only once the new one is complete.
     QSaveFile file(path);
@@ -285,7 +298,7 @@ bool Form1::saveList()
                           .arg(QDir::toNativeSeparators(path), reason);
         reportError(m_saveError);
     }
-    mUIV->BeaconNotify(true);
+    m_listWritten = saved;
     return saved;
 }
 

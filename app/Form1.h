@@ -53,7 +53,7 @@ struct Form1Start {
 //
 // Every handler that calls the host ends the program when a call fails: the failure is
 // reported on standard error and in a message box, the event loop is ended with exit code 1
-// and nothing more is done (no save).
+// and nothing more is done but saving the list without the host's help.
 class Form1 : public QMainWindow,
               public HostApplicationEvents,
               public HostMapEvents,
@@ -130,7 +130,10 @@ private:
 
     // Runs handler; a HostCallFailed from it ends the program.
     template <typename Handler> void guarded(Handler&& handler);
+    // Ends the program after a failed host call, saving the list first.
     void endOnHostFailure(const HostCallFailed& failure);
+    // Writes List1's rows to the list file through a safe replace; false on failure.
+    bool writeListFile();
 
     Form1Setup m_setup;
     Form1Ui m_ui;
@@ -142,5 +145,6 @@ private:
     QString m_saveError;
     std::unique_ptr<HeaderLog> m_log;
     bool m_unloaded = false;
+    bool m_listWritten = false;
     bool m_hostFailed = false;
 };

@@ -233,7 +233,7 @@ private slots:
         QVERIFY(h.takeCalls().back() == "BeaconNotify true");
     }
 
-    void aFailingHostCallEndsTheProgramWithoutSaving_data()
+    void aFailingHostCallEndsTheProgramKeepingWhatWasRecorded_data()
     {
         QTest::addColumn<QString>("failOn");
         QTest::addColumn<QString>("trigger");
@@ -245,7 +245,7 @@ private slots:
         QTest::newRow("BeaconNotify on close")
             << QStringLiteral("BeaconNotify") << QStringLiteral("close");
     }
-    void aFailingHostCallEndsTheProgramWithoutSaving()
+    void aFailingHostCallEndsTheProgramKeepingWhatWasRecorded()
     {
         QFETCH(QString, failOn);
         QFETCH(QString, trigger);
@@ -253,6 +253,7 @@ private slots:
         h.writeFile("rwatch.lst", "TEST1       \tRLY1,\r\n");
         QVERIFY(h.start());
         h.list()->setCurrentIndex(h.list()->model()->index(0, 0));
+        h.host->raiseBeacon("TEST3", "TEST3>APRS,RLY9*");
         h.host->failOn = failOn.toStdString();
         h.takeCalls();
 
@@ -273,12 +274,15 @@ private slots:
             qPrintable(h.boxes.front().text));
         QVERIFY(stderrText.text().find(failOn.toStdString() + " failed") != std::string::npos);
 
-        // Nothing more runs: no plot, no save, the old list file stays.
+        // The table is saved without the host, and nothing more runs: no plot, no second save.
+        const QByteArray saved("TEST1       \tRLY1,\r\nTEST3       \tRLY9,\r\n");
+        QCOMPARE(h.readFile("rwatch.lst"), saved);
+        h.writeFile("rwatch.lst", "untouched");
         h.host->failOn.clear();
         h.host->raiseMapRedrawn();
         h.form->close();
         QVERIFY(h.takeCalls().empty());
-        QCOMPARE(h.readFile("rwatch.lst"), QByteArray("TEST1       \tRLY1,\r\n"));
+        QCOMPARE(h.readFile("rwatch.lst"), QByteArray("untouched"));
     }
 
     void destroyingTheWindowDisconnectsTheHost()
