@@ -13,6 +13,9 @@ class FileBytes {
 public:
     std::string_view view() const noexcept { return { m_data.get(), m_size }; }
 
+    // Empties the view but keeps the memory for the next read.
+    void clear() noexcept { m_size = 0; }
+
     // Reads stream from where it stands to its end, replacing what was held; sizeHint is the
     // size the file is expected to have. Returns false when the stream failed before its end;
     // the bytes read before the failure are then held.

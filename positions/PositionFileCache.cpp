@@ -1,5 +1,7 @@
 #include "PositionFileCache.h"
 
+#include "UnquotedFileSearch.h"
+
 #include <memory>
 #include <utility>
 
@@ -12,21 +14,40 @@ PositionFileCache::PositionFileCache(std::string upperName, PositionFileKind kin
 void PositionFileCache::forget() noexcept
 {
     m_held = false;
+    m_indexed = false;
     m_index.clear();
     m_bytes = FileBytes();
 }
 
 void PositionFileCache::read(PositionFileSystem& files, const FoundFile& found)
 {
-    forget();
-    bool complete = false;
+    m_held = false;
+    m_indexed = false;
+    m_index.clear();
+    m_bytes.clear(); // keeps the memory: the next version of the file is about as large
+    m_complete = false;
     // Opened, read whole and closed here; a file that cannot be opened fails at its start.
     if (const std::unique_ptr<PositionFileStream> stream = files.open(found.path))
-        complete = m_bytes.readToEnd(*stream, found.identity.size);
-    m_index.build(m_bytes.view(), complete, m_kind);
+        m_complete = m_bytes.readToEnd(*stream, found.identity.size);
+    m_unquoted = m_bytes.view().find('"') == std::string_view::npos;
+    m_searched = false;
     m_path = found.path;
     m_identity = found.identity;
     m_held = true;
+}
+
+PositionFileAnswer PositionFileCache::answer(std::string_view name)
+{
+    if (!m_indexed) {
+        // An empty name occurs everywhere; a quote may move items' limits far from a match.
+        if (!m_searched && m_unquoted && !name.empty()) {
+            m_searched = true;
+            return searchUnquotedFile(m_bytes.view(), m_complete, m_kind, name);
+        }
+        m_index.build(m_bytes.view(), m_complete, m_kind);
+        m_indexed = true;
+    }
+    return m_index.find(name);
 }
 
 PositionFileAnswer PositionFileCache::lookUp(PositionFileSystem& files,
@@ -46,5 +67,5 @@ PositionFileAnswer PositionFileCache::lookUp(PositionFileSystem& files,
     }
     if (!m_held || found.path != m_path || found.identity != m_identity)
         read(files, found);
-    return m_index.find(name);
+    return answer(name);
 }

@@ -11,10 +11,16 @@
 
 // One position file, read once and indexed, and read again only when it changes. Each lookup
 // runs the presence test and compares the file found (its path and identity, see
-// FileIdentity) with the one indexed; a file that has changed, appeared, disappeared or been
+// FileIdentity) with the one read; a file that has changed, appeared, disappeared or been
 // replaced by another spelling is read again. What a read yields is kept, failures included:
 // a file that failed part-way answers the names of the records before the failure and fails
 // the others until it changes.
+//
+// The index is built at the second lookup after a read. The first is answered by searching
+// the bytes for the name (see UnquotedFileSearch.h), which costs a fraction of the build, so
+// that a host that rewrites its files between plots pays little more than the read; the
+// search needs a file without double quotes and a name that is not empty, and the index is
+// built at once otherwise.
 class PositionFileCache {
 public:
     // upperName: the file's name in upper case, e.g. "STNPOS.OUT".
@@ -36,12 +42,17 @@ public:
 
 private:
     void read(PositionFileSystem& files, const FoundFile& found);
+    PositionFileAnswer answer(std::string_view name);
 
     const std::string m_upperName;
     const PositionFileKind m_kind;
-    bool m_held = false; // m_index answers for the file at m_path with m_identity
+    bool m_held = false; // m_bytes hold the file at m_path with m_identity
     std::filesystem::path m_path;
     FileIdentity m_identity;
     FileBytes m_bytes;
+    bool m_complete = false; // m_bytes reach the end of the file
+    bool m_unquoted = false; // m_bytes hold no '"'
+    bool m_searched = false; // a lookup has been answered since the read
+    bool m_indexed = false;  // m_index has been built from m_bytes
     PositionFileIndex m_index;
 };

@@ -233,7 +233,7 @@ void BM_FirstLookupAfterChange(benchmark::State& state)
     for (auto _ : state) {
         files.change();
         const auto start = std::chrono::steady_clock::now();
-        // A name in neither file: both are read and indexed whole.
+        // A name in neither file: both are read and searched whole.
         std::string lat, lon;
         double decimalLat = 0, decimalLon = 0;
         database.searchDatabase(lat, lon, files.absentName, decimalLat, decimalLon);
@@ -266,7 +266,7 @@ void BM_FirstPlotAfterChange(benchmark::State& state)
     }
     figures.firstPlot = milliseconds(total) / static_cast<double>(state.iterations());
     state.counters["plot_ms"] = figures.firstPlot;
-    state.SetLabel("31 lookups, the first of them reading both files");
+    state.SetLabel("31 lookups: reading both files, one search, one index build");
 }
 BENCHMARK(BM_FirstPlotAfterChange)->Unit(benchmark::kMillisecond)->UseManualTime();
 

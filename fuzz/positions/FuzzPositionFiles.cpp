@@ -1,11 +1,13 @@
-// Any bytes as a position file: the index must answer every name as a plain scan does, the
-// three item scans must agree, and the conversions must return one of their values.
+// Any bytes as a position file: the index (and, without quotes, the direct search) must answer
+// every name as a plain scan does, the three item scans must agree, and the conversions must
+// return one of their values.
 #include "ItemScan.h"
 #include "PositionFileIndex.h"
 #include "PositionFileScan.h"
 #include "PositionRecordReader.h"
 #include "PositionText.h"
 #include "StationRecord.h"
+#include "UnquotedFileSearch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,10 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t failAt = fails ? (data[0] >> 2) * file.size() / 63 : file.size();
 
     PositionFileIndex index;
-    index.build(file.substr(0, failAt), !fails, kind);
+    const std::string_view read = file.substr(0, failAt);
+    index.build(read, !fails, kind);
+    const bool unquoted = read.find('"') == std::string_view::npos;
     for (const std::string& name : namesIn(file, kind)) {
         MemoryStream stream(file, fails ? std::optional<std::size_t>(failAt) : std::nullopt, piece);
-        check(index.find(name) == scanPositionFile(stream, kind, name));
+        const PositionFileAnswer scanned = scanPositionFile(stream, kind, name);
+        check(index.find(name) == scanned);
+        if (unquoted && !name.empty())
+            check(searchUnquotedFile(read, !fails, kind, name) == scanned);
     }
 
     std::vector<ItemSpan> fast(32), portable(32), bytewise(32);

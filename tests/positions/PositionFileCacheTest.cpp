@@ -1,10 +1,12 @@
 #include "PositionDatabase.h"
 #include "PositionTestFiles.h"
+#include "RandomPositionFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,45 @@ TEST_F(PositionFileCacheTest, KeepsAFailureUntilTheFileChanges)
     folder.touch("STNPOS.ALI", 10);
     expectFreshAnswers("STNPOS.ALI cannot be opened");
     EXPECT_EQ(latOf("OBJ1"), "");
+}
+
+// A place in bytes where something happens: after a random CR, comma or LF (where an item
+// starts, or a line end may be cut in two), or anywhere.
+std::size_t somePlace(std::mt19937& random, const std::string& bytes)
+{
+    const std::size_t anywhere = random() % (bytes.size() + 1);
+    const std::size_t end = bytes.find_first_of(",\r\n", anywhere);
+    return random() % 3 == 0 || end == std::string::npos ? anywhere : end + 1;
+}
+
+// The first lookup after a read searches the bytes and the next builds the index, so every
+// round changes the files (or one of them) and asks a few names in a new order.
+TEST_F(PositionFileCacheTest, AnswersAsAFreshScanWhileFilesKeepChanging)
+{
+    std::mt19937 random(17);
+    std::vector<std::string> names = randomFileNames();
+    for (const char* more : { "", " ", " N0CALL ", "WIDE1-1" })
+        names.emplace_back(more);
+    PositionDatabase fresh(folder.path(), PositionDatabase::Lookup::Rescan, files);
+    for (int round = 0; round < 2000; ++round) {
+        for (const char* name : { "STNPOS.OUT", "STNPOS.ALI" }) {
+            if (round > 0 && random() % 4 == 0)
+                continue; // unchanged, and failing as before if it did
+            files->heal(name);
+            std::string bytes = randomUnquotedFile(random);
+            if (random() % 5 == 0) // a quoted item: the index answers at once
+                bytes.insert(somePlace(random, bytes), 1, '"');
+            folder.write(name, bytes);
+            folder.touch(name, round + 1);
+            if (random() % 3 == 0)
+                files->failAfter(name, somePlace(random, bytes));
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int ask = 0; ask < 3; ++ask) {
+            const std::string name = pickOne(random, names);
+            ASSERT_EQ(search(cached, name), search(fresh, name)) << "name \"" << name << "\"";
+        }
+    }
 }
 
 } // namespace

@@ -108,6 +108,11 @@ public:
         m_failAt.clear();
         m_failOpen.clear();
     }
+    void heal(const std::string& fileName)
+    {
+        m_failAt.erase(fileName);
+        m_failOpen.erase(fileName);
+    }
 
     int finds = 0;
     int opens = 0;
