@@ -29,7 +29,6 @@ void PositionFileCache::read(PositionFileSystem& files, const FoundFile& found)
     // Opened, read whole and closed here; a file that cannot be opened fails at its start.
     if (const std::unique_ptr<PositionFileStream> stream = files.open(found.path))
         m_complete = m_bytes.readToEnd(*stream, found.identity.size);
-    m_unquoted = m_bytes.view().find('"') == std::string_view::npos;
     m_searched = false;
     m_path = found.path;
     m_identity = found.identity;
@@ -39,10 +38,11 @@ void PositionFileCache::read(PositionFileSystem& files, const FoundFile& found)
 PositionFileAnswer PositionFileCache::answer(std::string_view name)
 {
     if (!m_indexed) {
-        // An empty name occurs everywhere; a quote may move items' limits far from a match.
-        if (!m_searched && m_unquoted && !name.empty()) {
+        // An empty name occurs everywhere: only the index answers it cheaply.
+        if (!m_searched && !name.empty()) {
             m_searched = true;
-            return searchUnquotedFile(m_bytes.view(), m_complete, m_kind, name);
+            if (auto searched = searchUnquotedFile(m_bytes.view(), m_complete, m_kind, name))
+                return *std::move(searched);
         }
         m_index.build(m_bytes.view(), m_complete, m_kind);
         m_indexed = true;

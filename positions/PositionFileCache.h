@@ -19,8 +19,8 @@
 // The index is built at the second lookup after a read. The first is answered by searching
 // the bytes for the name (see UnquotedFileSearch.h), which costs a fraction of the build, so
 // that a host that rewrites its files between plots pays little more than the read; the
-// search needs a file without double quotes and a name that is not empty, and the index is
-// built at once otherwise.
+// search needs a name that is not empty and no double quote before the record that answers,
+// and the index is built at once otherwise.
 class PositionFileCache {
 public:
     // upperName: the file's name in upper case, e.g. "STNPOS.OUT".
@@ -51,7 +51,6 @@ private:
     FileIdentity m_identity;
     FileBytes m_bytes;
     bool m_complete = false; // m_bytes reach the end of the file
-    bool m_unquoted = false; // m_bytes hold no '"'
     bool m_searched = false; // a lookup has been answered since the read
     bool m_indexed = false;  // m_index has been built from m_bytes
     PositionFileIndex m_index;

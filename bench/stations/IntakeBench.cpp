@@ -16,9 +16,12 @@ constexpr double kTargetBeaconsPerSecond = 1'000'000;
 
 void fillTable(StationTable& table)
 {
-    for (std::int16_t i = 0; i < StationTable::kSlotCount; ++i)
-        table.fillSlot(i, "N" + std::to_string(i) + "CALL-" + std::to_string(i % 16),
-                       "RLY1,RLY2,GATE9:,");
+    for (std::int16_t i = 0; i < StationTable::kSlotCount; ++i) {
+        std::string callsign = std::to_string(i);
+        callsign.insert(0, 1, 'N');
+        callsign.append("CALL-").append(std::to_string(i % 16));
+        table.fillSlot(i, std::move(callsign), "RLY1,RLY2,GATE9:,");
+    }
 }
 
 void report(benchmark::State& state)

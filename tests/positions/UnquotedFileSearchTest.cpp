@@ -48,7 +48,7 @@ TEST(UnquotedFileSearch, FindsTheFirstRecordThatNamesTheStation)
     const std::size_t crAt = out.find("\r\n1|N0CALL|");
     EXPECT_EQ(searchUnquotedFile(std::string_view(out).substr(0, crAt + 1), false,
                                  PositionFileKind::StnposOut, "N0CALL")
-                  .outcome,
+                  ->outcome,
               PositionFileAnswer::Outcome::Failed);
     EXPECT_EQ(searchUnquotedFile(std::string_view(out).substr(0, crAt + 2), false,
                                  PositionFileKind::StnposOut, "N0CALL"),
@@ -64,6 +64,45 @@ TEST(UnquotedFileSearch, FindsTheFirstRecordThatNamesTheStation)
                             "-N0CALL|x|x|3333.33N|00033.33W|x|x|x|x|x\n";
     EXPECT_EQ(searchUnquotedFile(ali, true, PositionFileKind::StnposAli, "N0CALL"),
               (PositionFileAnswer { PositionFileAnswer::Outcome::Found, "", "00022.22W" }));
+}
+
+TEST(UnquotedFileSearch, QuotesMatterOnlyBeforeTheAnsweringRecord)
+{
+    const std::string record = "1|N0CALL|x|x|5130.00N|00012.34W|x|x|x|x\r\n";
+    const std::string quoted = "\"q,1|N0CALL|x|x|1111.11N|00011.11W|x|x|x|x\r\n\"\r\n";
+    const PositionFileAnswer found { PositionFileAnswer::Outcome::Found, "5130.00N", "00012.34W" };
+    const auto out = PositionFileKind::StnposOut;
+    EXPECT_EQ(searchUnquotedFile(record + quoted, true, out, "N0CALL"), found);
+    EXPECT_EQ(searchUnquotedFile(quoted + record, true, out, "N0CALL"), std::nullopt);
+    EXPECT_EQ(searchUnquotedFile(quoted + record, true, out, "N1CALL"),
+              (PositionFileAnswer { PositionFileAnswer::Outcome::NotFound, {}, {} }));
+}
+
+TEST(UnquotedFileSearch, AnswersInQuotedFilesAsAScanOrNotAtAll)
+{
+    std::mt19937 random(17);
+    const std::vector<std::string> quotedItems
+        = { "\"a,b\r\nc\"", "\"N0CALL|x|x|x|1111.11N|00011.11W|x|x|x|x\"", "\"", "x\"y",
+            "\"-N0CALL,|x|x|1111.11N|00011.11W|x|x|x|x|x\"z" };
+    for (int round = 0; round < 4000; ++round) {
+        std::string file = randomUnquotedFile(random);
+        // A quoted item put at the start of an item somewhere.
+        const std::size_t place = random() % (file.size() + 1);
+        const std::size_t start = place == 0 ? 0 : file.find_last_of(",\r\n", place - 1);
+        file.insert(start == std::string::npos ? 0 : (place == 0 ? 0 : start + 1),
+                    quotedItems[random() % quotedItems.size()]);
+        const PositionFileKind kind
+            = round % 2 ? PositionFileKind::StnposOut : PositionFileKind::StnposAli;
+        SCOPED_TRACE(::testing::PrintToString(file));
+        for (const std::string& name : randomFileNames()) {
+            MemoryFileStream stream(file, std::nullopt, 1 + random() % 50);
+            const auto searched = searchUnquotedFile(file, true, kind, name);
+            if (searched) {
+                ASSERT_EQ(*searched, scanPositionFile(stream, kind, name))
+                    << "name \"" << name << "\"";
+            }
+        }
+    }
 }
 
 TEST(FindText, AgreesWithAPlainSearch)
