@@ -5,6 +5,8 @@
 
 #include "PositionFileSystem.h"
 
+#include "../support/TempFolder.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,53 +22,6 @@
 #include <system_error>
 
 #include <unistd.h>
-
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        static std::atomic<int> serial { 0 };
-        m_path = std::filesystem::temp_directory_path()
-            / ("relaywatch-positions-" + std::to_string(::getpid()) + "-"
-               + std::to_string(serial++));
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-
-    // Writes bytes to name, replacing the file in place (same inode when it existed).
-    void write(const std::string& name, std::string_view bytes) const
-    {
-        std::ofstream file(m_path / name, std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-
-    void append(const std::string& name, std::string_view bytes) const
-    {
-        std::ofstream file(m_path / name, std::ios::binary | std::ios::app);
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-
-    // Moves the modification time on, as a later write would have done.
-    void touch(const std::string& name, int seconds) const
-    {
-        const auto path = m_path / name;
-        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path)
-                                                   + std::chrono::seconds(seconds));
-    }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // The bytes of a text, read through the stream interface; optionally failing after failAt bytes.
 class MemoryFileStream : public PositionFileStream {
