@@ -26,8 +26,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace
-{
+namespace {
 
 const QString kTitle = QStringLiteral("Relaywatch?");
 

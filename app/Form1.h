@@ -57,8 +57,7 @@ struct Form1Start {
 class Form1 : public QMainWindow,
               public HostApplicationEvents,
               public HostMapEvents,
-              public StationReports
-{
+              public StationReports {
     Q_OBJECT
 
 public:

@@ -13,8 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace
-{
+namespace {
 
 // The window's font: 8.25 pt like the classic "MS Sans Serif", which is rarely found outside
 // Windows, so near relatives of its metrics follow. The fixed control sizes assume its widths.

@@ -12,13 +12,13 @@ HeaderLog::HeaderLog(QString folder, Clock clock)
 {
 }
 
-bool HeaderLog::append(const std::string& kind, const std::string& callsign,
-                       const std::string& header)
+bool HeaderLog::append(
+    const std::string& kind, const std::string& callsign, const std::string& header)
 {
     const QByteArray stamp
         = QLocale::system().toString(m_clock(), QLocale::ShortFormat).toLocal8Bit();
     QByteArray line = stamp;
-    for (const std::string* field : {&kind, &callsign, &header}) {
+    for (const std::string* field : { &kind, &callsign, &header }) {
         line += '|';
         line.append(field->data(), static_cast<qsizetype>(field->size()));
     }
@@ -30,7 +30,7 @@ bool HeaderLog::append(const std::string& kind, const std::string& callsign,
     if (!written && !m_failureReported) {
         m_failureReported = true;
         std::fprintf(stderr, "rwatch: cannot write the header log %s: %s\n",
-                     qPrintable(QDir::toNativeSeparators(m_path)), qPrintable(file.errorString()));
+            qPrintable(QDir::toNativeSeparators(m_path)), qPrintable(file.errorString()));
     }
     return written;
 }

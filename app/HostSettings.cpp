@@ -4,16 +4,15 @@
 #include <QString>
 
 std::string QtHostSettingsStore::readText(const std::string& application,
-                                          const std::string& section, const std::string& key,
-                                          const std::string& defaultValue) const
+    const std::string& section, const std::string& key, const std::string& defaultValue) const
 {
     const QString app = QString::fromLocal8Bit(application);
     const QString sect = QString::fromLocal8Bit(section);
     const QString name = QString::fromLocal8Bit(key);
 #ifdef Q_OS_WIN
     QSettings settings(QStringLiteral("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\")
-                           + app + QLatin1Char('\\') + sect,
-                       QSettings::NativeFormat);
+            + app + QLatin1Char('\\') + sect,
+        QSettings::NativeFormat);
     const QString keyPath = name;
 #else
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, app, sect);

@@ -11,5 +11,5 @@
 class QtHostSettingsStore : public HostSettingsStore {
 public:
     std::string readText(const std::string& application, const std::string& section,
-                         const std::string& key, const std::string& defaultValue) const override;
+        const std::string& key, const std::string& defaultValue) const override;
 };

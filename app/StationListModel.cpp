@@ -7,8 +7,7 @@ StationListModel::StationListModel(QObject* parent)
 {
 }
 
-namespace
-{
+namespace {
 
 QString shownText(const std::string& bytes)
 {

@@ -12,8 +12,7 @@
 //
 // Each row keeps its 8-bit bytes, which the list file, Delete and the plot use; the shown
 // text is the bytes in the local 8-bit encoding.
-class StationListModel : public QAbstractListModel
-{
+class StationListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:

@@ -4,8 +4,7 @@
 
 // Paints a station row with its tab as a jump to a tab stop two characters past the widest
 // call-sign column, so the relay lists start in a second column whatever the font.
-class StationRowDelegate : public QStyledItemDelegate
-{
+class StationRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:

@@ -16,8 +16,8 @@ std::string registrationText(const std::string& applicationFolder)
 
 } // namespace
 
-RegistrationOutcome registerAddon(const HostSettingsStore& settings,
-                                  const std::string& applicationFolder, std::string* error)
+RegistrationOutcome registerAddon(
+    const HostSettingsStore& settings, const std::string& applicationFolder, std::string* error)
 {
     const std::string hostFolder
         = settings.readText("Peak Systems", "UI-View32", "Program Folder", "");

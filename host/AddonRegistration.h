@@ -8,15 +8,14 @@ public:
     virtual ~HostSettingsStore() = default;
     // The value of key in section of application, or defaultValue when it is missing.
     virtual std::string readText(const std::string& application, const std::string& section,
-                                 const std::string& key, const std::string& defaultValue) const
-        = 0;
+        const std::string& key, const std::string& defaultValue) const = 0;
 };
 
 enum class RegistrationOutcome {
-    NoHostFolder,   // the host's program folder is not set for this user
+    NoHostFolder, // the host's program folder is not set for this user
     AlreadyPresent, // the registration file exists and was left untouched
-    Written,        // the registration file was created
-    Failed,         // it could not be created; error says why
+    Written, // the registration file was created
+    Failed, // it could not be created; error says why
 };
 
 // Makes sure the host's program folder holds "rwatch.xtr" naming this add-on: reads the host's
@@ -24,5 +23,4 @@ enum class RegistrationOutcome {
 // lines. applicationFolder is the folder of the add-on's executable. On Failed, error (when
 // given) holds the reason; nothing else is changed.
 RegistrationOutcome registerAddon(const HostSettingsStore& settings,
-                                  const std::string& applicationFolder,
-                                  std::string* error = nullptr);
+    const std::string& applicationFolder, std::string* error = nullptr);

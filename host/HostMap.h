@@ -33,11 +33,13 @@ public:
 
     // Draws text at (x, y). An empty fontName and fontSize 0 ask for the host's default font.
     virtual void DrawText(const std::string& text, float x, float y, HostColour colour,
-                          const std::string& fontName, std::int16_t fontSize, bool bold,
-                          bool italic, bool underline, bool strikeout) = 0;
+        const std::string& fontName, std::int16_t fontSize, bool bold, bool italic, bool underline,
+        bool strikeout)
+        = 0;
     // Draws a line from (x1, y1) to (x2, y2).
-    virtual void DrawLine(float x1, float y1, float x2, float y2, HostColour colour,
-                          std::int32_t style) = 0;
+    virtual void DrawLine(
+        float x1, float y1, float x2, float y2, HostColour colour, std::int32_t style)
+        = 0;
     // Removes earlier drawing; the add-on always passes kClearAddonDrawing.
     virtual void ClearDrawing(std::int32_t layers) = 0;
 

@@ -15,7 +15,7 @@ struct MapPoint {
 // Map points are minutes of arc, formed in double precision and handed over as floats.
 MapPoint mapPoint(double latitude, double longitude)
 {
-    return {static_cast<float>(longitude * 60.0), static_cast<float>(latitude * 60.0)};
+    return { static_cast<float>(longitude * 60.0), static_cast<float>(latitude * 60.0) };
 }
 
 std::vector<std::string_view> splitAt(std::string_view text, char separator)
@@ -53,12 +53,12 @@ Position lookUp(PositionSearch& positions, const std::string& name)
 
 } // namespace
 
-PlotCaptions plotSelectedStation(const std::string& rowText, HostMap& map,
-                                 PositionSearch& positions)
+PlotCaptions plotSelectedStation(
+    const std::string& rowText, HostMap& map, PositionSearch& positions)
 {
     const auto pieces = splitAt(rowText, '\t');
     const std::string station = trimmedSpaces(pieces[0]);
-    const auto elements = splitAt(pieces.size() > 1 ? pieces[1] : std::string_view{}, ',');
+    const auto elements = splitAt(pieces.size() > 1 ? pieces[1] : std::string_view {}, ',');
 
     map.ClearDrawing(kClearAddonDrawing);
 
@@ -95,7 +95,7 @@ PlotCaptions plotSelectedStation(const std::string& rowText, HostMap& map,
         if (homeDrawsLines)
             map.DrawLine(from.x, from.y, to.x, to.y, kHostGreen, kSolidLine);
         map.DrawText(element, to.x, to.y, isIGate ? kHostYellow : kHostRed, "ARIAL", 12, true,
-                     false, false, false);
+            false, false, false);
     }
 
     return {

@@ -14,7 +14,10 @@
 
 namespace {
 
-bool isItemEnd(char c) { return c == ',' || c == '\r' || c == '\n'; }
+bool isItemEnd(char c)
+{
+    return c == ',' || c == '\r' || c == '\n';
+}
 
 // The searches below look for places where the pattern's first and its last byte both stand
 // and compare the pattern whole only there. Each takes the starts it can test in full blocks and
@@ -53,9 +56,8 @@ std::size_t findTextSse2(std::string_view text, std::string_view pattern, std::s
 
 #if RELAYWATCH_BYTESCAN_AVX2
 // Bit i set where the first byte is at data[i] and the last at data[i + last], for 32 places.
-__attribute__((target("avx2"))) inline std::uint64_t candidatesAvx2(const char* data,
-                                                                    std::size_t last,
-                                                                    __m256i first, __m256i final)
+__attribute__((target("avx2"))) inline std::uint64_t candidatesAvx2(
+    const char* data, std::size_t last, __m256i first, __m256i final)
 {
     const __m256i heads = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
     const __m256i tails = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + last));
@@ -63,8 +65,8 @@ __attribute__((target("avx2"))) inline std::uint64_t candidatesAvx2(const char* 
         _mm256_and_si256(_mm256_cmpeq_epi8(heads, first), _mm256_cmpeq_epi8(tails, final)))) };
 }
 
-__attribute__((target("avx2,bmi"))) std::size_t
-findTextAvx2(std::string_view text, std::string_view pattern, std::size_t& done)
+__attribute__((target("avx2,bmi"))) std::size_t findTextAvx2(
+    std::string_view text, std::string_view pattern, std::size_t& done)
 {
     const char* data = text.data();
     const std::size_t last = pattern.size() - 1;
@@ -93,8 +95,8 @@ bool haveAvx2()
 }
 #endif
 
-std::size_t findTextPortableBlocks(std::string_view text, std::string_view pattern,
-                                   std::size_t& done)
+std::size_t findTextPortableBlocks(
+    std::string_view text, std::string_view pattern, std::size_t& done)
 {
 #if defined(__SSE2__)
     return findTextSse2(text, pattern, done);
@@ -116,8 +118,8 @@ std::size_t findTextBlocks(std::string_view text, std::string_view pattern, std:
 
 using FindBlocks = std::size_t (*)(std::string_view, std::string_view, std::size_t&);
 
-std::size_t findTextWith(FindBlocks findBlocks, std::string_view text, std::string_view pattern,
-                         std::size_t from)
+std::size_t findTextWith(
+    FindBlocks findBlocks, std::string_view text, std::string_view pattern, std::size_t from)
 {
     if (from > text.size())
         return std::string_view::npos;
@@ -146,9 +148,9 @@ std::size_t findItemEnd(std::string_view text) noexcept
     const __m128i lf = _mm_set1_epi8('\n');
     for (; at + 16 <= size; at += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, cr)),
-            _mm_cmpeq_epi8(block, lf));
+        const __m128i hits
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, cr)),
+                _mm_cmpeq_epi8(block, lf));
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
         if (mask != 0)
             return at + static_cast<std::size_t>(std::countr_zero(mask));
@@ -177,8 +179,8 @@ std::size_t findText(std::string_view text, std::string_view pattern, std::size_
     return findTextWith(findTextBlocks, text, pattern, from);
 }
 
-std::size_t findTextPortable(std::string_view text, std::string_view pattern,
-                             std::size_t from) noexcept
+std::size_t findTextPortable(
+    std::string_view text, std::string_view pattern, std::size_t from) noexcept
 {
     return findTextWith(findTextPortableBlocks, text, pattern, from);
 }

@@ -10,7 +10,7 @@
 struct FieldBars {
     static constexpr std::size_t kMax = 6;
 
-    std::size_t count = 0;     // all "|" of the text
+    std::size_t count = 0; // all "|" of the text
     std::size_t at[kMax] = {}; // positions of the first min(count, kMax)
 };
 
@@ -24,9 +24,9 @@ FieldBars findBars(std::string_view text) noexcept;
 // std::string_view::npos; an empty pattern occurs at from (when from <= text.size()). Compares
 // two bytes of the pattern at 32 or 16 positions at a time, which keeps a search through a
 // file of many megabytes near the speed of memory.
-std::size_t findText(std::string_view text, std::string_view pattern,
-                     std::size_t from = 0) noexcept;
+std::size_t findText(
+    std::string_view text, std::string_view pattern, std::size_t from = 0) noexcept;
 
 // The same without the instructions chosen at run time; the two must agree.
-std::size_t findTextPortable(std::string_view text, std::string_view pattern,
-                             std::size_t from = 0) noexcept;
+std::size_t findTextPortable(
+    std::string_view text, std::string_view pattern, std::size_t from = 0) noexcept;

@@ -69,5 +69,6 @@ inline std::uint32_t hashCallsignInRecord(std::string_view text) noexcept
     }
     std::uint64_t word;
     std::memcpy(&word, text.data(), 8);
-    return callsign_hash::finish(hash, text.empty() ? 0 : callsign_hash::keepBytes(word, text.size()));
+    return callsign_hash::finish(
+        hash, text.empty() ? 0 : callsign_hash::keepBytes(word, text.size()));
 }

@@ -6,7 +6,10 @@
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Length of the longest prefix of text of the form digits [ "." digits ] with at least one
 // digit; 0 when text does not start that way.

@@ -26,12 +26,15 @@ namespace {
 constexpr std::size_t kWords = 512;
 constexpr std::size_t kWindow = kWords * 64;
 
-bool isItemEnd(char c) { return c == ',' || c == '\r' || c == '\n'; }
+bool isItemEnd(char c)
+{
+    return c == ',' || c == '\r' || c == '\n';
+}
 
 // Marks the bytes of data[0, length): bit i of ends[i / 64] for a ",", CR or LF, of bars[i / 64]
 // for a "|". The words from first on are marked here, the earlier ones by the caller.
 void markBytes(const char* data, std::size_t length, std::size_t first, std::uint64_t* ends,
-               std::uint64_t* bars)
+    std::uint64_t* bars)
 {
     for (std::size_t w = first; w * 64 < length; ++w) {
         std::uint64_t endBits = 0;
@@ -47,7 +50,8 @@ void markBytes(const char* data, std::size_t length, std::size_t first, std::uin
     }
 }
 
-[[maybe_unused]] void markBytewise(const char* data, std::size_t length, std::uint64_t* ends, std::uint64_t* bars)
+[[maybe_unused]] void markBytewise(
+    const char* data, std::size_t length, std::uint64_t* ends, std::uint64_t* bars)
 {
     markBytes(data, length, 0, ends, bars);
 }
@@ -71,9 +75,9 @@ void markSse2(const char* data, std::size_t length, std::uint64_t* ends, std::ui
                 _mm_cmpeq_epi8(block, lf));
             endBits |= std::uint64_t { static_cast<std::uint16_t>(_mm_movemask_epi8(hits)) }
                 << (part * 16);
-            barBits |= std::uint64_t { static_cast<std::uint16_t>(
-                           _mm_movemask_epi8(_mm_cmpeq_epi8(block, bar))) }
-                << (part * 16);
+            barBits |= std::uint64_t {
+                static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, bar)))
+            } << (part * 16);
         }
         ends[w] = endBits;
         bars[w] = barBits;
@@ -83,8 +87,8 @@ void markSse2(const char* data, std::size_t length, std::uint64_t* ends, std::ui
 #endif
 
 #if RELAYWATCH_ITEMSCAN_AVX2
-__attribute__((target("avx2"))) void markAvx2(const char* data, std::size_t length,
-                                              std::uint64_t* ends, std::uint64_t* bars)
+__attribute__((target("avx2"))) void markAvx2(
+    const char* data, std::size_t length, std::uint64_t* ends, std::uint64_t* bars)
 {
     const __m256i comma = _mm256_set1_epi8(',');
     const __m256i cr = _mm256_set1_epi8('\r');
@@ -105,9 +109,9 @@ __attribute__((target("avx2"))) void markAvx2(const char* data, std::size_t leng
             | std::uint64_t { static_cast<std::uint32_t>(_mm256_movemask_epi8(highEnds)) } << 32;
         bars[w] = std::uint64_t { static_cast<std::uint32_t>(
                       _mm256_movemask_epi8(_mm256_cmpeq_epi8(low, bar))) }
-            | std::uint64_t { static_cast<std::uint32_t>(
-                  _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, bar))) }
-                << 32;
+            | std::uint64_t {
+                  static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, bar)))
+              } << 32;
     }
     markBytes(data, length, full, ends, bars);
 }
@@ -146,8 +150,8 @@ using MarkFunction = void (*)(const char*, std::size_t, std::uint64_t*, std::uin
 // The walk over the marks. Inlined into each caller so that it is compiled with the caller's
 // instruction set (popcount and trailing-zero count are single instructions where available).
 template <MarkFunction Mark>
-RELAYWATCH_ALWAYS_INLINE std::size_t scanWith(std::string_view text, ItemSpan* spans,
-                                              std::size_t maxSpans, std::size_t& stop)
+RELAYWATCH_ALWAYS_INLINE std::size_t scanWith(
+    std::string_view text, ItemSpan* spans, std::size_t maxSpans, std::size_t& stop)
 {
     const char* data = text.data();
     const std::size_t size = text.size();
@@ -194,7 +198,8 @@ RELAYWATCH_ALWAYS_INLINE std::size_t scanWith(std::string_view text, ItemSpan* s
                 at = spans[count++].next - pos;
                 break;
             }
-            const std::size_t endInWindow = w * 64 + static_cast<std::size_t>(std::countr_zero(endBits));
+            const std::size_t endInWindow
+                = w * 64 + static_cast<std::size_t>(std::countr_zero(endBits));
             addBars(found, barBits & ((std::uint64_t { 1 } << (endInWindow % 64)) - 1), w * 64);
             const std::size_t end = pos + endInWindow;
             std::size_t next = end + 1;
@@ -220,8 +225,8 @@ RELAYWATCH_ALWAYS_INLINE std::size_t scanWith(std::string_view text, ItemSpan* s
 }
 
 #if RELAYWATCH_ITEMSCAN_AVX2
-__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t
-scanItemsAvx2(std::string_view text, ItemSpan* spans, std::size_t maxSpans, std::size_t& stop)
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t scanItemsAvx2(
+    std::string_view text, ItemSpan* spans, std::size_t maxSpans, std::size_t& stop)
 {
     return scanWith<markAvx2>(text, spans, maxSpans, stop);
 }
@@ -248,8 +253,8 @@ ItemBars summarizeBars(std::string_view item) noexcept
     return summary;
 }
 
-std::size_t scanItemsPortable(std::string_view text, ItemSpan* spans, std::size_t maxSpans,
-                              std::size_t& stop) noexcept
+std::size_t scanItemsPortable(
+    std::string_view text, ItemSpan* spans, std::size_t maxSpans, std::size_t& stop) noexcept
 {
 #if defined(__SSE2__)
     return scanWith<markSse2>(text, spans, maxSpans, stop);
@@ -258,8 +263,8 @@ std::size_t scanItemsPortable(std::string_view text, ItemSpan* spans, std::size_
 #endif
 }
 
-std::size_t scanItems(std::string_view text, ItemSpan* spans, std::size_t maxSpans,
-                      std::size_t& stop) noexcept
+std::size_t scanItems(
+    std::string_view text, ItemSpan* spans, std::size_t maxSpans, std::size_t& stop) noexcept
 {
 #if RELAYWATCH_ITEMSCAN_AVX2
     static const bool avx2 = haveAvx2();
@@ -269,8 +274,8 @@ std::size_t scanItems(std::string_view text, ItemSpan* spans, std::size_t maxSpa
     return scanItemsPortable(text, spans, maxSpans, stop);
 }
 
-std::size_t scanItemsBytewise(std::string_view text, ItemSpan* spans, std::size_t maxSpans,
-                              std::size_t& stop) noexcept
+std::size_t scanItemsBytewise(
+    std::string_view text, ItemSpan* spans, std::size_t maxSpans, std::size_t& stop) noexcept
 {
     const std::size_t size = text.size();
     std::size_t count = 0;

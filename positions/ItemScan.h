@@ -22,8 +22,8 @@ ItemBars summarizeBars(std::string_view item) noexcept;
 // One unquoted item found by scanItems; offsets into the text scanned.
 struct ItemSpan {
     std::size_t begin; // the item's first byte
-    std::size_t end;   // its terminator: ",", CR or LF
-    std::size_t next;  // after the terminator; CR LF counts as one
+    std::size_t end; // its terminator: ",", CR or LF
+    std::size_t next; // after the terminator; CR LF counts as one
     ItemBars bars;
 
     bool operator==(const ItemSpan&) const = default;
@@ -35,12 +35,12 @@ struct ItemSpan {
 // at a CR that is the last byte of text (a LF may follow). Returns the number of spans stored
 // and sets stop to the start of the first item not taken (text.size() when all were).
 // REQUIRES: spans has room for maxSpans entries.
-std::size_t scanItems(std::string_view text, ItemSpan* spans, std::size_t maxSpans,
-                      std::size_t& stop) noexcept;
+std::size_t scanItems(
+    std::string_view text, ItemSpan* spans, std::size_t maxSpans, std::size_t& stop) noexcept;
 
 // The same on any processor, without the instructions chosen at run time, and the same a byte
 // at a time. All three must agree.
-std::size_t scanItemsPortable(std::string_view text, ItemSpan* spans, std::size_t maxSpans,
-                              std::size_t& stop) noexcept;
-std::size_t scanItemsBytewise(std::string_view text, ItemSpan* spans, std::size_t maxSpans,
-                              std::size_t& stop) noexcept;
+std::size_t scanItemsPortable(
+    std::string_view text, ItemSpan* spans, std::size_t maxSpans, std::size_t& stop) noexcept;
+std::size_t scanItemsBytewise(
+    std::string_view text, ItemSpan* spans, std::size_t maxSpans, std::size_t& stop) noexcept;

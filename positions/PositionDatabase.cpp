@@ -19,8 +19,7 @@ bool isExcludedName(std::string_view name)
 }
 
 PositionFileAnswer scanOnce(PositionFileSystem& files, const std::filesystem::path& folder,
-                            std::string_view upperName, PositionFileKind kind,
-                            std::string_view name)
+    std::string_view upperName, PositionFileKind kind, std::string_view name)
 {
     const FoundFile found = files.find(folder, upperName);
     if (found.presence == FoundFile::Presence::Absent)
@@ -36,7 +35,7 @@ PositionFileAnswer scanOnce(PositionFileSystem& files, const std::filesystem::pa
 } // namespace
 
 PositionDatabase::PositionDatabase(std::filesystem::path applicationFolder, Lookup lookup,
-                                   std::shared_ptr<PositionFileSystem> files)
+    std::shared_ptr<PositionFileSystem> files)
     : m_folder(std::move(applicationFolder))
     , m_lookup(lookup)
     , m_files(files ? std::move(files) : std::make_shared<LocalPositionFileSystem>())
@@ -53,8 +52,7 @@ PositionFileAnswer PositionDatabase::lookUp(PositionFileCache& cache, std::strin
 }
 
 void PositionDatabase::searchDatabase(std::string& lat, std::string& lon,
-                                      const std::string& wantedCallsign, double& decimalLat,
-                                      double& decimalLon)
+    const std::string& wantedCallsign, double& decimalLat, double& decimalLon)
 {
     try {
         const std::string_view name = trimSpaces(wantedCallsign);

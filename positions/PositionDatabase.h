@@ -24,8 +24,7 @@ public:
     // applicationFolder: the folder holding the position files; it need not exist.
     // files: the file access to use; nullptr for the platform's own.
     explicit PositionDatabase(std::filesystem::path applicationFolder,
-                              Lookup lookup = Lookup::Cached,
-                              std::shared_ptr<PositionFileSystem> files = nullptr);
+        Lookup lookup = Lookup::Cached, std::shared_ptr<PositionFileSystem> files = nullptr);
 
     PositionDatabase(const PositionDatabase&) = delete;
     PositionDatabase& operator=(const PositionDatabase&) = delete;
@@ -34,7 +33,7 @@ public:
     // read) gives empty texts; a failure in STNPOS.OUT also keeps STNPOS.ALI from being
     // searched. No file is open when it returns.
     void searchDatabase(std::string& lat, std::string& lon, const std::string& wantedCallsign,
-                        double& decimalLat, double& decimalLon) override;
+        double& decimalLat, double& decimalLon) override;
 
 private:
     PositionFileAnswer lookUp(PositionFileCache& cache, std::string_view name);

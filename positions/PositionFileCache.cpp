@@ -50,9 +50,8 @@ PositionFileAnswer PositionFileCache::answer(std::string_view name)
     return m_index.find(name);
 }
 
-PositionFileAnswer PositionFileCache::lookUp(PositionFileSystem& files,
-                                             const std::filesystem::path& folder,
-                                             std::string_view name)
+PositionFileAnswer PositionFileCache::lookUp(
+    PositionFileSystem& files, const std::filesystem::path& folder, std::string_view name)
 {
     const FoundFile found = files.find(folder, m_upperName);
     switch (found.presence) {

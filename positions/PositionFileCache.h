@@ -31,8 +31,8 @@ public:
 
     // Answers name (already trimmed) as a fresh scan of the file in folder would.
     // REQUIRES: files and folder are the same at every call, unless forget() is called between.
-    PositionFileAnswer lookUp(PositionFileSystem& files, const std::filesystem::path& folder,
-                              std::string_view name);
+    PositionFileAnswer lookUp(
+        PositionFileSystem& files, const std::filesystem::path& folder, std::string_view name);
 
     // Drops what was read.
     void forget() noexcept;
@@ -52,6 +52,6 @@ private:
     FileBytes m_bytes;
     bool m_complete = false; // m_bytes reach the end of the file
     bool m_searched = false; // a lookup has been answered since the read
-    bool m_indexed = false;  // m_index has been built from m_bytes
+    bool m_indexed = false; // m_index has been built from m_bytes
     PositionFileIndex m_index;
 };

@@ -14,8 +14,8 @@
 namespace {
 
 // The first position from start on where hashes holds hash, or hashes.size().
-std::size_t findHash(const std::vector<std::uint32_t>& hashes, std::size_t start,
-                     std::uint32_t hash)
+std::size_t findHash(
+    const std::vector<std::uint32_t>& hashes, std::size_t start, std::uint32_t hash)
 {
     const std::uint32_t* data = hashes.data();
     const std::size_t size = hashes.size();
@@ -25,11 +25,11 @@ std::size_t findHash(const std::vector<std::uint32_t>& hashes, std::size_t start
     const __m128i wanted = _mm_set1_epi32(static_cast<int>(hash));
     for (; at + 16 <= size; at += 16) {
         const __m128i* block = reinterpret_cast<const __m128i*>(data + at);
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(block), wanted),
-                         _mm_cmpeq_epi32(_mm_loadu_si128(block + 1), wanted)),
-            _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(block + 2), wanted),
-                         _mm_cmpeq_epi32(_mm_loadu_si128(block + 3), wanted)));
+        const __m128i hits
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(block), wanted),
+                               _mm_cmpeq_epi32(_mm_loadu_si128(block + 1), wanted)),
+                _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(block + 2), wanted),
+                    _mm_cmpeq_epi32(_mm_loadu_si128(block + 3), wanted)));
         if (_mm_movemask_epi8(hits) != 0)
             break;
     }
@@ -79,9 +79,9 @@ PositionFileAnswer PositionFileIndex::find(std::string_view name) const
             : readStnposAliRecord(m_records[at]);
         if (fields && fields->callsign == name)
             return { PositionFileAnswer::Outcome::Found, std::string(fields->latitude),
-                     std::string(fields->longitude) };
+                std::string(fields->longitude) };
     }
     return { m_complete ? PositionFileAnswer::Outcome::NotFound
                         : PositionFileAnswer::Outcome::Failed,
-             {}, {} };
+        {}, {} };
 }

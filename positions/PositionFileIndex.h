@@ -31,6 +31,6 @@ public:
 private:
     PositionFileKind m_kind = PositionFileKind::StnposOut;
     bool m_complete = true;
-    std::vector<std::uint32_t> m_hashes;     // hash of each record's call sign
+    std::vector<std::uint32_t> m_hashes; // hash of each record's call sign
     std::vector<std::string_view> m_records; // usable records in file order
 };

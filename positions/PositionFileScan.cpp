@@ -65,8 +65,8 @@ private:
     bool m_failed = false;
 };
 
-bool namesStation(PositionFileKind kind, std::string_view record, std::string_view name,
-                  StationRecord& fields)
+bool namesStation(
+    PositionFileKind kind, std::string_view record, std::string_view name, StationRecord& fields)
 {
     std::optional<StationRecord> read;
     if (kind == PositionFileKind::StnposOut) {
@@ -85,17 +85,17 @@ bool namesStation(PositionFileKind kind, std::string_view record, std::string_vi
 
 } // namespace
 
-PositionFileAnswer scanPositionFile(PositionFileStream& file, PositionFileKind kind,
-                                    std::string_view name)
+PositionFileAnswer scanPositionFile(
+    PositionFileStream& file, PositionFileKind kind, std::string_view name)
 {
     ChunkedRecords records(file);
     while (const std::optional<std::string_view> record = records.next()) {
         StationRecord fields;
         if (namesStation(kind, *record, name, fields))
             return { PositionFileAnswer::Outcome::Found, std::string(fields.latitude),
-                     std::string(fields.longitude) };
+                std::string(fields.longitude) };
     }
     return { records.failed() ? PositionFileAnswer::Outcome::Failed
                               : PositionFileAnswer::Outcome::NotFound,
-             {}, {} };
+        {}, {} };
 }

@@ -9,5 +9,5 @@
 // name (an already trimmed call sign, compared exactly), and stops there. This is the plain way
 // of looking a station up; the index in PositionFileIndex.h must answer as it does.
 // Failed when the file fails before such a record.
-PositionFileAnswer scanPositionFile(PositionFileStream& file, PositionFileKind kind,
-                                    std::string_view name);
+PositionFileAnswer scanPositionFile(
+    PositionFileStream& file, PositionFileKind kind, std::string_view name);

@@ -1,8 +1,8 @@
 #include "PositionFileSystem.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -60,21 +60,23 @@ Examined examine(const std::filesystem::path& path, FileIdentity& identity)
     const auto modified = std::filesystem::last_write_time(path, error);
     if (error)
         return Examined::Failed;
-    identity.modifiedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                              modified.time_since_epoch())
-                              .count();
+    identity.modifiedNs
+        = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
     return Examined::Regular;
 }
 
 #endif
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool equalsIgnoringCase(std::string_view name, std::string_view upperName)
 {
     return name.size() == upperName.size()
         && std::equal(name.begin(), name.end(), upperName.begin(),
-                      [](char a, char b) { return upper(a) == b; });
+            [](char a, char b) { return upper(a) == b; });
 }
 
 std::string lowerCase(std::string_view upperName)
@@ -86,7 +88,10 @@ std::string lowerCase(std::string_view upperName)
     return lower;
 }
 
-FoundFile failed() { return { FoundFile::Presence::Failed, {}, {} }; }
+FoundFile failed()
+{
+    return { FoundFile::Presence::Failed, {}, {} };
+}
 
 class LocalPositionFileStream : public PositionFileStream {
 public:
@@ -122,8 +127,8 @@ private:
 
 } // namespace
 
-FoundFile LocalPositionFileSystem::find(const std::filesystem::path& folder,
-                                        std::string_view upperName)
+FoundFile LocalPositionFileSystem::find(
+    const std::filesystem::path& folder, std::string_view upperName)
 {
     FoundFile found;
     for (const std::string& name : { std::string(upperName), lowerCase(upperName) }) {

@@ -40,7 +40,7 @@ struct FoundFile {
 
     Presence presence = Presence::Absent;
     std::filesystem::path path; // the file found; set when Present
-    FileIdentity identity;      // its state when it was found; set when Present
+    FileIdentity identity; // its state when it was found; set when Present
 };
 
 // The file access of the position lookup: the presence test and reading. Tests replace it to

@@ -26,15 +26,15 @@
 class PositionRecordReader {
 public:
     enum class Step {
-        Record,   // an item was read
+        Record, // an item was read
         NeedMore, // data ends inside the next item; nothing was used
-        End,      // the file holds no more items
+        End, // the file holds no more items
     };
 
     struct Result {
         Step step;
         std::string_view record; // the item, a view into data; set for Step::Record
-        std::size_t used;        // bytes the item took, its terminator included
+        std::size_t used; // bytes the item took, its terminator included
     };
 
     // Reads the next item from the front of data, which holds the bytes not used so far
@@ -46,8 +46,7 @@ public:
     // visit(record, bars) for each, where record is a view into data and bars are its "|".
     // Returns the bytes used: data.size() when atEnd, otherwise up to the start of the first
     // item that needs more data.
-    template <class Visit>
-    std::size_t readAll(std::string_view data, bool atEnd, Visit&& visit);
+    template <class Visit> std::size_t readAll(std::string_view data, bool atEnd, Visit&& visit);
 
 private:
     static constexpr std::size_t kBatch = 256;

@@ -12,7 +12,6 @@ public:
     // hold the position in degrees (north and east positive). Otherwise the decimal outputs
     // keep what the caller put in them. Never throws.
     virtual void searchDatabase(std::string& lat, std::string& lon,
-                                const std::string& wantedCallsign, double& decimalLat,
-                                double& decimalLon)
+        const std::string& wantedCallsign, double& decimalLat, double& decimalLon)
         = 0;
 };

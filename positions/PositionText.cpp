@@ -20,7 +20,10 @@ std::string withPoints(const std::string& text)
     return s;
 }
 
-bool fitsFloat(double value) { return std::fabs(value) <= std::numeric_limits<float>::max(); }
+bool fitsFloat(double value)
+{
+    return std::fabs(value) <= std::numeric_limits<float>::max();
+}
 
 bool containsAny(std::string_view text, std::string_view letters)
 {

@@ -23,7 +23,7 @@ std::optional<StationRecord> readStnposOutRecord(std::string_view record) noexce
         return std::nullopt;
     const std::size_t* at = bars.at;
     return StationRecord { trimSpaces(between(record, at[0], at[1])), between(record, at[3], at[4]),
-                           between(record, at[4], at[5]) };
+        between(record, at[4], at[5]) };
 }
 
 std::optional<StationRecord> readStnposAliRecord(std::string_view record) noexcept
@@ -35,5 +35,5 @@ std::optional<StationRecord> readStnposAliRecord(std::string_view record) noexce
     const FieldBars bars = findBars(record);
     const std::size_t* at = bars.at[0] == 0 ? bars.at + 1 : bars.at;
     return StationRecord { record.substr(1, at[0] - 1), between(record, at[2], at[3]),
-                           between(record, at[3], at[4]) };
+        between(record, at[3], at[4]) };
 }

@@ -37,16 +37,16 @@ std::optional<StationRecord> readStnposAliRecord(std::string_view record) noexce
 // as the callsign of readStnposOutRecord(record) or readStnposAliRecord(record), nullopt
 // where those give nullopt.
 // REQUIRES: bars == summarizeBars(record).
-inline std::optional<std::string_view> stnposOutCallsign(std::string_view record,
-                                                         const ItemBars& bars) noexcept
+inline std::optional<std::string_view> stnposOutCallsign(
+    std::string_view record, const ItemBars& bars) noexcept
 {
     if (bars.count != 9)
         return std::nullopt;
     return trimSpaces(record.substr(bars.first + 1, bars.second - bars.first - 1));
 }
 
-inline std::optional<std::string_view> stnposAliCallsign(std::string_view record,
-                                                         const ItemBars& bars) noexcept
+inline std::optional<std::string_view> stnposAliCallsign(
+    std::string_view record, const ItemBars& bars) noexcept
 {
     if (bars.count != 9)
         return std::nullopt;

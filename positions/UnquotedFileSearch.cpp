@@ -7,13 +7,12 @@
 #include <optional>
 #include <string>
 
-std::optional<PositionFileAnswer> searchUnquotedFile(std::string_view bytes, bool complete,
-                                                     PositionFileKind kind,
-                                                     std::string_view name)
+std::optional<PositionFileAnswer> searchUnquotedFile(
+    std::string_view bytes, bool complete, PositionFileKind kind, std::string_view name)
 {
     const PositionFileAnswer none { complete ? PositionFileAnswer::Outcome::NotFound
                                              : PositionFileAnswer::Outcome::Failed,
-                                    {}, {} };
+        {}, {} };
     // No item holds a ",", CR or LF, so neither does a call sign.
     if (findItemEnd(name) != name.size())
         return none;
@@ -37,8 +36,7 @@ std::optional<PositionFileAnswer> searchUnquotedFile(std::string_view bytes, boo
             : readStnposAliRecord(record);
         if (fields && fields->callsign == name)
             return PositionFileAnswer { PositionFileAnswer::Outcome::Found,
-                                        std::string(fields->latitude),
-                                        std::string(fields->longitude) };
+                std::string(fields->latitude), std::string(fields->longitude) };
         at = findText(bytes, name, end);
     }
     return none;

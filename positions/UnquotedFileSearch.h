@@ -17,6 +17,5 @@
 // in full before the failure names the station.
 // Returns nothing when a double quote stands before the end of a record the answer rests on:
 // then only a reading from the start can tell. REQUIRES: name is not empty.
-std::optional<PositionFileAnswer> searchUnquotedFile(std::string_view bytes, bool complete,
-                                                     PositionFileKind kind,
-                                                     std::string_view name);
+std::optional<PositionFileAnswer> searchUnquotedFile(
+    std::string_view bytes, bool complete, PositionFileKind kind, std::string_view name);

@@ -35,8 +35,7 @@ struct CaptureCounts {
 
 // Turns the bytes of a TNC2 monitor capture into packets: splits lines, parses each, queues the
 // packets in input order and counts what was skipped. Any bytes are accepted.
-class CaptureDecoder
-{
+class CaptureDecoder {
 public:
     explicit CaptureDecoder(std::size_t maxLineLength = LineSplitter::kDefaultMaxLineLength);
 

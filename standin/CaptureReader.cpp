@@ -25,8 +25,7 @@ CaptureReader::CaptureReader(int fd, bool owned, const std::string& what)
     , m_owned(owned)
     , m_what(what)
 {
-    struct stat info {
-    };
+    struct stat info { };
     std::string problem;
     if (::fstat(fd, &info) != 0)
         problem = std::strerror(errno);

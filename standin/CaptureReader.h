@@ -13,8 +13,7 @@ class QTimer;
 // Reads the bytes of a capture from a file descriptor on the event loop without ever blocking
 // it: a regular file a chunk per zero-time timer tick, anything else (pipe, terminal, FIFO)
 // one read each time the descriptor turns readable. Reading starts paused.
-class CaptureReader : public QObject
-{
+class CaptureReader : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype kChunkSize = 64 * 1024;

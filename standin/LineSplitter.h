@@ -10,8 +10,7 @@
 // CR; a CR LF split across two feeds still ends one line. Lines come out without their line
 // end and with every other byte kept. A line longer than the limit is dropped whole and
 // counted, so no more than the limit is ever held.
-class LineSplitter
-{
+class LineSplitter {
 public:
     static constexpr std::size_t kDefaultMaxLineLength = 64 * 1024;
 

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
+namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kPoleMinutes = 90 * 60;

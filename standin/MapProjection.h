@@ -35,8 +35,7 @@ struct ScreenMargins {
 // Which part of the map a view of width x height pixels shows: north up, the centre
 // latitude's scale on both axes (longitude shrunk by the cosine of the centre latitude), so
 // shapes near the centre look right.
-class MapProjection
-{
+class MapProjection {
 public:
     static constexpr double kMinScale = 0.005; // pixels per minute of latitude: whole world
     static constexpr double kMaxScale = 2000;

@@ -11,8 +11,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 // Milliseconds between deliveries at a pace: one packet per tick up to 1000 a second.
 int tickInterval(double pace)

@@ -38,8 +38,7 @@ std::unique_ptr<HostApplication> createStandinHost(const StandinOptions& options
 // and events are connected (until then beacons wait; none is dropped), at most kBatchSize per
 // event-loop turn. When the capture has ended and every packet was delivered it prints a
 // summary to stderr and, with exitAtEnd, raises UIView32IsClosing once.
-class StandinHost final : public QObject, public HostApplication
-{
+class StandinHost final : public QObject, public HostApplication {
     Q_OBJECT
 public:
     static constexpr int kBatchSize = 256;

@@ -12,8 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
+namespace {
 
 const QColor kBackground(0x1c, 0x26, 0x30);
 const QColor kGridLine(0x34, 0x44, 0x52);

@@ -14,8 +14,7 @@
 // the add-on drew on top, labels in their colours and fonts with a dark halo. Drawing calls
 // never raise a map event. The user zooms with the wheel and pans by dragging; when a change
 // has settled MapHasChanged is raised, and MapRedrawn after the window was resized.
-class StandinMap final : public QWidget, public HostMap
-{
+class StandinMap final : public QWidget, public HostMap {
     Q_OBJECT
 public:
     // Quiet time before a view change or resize is reported, so a gesture reports once.

@@ -7,8 +7,7 @@
 #include <string>
 
 // One beacon of the capture as the add-on sees it.
-class StandinStation final : public HostStation
-{
+class StandinStation final : public HostStation {
 public:
     // packet must outlive this object.
     StandinStation(const CapturedPacket& packet, std::int32_t admit)

@@ -7,7 +7,7 @@ bool isAdmittedBeacon(std::int32_t admit, const std::string& header)
 }
 
 void takeBeacon(StationTable& table, std::int32_t admit, const std::string& callsign,
-                const std::string& header, StationReports& reports)
+    const std::string& header, StationReports& reports)
 {
     if (isAdmittedBeacon(admit, header)) {
         std::string cleaned = header;

@@ -14,4 +14,4 @@ bool isAdmittedBeacon(std::int32_t admit, const std::string& header);
 // is logged ("Excluded") and reported on the status line, with its texts as delivered, and
 // leaves the table alone.
 void takeBeacon(StationTable& table, std::int32_t admit, const std::string& callsign,
-                const std::string& header, StationReports& reports);
+    const std::string& header, StationReports& reports);

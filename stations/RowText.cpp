@@ -24,6 +24,6 @@ RowParts splitRow(std::string_view row)
 {
     const auto tab = row.find('\t');
     if (tab == std::string_view::npos)
-        return {trimmedSpaces(row), {}};
-    return {trimmedSpaces(row.substr(0, tab)), std::string(row.substr(tab + 1))};
+        return { trimmedSpaces(row), {} };
+    return { trimmedSpaces(row.substr(0, tab)), std::string(row.substr(tab + 1)) };
 }

@@ -11,8 +11,9 @@ class StationReports {
 public:
     virtual ~StationReports() = default;
     // Appends a header log line when logging is switched on; otherwise does nothing.
-    virtual void logHeader(const std::string& kind, const std::string& callsign,
-                           const std::string& header) = 0;
+    virtual void logHeader(
+        const std::string& kind, const std::string& callsign, const std::string& header)
+        = 0;
     // Replaces the status line.
     virtual void setStatus(const std::string& text) = 0;
 };

@@ -21,7 +21,7 @@ void cutPortNote(std::string& header)
 
 bool isExcludedHop(std::string_view element)
 {
-    for (std::string_view word : {"TRACE", "WIDE", "RELAY", "CORE", "TCPIP"}) {
+    for (std::string_view word : { "TRACE", "WIDE", "RELAY", "CORE", "TCPIP" }) {
         if (element.find(word) != std::string_view::npos)
             return true;
     }
@@ -48,8 +48,8 @@ StationTable::StationTable()
         m_freeSlots.insert(m_freeSlots.end(), i);
 }
 
-void StationTable::recordBeacon(const std::string& callsign, std::string& header,
-                                StationReports& reports)
+void StationTable::recordBeacon(
+    const std::string& callsign, std::string& header, StationReports& reports)
 {
     if (const auto known = findStation(callsign); known >= 0) {
         mergePath(header, known);
@@ -67,13 +67,13 @@ void StationTable::recordBeacon(const std::string& callsign, std::string& header
 
 std::int16_t StationTable::findFreeSlot() const
 {
-    return m_freeSlots.empty() ? std::int16_t{-1} : *m_freeSlots.begin();
+    return m_freeSlots.empty() ? std::int16_t { -1 } : *m_freeSlots.begin();
 }
 
 std::int16_t StationTable::findStation(std::string_view callsign) const
 {
     const auto found = m_usedByCallsign.find(callsign);
-    return found == m_usedByCallsign.end() ? std::int16_t{-1} : found->second.front();
+    return found == m_usedByCallsign.end() ? std::int16_t { -1 } : found->second.front();
 }
 
 void StationTable::mergePath(std::string& header, std::int16_t index)
@@ -90,8 +90,8 @@ void StationTable::mergePath(std::string& header, std::int16_t index)
     while (comma != std::string_view::npos) {
         const auto start = comma + 1;
         comma = path.find(',', start);
-        const auto element =
-            path.substr(start, comma == std::string_view::npos ? path.npos : comma - start);
+        const auto element
+            = path.substr(start, comma == std::string_view::npos ? path.npos : comma - start);
         if (element.empty() || isExcludedHop(element) || relayListContains(relays, element))
             continue;
         relays.append(element);

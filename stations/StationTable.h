@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -26,7 +26,7 @@ struct CallsignHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const noexcept
     {
-        return std::hash<std::string_view>{}(text);
+        return std::hash<std::string_view> {}(text);
     }
 };
 

@@ -12,11 +12,9 @@
 #include <cstdlib>
 #include <random>
 
-namespace
-{
+namespace {
 
-class QuietMap : public HostMap
-{
+class QuietMap : public HostMap {
 public:
     void DrawText(const std::string&, float, float, HostColour, const std::string&, std::int16_t,
         bool, bool, bool, bool) override
@@ -27,8 +25,7 @@ public:
     void connectEvents(HostMapEvents*) override { }
 };
 
-class QuietHost : public HostApplication
-{
+class QuietHost : public HostApplication {
 public:
     void ShowMap() override { }
     HostMap& Map() override { return m_map; }
@@ -39,8 +36,7 @@ private:
     QuietMap m_map;
 };
 
-class NoPositions : public PositionSearch
-{
+class NoPositions : public PositionSearch {
 public:
     void searchDatabase(
         std::string& lat, std::string& lon, const std::string&, double&, double&) override

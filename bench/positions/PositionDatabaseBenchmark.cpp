@@ -47,7 +47,7 @@ std::string latitude(std::mt19937& random)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%02u%02u.%02u%c", unsigned(random() % 90),
-                  unsigned(random() % 60), unsigned(random() % 100), random() % 2 ? 'N' : 'S');
+        unsigned(random() % 60), unsigned(random() % 100), random() % 2 ? 'N' : 'S');
     return text;
 }
 
@@ -55,7 +55,7 @@ std::string longitude(std::mt19937& random)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%03u%02u.%02u%c", unsigned(random() % 180),
-                  unsigned(random() % 60), unsigned(random() % 100), random() % 2 ? 'E' : 'W');
+        unsigned(random() % 60), unsigned(random() % 100), random() % 2 ? 'E' : 'W');
     return text;
 }
 
@@ -178,7 +178,8 @@ void BM_PlotRescanning(benchmark::State& state)
     if (found != 21)
         state.SkipWithError("unexpected number of positions found");
     state.counters["plot_ms"] = figures.plotRescan;
-    state.counters["x_cached"] = figures.plotCached > 0 ? figures.plotRescan / figures.plotCached : 0;
+    state.counters["x_cached"]
+        = figures.plotCached > 0 ? figures.plotRescan / figures.plotCached : 0;
     state.SetLabel("31 lookups, each reading the files from their start");
 }
 BENCHMARK(BM_PlotRescanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -276,16 +277,15 @@ void printSummary()
     const double ratio = figures.readBoth > 0 ? figures.firstLookup / figures.readBoth : 0;
     std::printf("\nPosition lookup, %d + %d records:\n", kOutRecords, kAliRecords);
     std::printf("  plot of 31 lookups, files unchanged: %8.3f ms   target <= %.1f ms   %s\n",
-                figures.plotCached, kPlotTargetMs,
-                figures.plotCached <= kPlotTargetMs ? "met" : "MISSED");
+        figures.plotCached, kPlotTargetMs, figures.plotCached <= kPlotTargetMs ? "met" : "MISSED");
     std::printf("  the same 31 lookups by rescanning:   %8.3f ms   rescanning / cached = %.0f\n",
-                figures.plotRescan, speedUp);
+        figures.plotRescan, speedUp);
     std::printf("  first lookup after a change:         %8.3f ms   reading both files %.3f ms, "
                 "ratio %.2f   target <= %.1f   %s\n",
-                figures.firstLookup, figures.readBoth, ratio, kFirstLookupTargetRatio,
-                ratio <= kFirstLookupTargetRatio ? "met" : "MISSED");
+        figures.firstLookup, figures.readBoth, ratio, kFirstLookupTargetRatio,
+        ratio <= kFirstLookupTargetRatio ? "met" : "MISSED");
     std::printf("  one lookup by rescanning both files:  %8.3f ms   ratio %.2f to reading them\n",
-                figures.oneRescan, figures.readBoth > 0 ? figures.oneRescan / figures.readBoth : 0);
+        figures.oneRescan, figures.readBoth > 0 ? figures.oneRescan / figures.readBoth : 0);
     std::printf("  first plot after a change:           %8.3f ms\n", figures.firstPlot);
     std::fflush(stdout);
 }

@@ -64,8 +64,9 @@ std::vector<std::string> namesIn(std::string_view file, PositionFileKind kind)
         if (result.step != PositionRecordReader::Step::Record)
             break;
         at += result.used;
-        const auto fields = kind == PositionFileKind::StnposOut ? readStnposOutRecord(result.record)
-                                                                 : readStnposAliRecord(result.record);
+        const auto fields = kind == PositionFileKind::StnposOut
+            ? readStnposOutRecord(result.record)
+            : readStnposAliRecord(result.record);
         if (fields)
             names.emplace_back(fields->callsign);
     }
@@ -78,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 2)
         return 0;
-    const PositionFileKind kind = data[0] & 1 ? PositionFileKind::StnposOut : PositionFileKind::StnposAli;
+    const PositionFileKind kind
+        = data[0] & 1 ? PositionFileKind::StnposOut : PositionFileKind::StnposAli;
     const bool fails = data[0] & 2;
     const std::size_t piece = 1 + data[1] % 64;
     const std::string_view file(reinterpret_cast<const char*>(data) + 2, size - 2);

@@ -5,8 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class CommandLineTest : public QObject
-{
+class CommandLineTest : public QObject {
     Q_OBJECT
 
 private slots:

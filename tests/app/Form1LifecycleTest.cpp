@@ -12,8 +12,7 @@
 #include <QTimer>
 #include <QWindow>
 
-namespace
-{
+namespace {
 
 const char* kHeader1 = "TEST1>APRS,RLY1*,WIDE2-1,qAR,GATE9:";
 
@@ -27,8 +26,7 @@ Form1* topLevelForm()
 
 } // namespace
 
-class Form1LifecycleTest : public QObject
-{
+class Form1LifecycleTest : public QObject {
     Q_OBJECT
 
 private slots:

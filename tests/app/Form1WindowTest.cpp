@@ -9,8 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace
-{
+namespace {
 
 struct Placement {
     const char* name;
@@ -51,8 +50,7 @@ QString textOf(QWidget* widget)
 
 } // namespace
 
-class Form1WindowTest : public QObject
-{
+class Form1WindowTest : public QObject {
     Q_OBJECT
 
 private slots:

@@ -29,10 +29,11 @@ private slots:
         QVERIFY(log.append("Added", "TEST1", "TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:"));
         QVERIFY(log.append("Excluded", "TEST3", "TEST3>APRS,TCPIP*,qAC,GATE5:"));
 
-        const QByteArray stamp = QLocale::system().toString(kNoon, QLocale::ShortFormat).toLocal8Bit();
+        const QByteArray stamp
+            = QLocale::system().toString(kNoon, QLocale::ShortFormat).toLocal8Bit();
         QCOMPARE(contentOf(QDir(folder.path()).filePath("rwatch.log")),
-                 stamp + "|Added|TEST1|TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:|\r\n" + stamp
-                     + "|Excluded|TEST3|TEST3>APRS,TCPIP*,qAC,GATE5:|\r\n");
+            stamp + "|Added|TEST1|TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:|\r\n" + stamp
+                + "|Excluded|TEST3|TEST3>APRS,TCPIP*,qAC,GATE5:|\r\n");
     }
 
     void keepsEarlierContentAndEightBitBytes()

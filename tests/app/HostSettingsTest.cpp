@@ -18,19 +18,19 @@ private slots:
     {
         QtHostSettingsStore store;
         QCOMPARE(store.readText("Peak Systems", "UI-View32", "Program Folder", "fallback"),
-                 std::string("fallback"));
+            std::string("fallback"));
     }
 
     void readsTheHostsProgramFolder()
     {
         {
             QSettings host(QStringLiteral("Peak Systems"), QStringLiteral("UI-View32"));
-            host.setValue(QStringLiteral("UI-View32/Program Folder"),
-                          QStringLiteral("/opt/uiview/"));
+            host.setValue(
+                QStringLiteral("UI-View32/Program Folder"), QStringLiteral("/opt/uiview/"));
         }
         QtHostSettingsStore store;
         QCOMPARE(store.readText("Peak Systems", "UI-View32", "Program Folder", ""),
-                 std::string("/opt/uiview/"));
+            std::string("/opt/uiview/"));
         QCOMPARE(store.readText("Peak Systems", "UI-View32", "Other", "d"), std::string("d"));
     }
 

@@ -9,12 +9,10 @@
 #include <csignal>
 #include <sys/resource.h>
 
-namespace
-{
+namespace {
 
 // Limits the size of files this process writes, as a full disk would; the old limit comes back.
-class FileSizeLimit
-{
+class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
@@ -32,8 +30,7 @@ private:
 
 } // namespace
 
-class ListFileTest : public QObject
-{
+class ListFileTest : public QObject {
     Q_OBJECT
 
 private slots:

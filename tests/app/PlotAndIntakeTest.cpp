@@ -4,8 +4,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-namespace
-{
+namespace {
 
 // The worked example: TEST1 with a digipeater, an IGate and a relay without a position.
 const CallLog kWorkedPlot {
@@ -25,8 +24,7 @@ CallLog after(const std::string& first, CallLog rest)
 
 } // namespace
 
-class PlotAndIntakeTest : public QObject
-{
+class PlotAndIntakeTest : public QObject {
     Q_OBJECT
 
 private slots:

@@ -16,8 +16,7 @@ using CallLog = std::vector<std::string>;
 
 // A host that records calls into a log shared with the test (it outlives the window that owns
 // the host), raises events on request and fails the call named failOn with HostCallFailed.
-class RecordingHost : public HostApplication
-{
+class RecordingHost : public HostApplication {
 public:
     explicit RecordingHost(std::shared_ptr<CallLog> log)
         : m_log(std::move(log))
@@ -63,8 +62,7 @@ public:
     void raiseMapHasChanged() { mapEvents->MapHasChanged(); }
 
 private:
-    class RecordingMap : public HostMap
-    {
+    class RecordingMap : public HostMap {
     public:
         explicit RecordingMap(RecordingHost& host)
             : m_host(host)
@@ -101,8 +99,7 @@ private:
         RecordingHost& m_host;
     };
 
-    class Station : public HostStation
-    {
+    class Station : public HostStation {
     public:
         Station(RecordingHost& host, std::string callsign, std::string header, std::int32_t admit)
             : m_host(host)

@@ -53,8 +53,8 @@ private slots:
         old.write("OLD1        \tRLYX,\r\n");
         old.close();
 
-        const Run run = runRwatch({"--folder", folder.path(), "--capture",
-                                   kData + "e2e-capture.tnc2", "--admit", "TEST5", "--exit-at-end"});
+        const Run run = runRwatch({ "--folder", folder.path(), "--capture",
+            kData + "e2e-capture.tnc2", "--admit", "TEST5", "--exit-at-end" });
         QVERIFY2(run.exitCode == 0, run.err.constData());
         QCOMPARE(contentOf(list), contentOf(kData + "e2e-expected.lst"));
         QVERIFY(run.err.contains("capture ended"));
@@ -67,34 +67,35 @@ private slots:
         QTemporaryDir folder;
         QProcess rwatch;
         rwatch.start(QStringLiteral(RWATCH_EXECUTABLE),
-                     {"--folder", folder.path(), "--capture", kData + "e2e-capture.tnc2"});
+            { "--folder", folder.path(), "--capture", kData + "e2e-capture.tnc2" });
         QByteArray err;
-        QTRY_VERIFY_WITH_TIMEOUT((err += rwatch.readAllStandardError()).contains("capture ended"),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (err += rwatch.readAllStandardError()).contains("capture ended"), 30000);
         rwatch.terminate();
         QVERIFY(rwatch.waitForFinished(30000));
         QCOMPARE(rwatch.exitStatus(), QProcess::NormalExit);
         QCOMPARE(rwatch.exitCode(), 0);
         const QByteArray saved = contentOf(QDir(folder.path()).filePath("rwatch.lst"));
         QCOMPARE(saved,
-                 QByteArray("N0CALL-15   \t\r\n"
-                            "OLD1        \tRLY2,GATE9:,\r\n"
-                            "TEST1       \tRLY1,GATE9:,RLY3,GATE7:,\r\n"
-                            "test2       \tRLY2,RLY1,GATE9:,\r\n"
-                            "TEST4       \tGATE5:,\r\n"
-                            "VERYLONGCALL-1\tRLY1:,\r\n"));
+            QByteArray("N0CALL-15   \t\r\n"
+                       "OLD1        \tRLY2,GATE9:,\r\n"
+                       "TEST1       \tRLY1,GATE9:,RLY3,GATE7:,\r\n"
+                       "test2       \tRLY2,RLY1,GATE9:,\r\n"
+                       "TEST4       \tGATE5:,\r\n"
+                       "VERYLONGCALL-1\tRLY1:,\r\n"));
     }
 
     void badCommandLinesEndBeforeAnyWindow_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("complaint");
-        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << QByteArray("frobnicate");
+        QTest::newRow("unknown option")
+            << QStringList { "--frobnicate" } << QByteArray("frobnicate");
         QTest::newRow("missing capture")
-            << QStringList{"--capture", "/no/such/capture.tnc2"} << QByteArray("capture.tnc2");
-        QTest::newRow("bad pace") << QStringList{"--pace", "fast"} << QByteArray("pace");
+            << QStringList { "--capture", "/no/such/capture.tnc2" } << QByteArray("capture.tnc2");
+        QTest::newRow("bad pace") << QStringList { "--pace", "fast" } << QByteArray("pace");
         QTest::newRow("missing folder")
-            << QStringList{"--folder", "/no/such/folder"} << QByteArray("folder");
+            << QStringList { "--folder", "/no/such/folder" } << QByteArray("folder");
     }
 
     void badCommandLinesEndBeforeAnyWindow()
@@ -108,10 +109,10 @@ private slots:
 
     void helpAndVersion()
     {
-        const Run help = runRwatch({"--help"});
+        const Run help = runRwatch({ "--help" });
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.contains("--capture"));
-        const Run version = runRwatch({"--version"});
+        const Run version = runRwatch({ "--version" });
         QCOMPARE(version.exitCode, 0);
         QVERIFY2(version.out.contains("1.0.0"), version.out.constData());
     }

@@ -5,12 +5,10 @@
 #include <QTimer>
 #include <QTimerEvent>
 
-namespace
-{
+namespace {
 
 // Records the order in which watched widgets become enabled.
-class EnableOrder : public QObject
-{
+class EnableOrder : public QObject {
 public:
     QStringList order;
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -23,8 +21,7 @@ public:
 
 } // namespace
 
-class StationListViewTest : public QObject
-{
+class StationListViewTest : public QObject {
     Q_OBJECT
 
 private slots:

@@ -6,8 +6,7 @@
 #include <unistd.h>
 
 // Sends standard error into a temporary file while it lives; text() is what was written.
-class StderrCapture
-{
+class StderrCapture {
 public:
     StderrCapture()
         : m_file(std::tmpfile())

@@ -14,9 +14,9 @@ public:
     std::map<std::tuple<std::string, std::string, std::string>, std::string> values;
 
     std::string readText(const std::string& application, const std::string& section,
-                         const std::string& key, const std::string& defaultValue) const override
+        const std::string& key, const std::string& defaultValue) const override
     {
-        const auto found = values.find({application, section, key});
+        const auto found = values.find({ application, section, key });
         return found == values.end() ? defaultValue : found->second;
     }
 };
@@ -24,7 +24,7 @@ public:
 FakeSettings hostFolderSetting(const std::string& folder)
 {
     FakeSettings settings;
-    settings.values[{"Peak Systems", "UI-View32", "Program Folder"}] = folder;
+    settings.values[{ "Peak Systems", "UI-View32", "Program Folder" }] = folder;
     return settings;
 }
 
@@ -46,9 +46,9 @@ TEST(AddonRegistration, MissingOrEmptySettingWritesNothing)
     TempFolder cwd;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(cwd.path());
-    EXPECT_EQ(registerAddon(FakeSettings{}, "/opt/rwatch"), RegistrationOutcome::NoHostFolder);
-    EXPECT_EQ(registerAddon(hostFolderSetting(""), "/opt/rwatch"),
-              RegistrationOutcome::NoHostFolder);
+    EXPECT_EQ(registerAddon(FakeSettings {}, "/opt/rwatch"), RegistrationOutcome::NoHostFolder);
+    EXPECT_EQ(
+        registerAddon(hostFolderSetting(""), "/opt/rwatch"), RegistrationOutcome::NoHostFolder);
     std::filesystem::current_path(previous);
     EXPECT_TRUE(std::filesystem::is_empty(cwd.path()));
 }
@@ -81,7 +81,7 @@ TEST(AddonRegistration, RootFolderGivesTwoBackslashes)
 {
     TempFolder host;
     EXPECT_EQ(registerAddon(hostFolderSetting(host.string() + "/"), "C:\\"),
-              RegistrationOutcome::Written);
+        RegistrationOutcome::Written);
     EXPECT_EQ(host.read("rwatch.xtr"), "Relaywatch\r\n\"C:\\\\rwatch.exe\"\r\nFalse\r\nFalse\r\n");
 }
 

@@ -28,15 +28,16 @@ TEST(RelayMapPlot, WorkedExample)
     auto positions = workedExamplePositions();
     const auto captions = plotSelectedStation(kTest1Row, map, positions);
 
-    EXPECT_EQ(map.calls, (Calls{
-                             "ClearDrawing 5",
-                             "DrawText TEST1 (-75,3150) 65280 '' 0 0000",
-                             "DrawLine (-75,3150)-(-120,3060) 65280 0",
-                             "DrawText RLY1 (-120,3060) 255 'ARIAL' 12 1000",
-                             "DrawLine (-75,3150)-(30,3000) 65280 0",
-                             "DrawText GATE9: (30,3000) 65535 'ARIAL' 12 1000",
-                         }));
-    EXPECT_EQ(positions.lookups, (Calls{"TEST1", "RLY1", "GATE9", "XYZ"}));
+    EXPECT_EQ(map.calls,
+        (Calls {
+            "ClearDrawing 5",
+            "DrawText TEST1 (-75,3150) 65280 '' 0 0000",
+            "DrawLine (-75,3150)-(-120,3060) 65280 0",
+            "DrawText RLY1 (-120,3060) 255 'ARIAL' 12 1000",
+            "DrawLine (-75,3150)-(30,3000) 65280 0",
+            "DrawText GATE9: (30,3000) 65535 'ARIAL' 12 1000",
+        }));
+    EXPECT_EQ(positions.lookups, (Calls { "TEST1", "RLY1", "GATE9", "XYZ" }));
     EXPECT_EQ(captions.status, "Position(s) Not found: XYZ ");
     EXPECT_EQ(captions.home, "TEST1");
     EXPECT_EQ(captions.digied, "Used 2 Digi(s)");
@@ -53,35 +54,37 @@ TEST(RelayMapPlot, EdgeCases)
         const char* digied;
         const char* igated;
     } cases[] = {
-        {"empty relay list", "TEST1       \t",
-         {"ClearDrawing 5", "DrawText TEST1 (-75,3150) 65280 '' 0 0000"},
-         "Position(s) Not found: ", "Used 0 Digi(s)", "Used 0 IGate(s)"},
-        {"everything found", "TEST1       \tRLY1,",
-         {"ClearDrawing 5", "DrawText TEST1 (-75,3150) 65280 '' 0 0000",
-          "DrawLine (-75,3150)-(-120,3060) 65280 0", "DrawText RLY1 (-120,3060) 255 'ARIAL' 12 1000"},
-         "Position(s) Not found: ", "Used 1 Digi(s)", "Used 0 IGate(s)"},
-        {"empty element skipped and not counted", "TEST1       \t,,XYZ,",
-         {"ClearDrawing 5", "DrawText TEST1 (-75,3150) 65280 '' 0 0000"},
-         "Position(s) Not found: XYZ ", "Used 1 Digi(s)", "Used 0 IGate(s)"},
-        {"no final comma: the last relay is not looked at", "TEST1       \tXYZ,RLY1",
-         {"ClearDrawing 5", "DrawText TEST1 (-75,3150) 65280 '' 0 0000"},
-         "Position(s) Not found: XYZ ", "Used 1 Digi(s)", "Used 0 IGate(s)"},
-        {"station without a position: labels but no lines", "NOWHERE     \tRLY1,GATE9:,",
-         {"ClearDrawing 5", "DrawText RLY1 (-120,3060) 255 'ARIAL' 12 1000",
-          "DrawText GATE9: (30,3000) 65535 'ARIAL' 12 1000"},
-         "Position(s) Not found: NOWHERE ", "Used 1 Digi(s)", "Used 1 IGate(s)"},
-        {"station on the equator: labels, no lines", "EQUATOR     \tRLY1,",
-         {"ClearDrawing 5", "DrawText EQUATOR (600,0) 65280 '' 0 0000",
-          "DrawText RLY1 (-120,3060) 255 'ARIAL' 12 1000"},
-         "Position(s) Not found: ", "Used 1 Digi(s)", "Used 0 IGate(s)"},
-        {"IGate name is looked up without its colon and spaces, drawn as it stands",
-         "TEST1       \t GATE9 :,",
-         {"ClearDrawing 5", "DrawText TEST1 (-75,3150) 65280 '' 0 0000",
-          "DrawLine (-75,3150)-(30,3000) 65280 0", "DrawText  GATE9 : (30,3000) 65535 'ARIAL' 12 1000"},
-         "Position(s) Not found: ", "Used 0 Digi(s)", "Used 1 IGate(s)"},
-        {"row without a tab", "TEST1",
-         {"ClearDrawing 5", "DrawText TEST1 (-75,3150) 65280 '' 0 0000"},
-         "Position(s) Not found: ", "Used 0 Digi(s)", "Used 0 IGate(s)"},
+        { "empty relay list", "TEST1       \t",
+            { "ClearDrawing 5", "DrawText TEST1 (-75,3150) 65280 '' 0 0000" },
+            "Position(s) Not found: ", "Used 0 Digi(s)", "Used 0 IGate(s)" },
+        { "everything found", "TEST1       \tRLY1,",
+            { "ClearDrawing 5", "DrawText TEST1 (-75,3150) 65280 '' 0 0000",
+                "DrawLine (-75,3150)-(-120,3060) 65280 0",
+                "DrawText RLY1 (-120,3060) 255 'ARIAL' 12 1000" },
+            "Position(s) Not found: ", "Used 1 Digi(s)", "Used 0 IGate(s)" },
+        { "empty element skipped and not counted", "TEST1       \t,,XYZ,",
+            { "ClearDrawing 5", "DrawText TEST1 (-75,3150) 65280 '' 0 0000" },
+            "Position(s) Not found: XYZ ", "Used 1 Digi(s)", "Used 0 IGate(s)" },
+        { "no final comma: the last relay is not looked at", "TEST1       \tXYZ,RLY1",
+            { "ClearDrawing 5", "DrawText TEST1 (-75,3150) 65280 '' 0 0000" },
+            "Position(s) Not found: XYZ ", "Used 1 Digi(s)", "Used 0 IGate(s)" },
+        { "station without a position: labels but no lines", "NOWHERE     \tRLY1,GATE9:,",
+            { "ClearDrawing 5", "DrawText RLY1 (-120,3060) 255 'ARIAL' 12 1000",
+                "DrawText GATE9: (30,3000) 65535 'ARIAL' 12 1000" },
+            "Position(s) Not found: NOWHERE ", "Used 1 Digi(s)", "Used 1 IGate(s)" },
+        { "station on the equator: labels, no lines", "EQUATOR     \tRLY1,",
+            { "ClearDrawing 5", "DrawText EQUATOR (600,0) 65280 '' 0 0000",
+                "DrawText RLY1 (-120,3060) 255 'ARIAL' 12 1000" },
+            "Position(s) Not found: ", "Used 1 Digi(s)", "Used 0 IGate(s)" },
+        { "IGate name is looked up without its colon and spaces, drawn as it stands",
+            "TEST1       \t GATE9 :,",
+            { "ClearDrawing 5", "DrawText TEST1 (-75,3150) 65280 '' 0 0000",
+                "DrawLine (-75,3150)-(30,3000) 65280 0",
+                "DrawText  GATE9 : (30,3000) 65535 'ARIAL' 12 1000" },
+            "Position(s) Not found: ", "Used 0 Digi(s)", "Used 1 IGate(s)" },
+        { "row without a tab", "TEST1",
+            { "ClearDrawing 5", "DrawText TEST1 (-75,3150) 65280 '' 0 0000" },
+            "Position(s) Not found: ", "Used 0 Digi(s)", "Used 0 IGate(s)" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +105,7 @@ TEST(RelayMapPlot, PositionWithAnEmptyTextIsNotFoundWhateverItsNumbers)
     auto positions = workedExamplePositions();
     positions.entries["RLY1"].lon = "";
     const auto captions = plotSelectedStation("TEST1       \tRLY1,", map, positions);
-    EXPECT_EQ(map.calls, (Calls{"ClearDrawing 5", "DrawText TEST1 (-75,3150) 65280 '' 0 0000"}));
+    EXPECT_EQ(map.calls, (Calls { "ClearDrawing 5", "DrawText TEST1 (-75,3150) 65280 '' 0 0000" }));
     EXPECT_EQ(captions.status, "Position(s) Not found: RLY1 ");
 }
 

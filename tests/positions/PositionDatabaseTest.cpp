@@ -44,8 +44,8 @@ protected:
     Answer search(const std::string& callsign)
     {
         Answer answer;
-        database.searchDatabase(answer.lat, answer.lon, callsign, answer.decimalLat,
-                                answer.decimalLon);
+        database.searchDatabase(
+            answer.lat, answer.lon, callsign, answer.decimalLat, answer.decimalLon);
         return answer;
     }
 
@@ -79,8 +79,9 @@ protected:
 
 TEST_P(PositionDatabaseTest, PathElementsAreNeverLookedUp)
 {
-    folder.write("STNPOS.OUT", lines({ outRecord("WIDE2-2", "5130.00N", "00012.34W"),
-                                       outRecord("wide1-1", "5130.00N", "00012.34W") }));
+    folder.write("STNPOS.OUT",
+        lines({ outRecord("WIDE2-2", "5130.00N", "00012.34W"),
+            outRecord("wide1-1", "5130.00N", "00012.34W") }));
     for (const char* name : { "WIDE2-2", "RELAY", "TRACE7-7", "N0CALL-WIDE", " WIDE " }) {
         expectNotFound(name);
         EXPECT_EQ(files->finds + files->opens, 0) << name; // no file was looked at
@@ -91,8 +92,9 @@ TEST_P(PositionDatabaseTest, PathElementsAreNeverLookedUp)
 TEST_P(PositionDatabaseTest, AnswersFromTheFirstFileThatHasBothTexts)
 {
     folder.write("STNPOS.OUT", lines({ outRecord("N0CALL", "5130.00N", "00012.34W") }));
-    folder.write("STNPOS.ALI", lines({ aliRecord("N0CALL", "3351.20S", "15112.345W"),
-                                       aliRecord("G4ABC", "4807.03N", "01131.000E") }));
+    folder.write("STNPOS.ALI",
+        lines({ aliRecord("N0CALL", "3351.20S", "15112.345W"),
+            aliRecord("G4ABC", "4807.03N", "01131.000E") }));
     expectFound("N0CALL", "5130.00N", "00012.34W");
     expectFound("G4ABC", "4807.03N", "01131.000E");
     expectNotFound("G4XYZ");
@@ -101,21 +103,21 @@ TEST_P(PositionDatabaseTest, AnswersFromTheFirstFileThatHasBothTexts)
 TEST_P(PositionDatabaseTest, OnlyTheFirstRecordForAStationCountsInEachFile)
 {
     // The first STNPOS.OUT record lacks its longitude: the complete one after it is never used.
-    folder.write("STNPOS.OUT", lines({ outRecord("N0CALL", "5130.00N", ""),
-                                       outRecord("N0CALL", "4807.03N", "01131.000E"),
-                                       outRecord("G4ABC", "", "00012.34W"),
-                                       outRecord("G4ABC", "4807.03N", "01131.000E") }));
+    folder.write("STNPOS.OUT",
+        lines({ outRecord("N0CALL", "5130.00N", ""), outRecord("N0CALL", "4807.03N", "01131.000E"),
+            outRecord("G4ABC", "", "00012.34W"), outRecord("G4ABC", "4807.03N", "01131.000E") }));
     // The first STNPOS.ALI record for G4ABC ends the search, whatever its texts.
-    folder.write("STNPOS.ALI", lines({ aliRecord("G4ABC", "5130.00N", ""),
-                                       aliRecord("G4ABC", "3351.20S", "15112.345W") }));
+    folder.write("STNPOS.ALI",
+        lines(
+            { aliRecord("G4ABC", "5130.00N", ""), aliRecord("G4ABC", "3351.20S", "15112.345W") }));
     expectNotFound("N0CALL");
     expectTexts("G4ABC", "5130.00N", "");
 }
 
 TEST_P(PositionDatabaseTest, AliRecordWithoutTextsStillEndsTheSearch)
 {
-    folder.write("STNPOS.ALI", lines({ aliRecord("N0CALL", "", ""),
-                                       aliRecord("N0CALL", "5130.00N", "00012.34W") }));
+    folder.write("STNPOS.ALI",
+        lines({ aliRecord("N0CALL", "", ""), aliRecord("N0CALL", "5130.00N", "00012.34W") }));
     expectTexts("N0CALL", "", "");
 }
 
@@ -145,11 +147,12 @@ TEST_P(PositionDatabaseTest, EmptyAndMalformedFilesHoldNoStation)
     folder.write("STNPOS.ALI", "\r\n\r\n,,\r\n");
     expectNotFound("N0CALL");
     folder.write("STNPOS.OUT",
-                 lines({ outRecord("N0CALL", "5130.00N", "00012.34W") + "|extra", // eleven fields
-                         "1|N0CALL|x|x|5130.00N|00012.34W|x|x|x",                 // nine
-                         "N0CALL", "" }));
-    folder.write("STNPOS.ALI", lines({ aliRecord("N0CALL", "5130.00N", "00012.34W") + "|x", // ten "|"
-                                       "-N0CALL|x|x|5130.00N|00012.34W|x|x|x|x" }));       // eight
+        lines({ outRecord("N0CALL", "5130.00N", "00012.34W") + "|extra", // eleven fields
+            "1|N0CALL|x|x|5130.00N|00012.34W|x|x|x", // nine
+            "N0CALL", "" }));
+    folder.write("STNPOS.ALI",
+        lines({ aliRecord("N0CALL", "5130.00N", "00012.34W") + "|x", // ten "|"
+            "-N0CALL|x|x|5130.00N|00012.34W|x|x|x|x" })); // eight
     expectNotFound("N0CALL");
 }
 
@@ -157,11 +160,10 @@ TEST_P(PositionDatabaseTest, ACommaCutsARecordInTwo)
 {
     // A comma in field 0 or field 9 leaves one piece with all ten fields in place.
     folder.write("STNPOS.OUT",
-                 lines({ "1,2|N0CALL|x|x|5130.00N|00012.34W|x|x|x|x",
-                         "1|G4ABC|x|x|4807.03N|01131.000E|x|x|x|9,9",
-                         "1|M0AAA|x|x|3351.20S|15112.345W|x|x,x|x|x",
-                         "1|M0BBB,|x|x|3351.20S|15112.345W|x|x|x|x",
-                         "1|M0CCC|x|x|3351.20S|15112,345W|x|x|x|x" }));
+        lines({ "1,2|N0CALL|x|x|5130.00N|00012.34W|x|x|x|x",
+            "1|G4ABC|x|x|4807.03N|01131.000E|x|x|x|9,9",
+            "1|M0AAA|x|x|3351.20S|15112.345W|x|x,x|x|x", "1|M0BBB,|x|x|3351.20S|15112.345W|x|x|x|x",
+            "1|M0CCC|x|x|3351.20S|15112,345W|x|x|x|x" }));
     expectFound("N0CALL", "5130.00N", "00012.34W");
     expectFound("G4ABC", "4807.03N", "01131.000E");
     expectNotFound("M0AAA");
@@ -174,15 +176,17 @@ TEST_P(PositionDatabaseTest, ACommaCutsARecordInTwo)
 
 TEST_P(PositionDatabaseTest, SpacesAroundCallSigns)
 {
-    folder.write("STNPOS.OUT", lines({ outRecord("  N0CALL ", "5130.00N", "00012.34W"),
-                                       outRecord("\tG4ABC", "4807.03N", "01131.000E") }));
-    folder.write("STNPOS.ALI", lines({ aliRecord("M0AAA ", "3351.20S", "15112.345W"),
-                                       aliRecord(" M0BBB", "3351.20S", "15112.345W") }));
-    expectFound("N0CALL", "5130.00N", "00012.34W");   // field 1 is trimmed
+    folder.write("STNPOS.OUT",
+        lines({ outRecord("  N0CALL ", "5130.00N", "00012.34W"),
+            outRecord("\tG4ABC", "4807.03N", "01131.000E") }));
+    folder.write("STNPOS.ALI",
+        lines({ aliRecord("M0AAA ", "3351.20S", "15112.345W"),
+            aliRecord(" M0BBB", "3351.20S", "15112.345W") }));
+    expectFound("N0CALL", "5130.00N", "00012.34W"); // field 1 is trimmed
     expectFound("   N0CALL  ", "5130.00N", "00012.34W"); // and so is the name asked for
-    expectNotFound("G4ABC");                           // tabs are no spaces
-    expectNotFound("M0AAA");                           // the STNPOS.ALI call sign is not trimmed
-    expectNotFound(" M0BBB");                          // while the name asked for is
+    expectNotFound("G4ABC"); // tabs are no spaces
+    expectNotFound("M0AAA"); // the STNPOS.ALI call sign is not trimmed
+    expectNotFound(" M0BBB"); // while the name asked for is
 }
 
 TEST_P(PositionDatabaseTest, LetterCaseOfCallSignsMatters)
@@ -195,8 +199,9 @@ TEST_P(PositionDatabaseTest, LetterCaseOfCallSignsMatters)
 
 TEST_P(PositionDatabaseTest, TheFirstCharacterOfAnAliRecordIsIgnored)
 {
-    folder.write("STNPOS.ALI", lines({ "|N0CALL|x|x|5130.00N|00012.34W|x|x|x|x",
-                                       "N0CALLX|x|x|4807.03N|01131.000E|x|x|x|x|x" }));
+    folder.write("STNPOS.ALI",
+        lines({ "|N0CALL|x|x|5130.00N|00012.34W|x|x|x|x",
+            "N0CALLX|x|x|4807.03N|01131.000E|x|x|x|x|x" }));
     expectFound("N0CALL", "5130.00N", "00012.34W");
     expectNotFound("N0CALLX");
     expectNotFound("0CALLX|x|x|4807.03N|01131.000E|x|x|x|x|x");
@@ -208,8 +213,8 @@ TEST_P(PositionDatabaseTest, AnEmptyCallSignMatchesABlankOne)
     expectFound("", "5130.00N", "00012.34W");
     expectFound("    ", "5130.00N", "00012.34W");
     folder.write("STNPOS.OUT", "");
-    folder.write("STNPOS.ALI", lines({ aliRecord(" ", "3351.20S", "15112.345W"),
-                                       "-|x|x|4807.03N|01131.000E|x|x|x|x|x" }));
+    folder.write("STNPOS.ALI",
+        lines({ aliRecord(" ", "3351.20S", "15112.345W"), "-|x|x|4807.03N|01131.000E|x|x|x|x|x" }));
     expectFound(" ", "4807.03N", "01131.000E");
 }
 
@@ -252,9 +257,11 @@ TEST_P(PositionDatabaseTest, AFileThatFailsPartWayAnswersOnlyWhatCameBefore)
 {
     const std::string first = outRecord("N0CALL", "5130.00N", "00012.34W") + "\r\n";
     const std::string empty = outRecord("M0AAA", "", "00012.34W") + "\r\n";
-    folder.write("STNPOS.OUT", first + empty + outRecord("G4ABC", "4807.03N", "01131.000E") + "\r\n");
-    folder.write("STNPOS.ALI", lines({ aliRecord("G4ABC", "3351.20S", "15112.345W"),
-                                       aliRecord("M0AAA", "3351.20S", "15112.345W") }));
+    folder.write(
+        "STNPOS.OUT", first + empty + outRecord("G4ABC", "4807.03N", "01131.000E") + "\r\n");
+    folder.write("STNPOS.ALI",
+        lines({ aliRecord("G4ABC", "3351.20S", "15112.345W"),
+            aliRecord("M0AAA", "3351.20S", "15112.345W") }));
     files->failAfter("STNPOS.OUT", first.size() + empty.size() + 10);
     expectFound("N0CALL", "5130.00N", "00012.34W");
     // M0AAA's first record came before the failure: the search goes on to STNPOS.ALI.
@@ -297,9 +304,8 @@ TEST_P(PositionDatabaseTest, OneLongRecordDoesNotHideLaterStations)
     // "|" at positions beyond 32,767 would have overflowed a 16-bit count.
     const std::string longComment(40000, 'c');
     folder.write("STNPOS.ALI",
-                 lines({ "-" + std::string(50000, '|'),
-                         aliRecord("N0CALL", "5130.00N", "00012.34W"),
-                         "-G4ABC|x|x|4807.03N|01131.000E|" + longComment + "|x|x|x|x" }));
+        lines({ "-" + std::string(50000, '|'), aliRecord("N0CALL", "5130.00N", "00012.34W"),
+            "-G4ABC|x|x|4807.03N|01131.000E|" + longComment + "|x|x|x|x" }));
     folder.write("STNPOS.OUT", lines({ outRecord("M0AAA", "3351.20S", longComment) }));
     expectFound("N0CALL", "5130.00N", "00012.34W");
     expectFound("G4ABC", "4807.03N", "01131.000E");
@@ -307,11 +313,9 @@ TEST_P(PositionDatabaseTest, OneLongRecordDoesNotHideLaterStations)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, PositionDatabaseTest,
-                         ::testing::Values(PositionDatabase::Lookup::Cached,
-                                           PositionDatabase::Lookup::Rescan),
-                         [](const auto& info) {
-                             return info.param == PositionDatabase::Lookup::Cached ? "Cached"
-                                                                                   : "Rescan";
-                         });
+    ::testing::Values(PositionDatabase::Lookup::Cached, PositionDatabase::Lookup::Rescan),
+    [](const auto& info) {
+        return info.param == PositionDatabase::Lookup::Cached ? "Cached" : "Rescan";
+    });
 
 } // namespace

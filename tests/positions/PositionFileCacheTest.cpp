@@ -76,7 +76,8 @@ TEST_F(PositionFileCacheTest, ReadsEachFileOnceWhileItIsUnchanged)
 
 TEST_F(PositionFileCacheTest, FollowsEveryKindOfChange)
 {
-    folder.write("STNPOS.OUT", outLine("N0CALL", "5130.00N") + outLine("G4ABC", "") + outLine("M0AAA", "1111.11N"));
+    folder.write("STNPOS.OUT",
+        outLine("N0CALL", "5130.00N") + outLine("G4ABC", "") + outLine("M0AAA", "1111.11N"));
     folder.write("STNPOS.ALI", aliLine("G4ABC", "4807.03N") + aliLine("OBJ1", "3351.20S"));
     expectFreshAnswers("first read");
     EXPECT_EQ(latOf("G4ABC"), "4807.03N");

@@ -1,5 +1,5 @@
-#include "CallsignHash.h"
 #include "PositionFileIndex.h"
+#include "CallsignHash.h"
 #include "PositionFileScan.h"
 #include "PositionTestFiles.h"
 #include "StationRecord.h"
@@ -12,8 +12,8 @@
 
 namespace {
 
-const std::vector<std::string> kNames = { "N0CALL", "N0CALL-1", "G4ABC", "", " ", "  N0CALL",
-                                          "N0CALL ", "n0call", "X" };
+const std::vector<std::string> kNames
+    = { "N0CALL", "N0CALL-1", "G4ABC", "", " ", "  N0CALL", "N0CALL ", "n0call", "X" };
 
 std::string pick(std::mt19937& random, const std::vector<std::string>& from)
 {
@@ -47,7 +47,8 @@ std::string randomRecord(std::mt19937& random)
         record = "\"" + record + "\"";
         break;
     case 2:
-        record = "\"" + record.substr(0, record.size() / 2) + ",\r\n" + record.substr(record.size() / 2) + "\"";
+        record = "\"" + record.substr(0, record.size() / 2) + ",\r\n"
+            + record.substr(record.size() / 2) + "\"";
         break;
     default:
         break;
@@ -81,9 +82,10 @@ TEST(PositionFileIndex, AnswersAsAScanFromTheStart)
         index.build(std::string_view(file).substr(0, failAt), !fails, kind);
         SCOPED_TRACE(::testing::PrintToString(file) + " failing at " + std::to_string(failAt));
         for (const std::string& name : kNames) {
-            MemoryFileStream stream(file, fails ? std::optional<std::size_t>(failAt) : std::nullopt,
-                                    1 + random() % 50);
-            ASSERT_EQ(index.find(name), scanPositionFile(stream, kind, name)) << "name \"" << name << "\"";
+            MemoryFileStream stream(
+                file, fails ? std::optional<std::size_t>(failAt) : std::nullopt, 1 + random() % 50);
+            ASSERT_EQ(index.find(name), scanPositionFile(stream, kind, name))
+                << "name \"" << name << "\"";
         }
     }
 }
@@ -119,10 +121,10 @@ TEST(StationRecord, TakesFieldsFromTheirPlaces)
     EXPECT_EQ(out->latitude, "5130.00N");
     EXPECT_EQ(out->longitude, "00012.34W");
     EXPECT_FALSE(readStnposOutRecord("x|N0CALL|x|x|5130.00N|00012.34W|x|x|x|x|x")); // eleven
-    EXPECT_FALSE(readStnposOutRecord("x|N0CALL|x|x|5130.00N|00012.34W|x|x|x"));     // nine
+    EXPECT_FALSE(readStnposOutRecord("x|N0CALL|x|x|5130.00N|00012.34W|x|x|x")); // nine
 
     for (const char* record : { "-N0CALL |x|x|5130.00N|00012.34W|x|x|x|x|x",
-                                "|N0CALL |x|x|5130.00N|00012.34W|x|x|x|x" }) {
+             "|N0CALL |x|x|5130.00N|00012.34W|x|x|x|x" }) {
         const auto ali = readStnposAliRecord(record);
         ASSERT_TRUE(ali) << record;
         EXPECT_EQ(ali->callsign, "N0CALL ") << record; // not trimmed

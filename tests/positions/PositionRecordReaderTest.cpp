@@ -1,5 +1,5 @@
-#include "ItemScan.h"
 #include "PositionRecordReader.h"
+#include "ItemScan.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +46,10 @@ Items readAllPieces(const std::string& bytes, std::size_t piece, bool complete =
         available = std::min(available + piece, bytes.size());
         const bool atEnd = complete && available == bytes.size();
         used += reader.readAll(std::string_view(bytes).substr(used, available - used), atEnd,
-                               [&](std::string_view record, const ItemBars& bars) {
-                                   EXPECT_EQ(bars, summarizeBars(record));
-                                   items.emplace_back(record);
-                               });
+            [&](std::string_view record, const ItemBars& bars) {
+                EXPECT_EQ(bars, summarizeBars(record));
+                items.emplace_back(record);
+            });
     } while (available < bytes.size());
     return items;
 }
@@ -67,16 +67,16 @@ const ReadCase kCases[] = {
     { "a,,b\r\n", { "a", "", "b" } },
     { "\r\n\r\na\r\n", { "", "", "a" } },
     { "a,\r\nb", { "a", "", "b" } },
-    { "a,", { "a", "" } },   // a comma at the end opens one more item
-    { "a\r\n", { "a" } },    // a line end at the end does not
+    { "a,", { "a", "" } }, // a comma at the end opens one more item
+    { "a\r\n", { "a" } }, // a line end at the end does not
     { "a\nb\rc\r\rd", { "a", "b", "c", "", "d" } }, // LF and lone CR end lines too
     { "\"a,b\"\r\nc", { "a,b", "c" } },
     { "\"a\r\nb\",c", { "a\r\nb", "c" } }, // line ends inside quotes belong to the item
-    { "\"a\"xyz,b", { "a", "b" } },        // after the closing quote: dropped
+    { "\"a\"xyz,b", { "a", "b" } }, // after the closing quote: dropped
     { "\"a\"xyz\r\nb", { "a", "b" } },
     { "\"\",x", { "", "x" } },
     { "\"open, never closed\r\n", { "open, never closed\r\n" } },
-    { " \"a,b\" ", { " \"a", "b\" " } },   // a quote not first is an ordinary byte
+    { " \"a,b\" ", { " \"a", "b\" " } }, // a quote not first is an ordinary byte
     { "  a b\t ,c", { "  a b\t ", "c" } }, // spaces and tabs kept
     { "a\"b,c", { "a\"b", "c" } },
     { std::string("a\0b,c", 5), { std::string("a\0b", 3), "c" } },
@@ -108,12 +108,12 @@ TEST(PositionRecordReader, AFailedFileKeepsOnlyItemsReadBeforeTheFailure)
         std::string prefix; // what could be read before the failure
         Items items;
     } cases[] = {
-        { "a|b\r\nc|d", { "a|b" } },         // c|d never saw its end
-        { "a|b\r\nc|d\r", { "a|b" } },       // a LF might have followed the CR
+        { "a|b\r\nc|d", { "a|b" } }, // c|d never saw its end
+        { "a|b\r\nc|d\r", { "a|b" } }, // a LF might have followed the CR
         { "a|b\r\nc|d\r\n", { "a|b", "c|d" } },
-        { "a,", { "a" } },                   // the item after the comma is not read
-        { "\"a,b", {} },                     // the quote was not closed yet
-        { "\"a,b\"x", {} },                  // nor was the item after the quote ended
+        { "a,", { "a" } }, // the item after the comma is not read
+        { "\"a,b", {} }, // the quote was not closed yet
+        { "\"a,b\"x", {} }, // nor was the item after the quote ended
         { "\"a,b\",", { "a,b" } },
     };
     for (const auto& c : cases) {
@@ -145,7 +145,8 @@ TEST(PositionRecordReader, BulkReadingAgreesWithItemByItem)
         const std::size_t piece = 1 + random() % 700;
         const bool complete = random() % 4 != 0;
         SCOPED_TRACE(::testing::PrintToString(text));
-        ASSERT_EQ(readAllPieces(text, piece, complete), readPieces(text, text.size() + 1, complete));
+        ASSERT_EQ(
+            readAllPieces(text, piece, complete), readPieces(text, text.size() + 1, complete));
     }
 }
 

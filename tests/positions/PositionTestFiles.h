@@ -27,7 +27,7 @@
 class MemoryFileStream : public PositionFileStream {
 public:
     explicit MemoryFileStream(std::string bytes, std::optional<std::size_t> failAt = std::nullopt,
-                              std::size_t piece = 1 << 20)
+        std::size_t piece = 1 << 20)
         : m_bytes(std::move(bytes))
         , m_failAt(failAt)
         , m_piece(piece)

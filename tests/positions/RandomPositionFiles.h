@@ -12,9 +12,8 @@
 // them), and some hold bytes that end an item.
 inline const std::vector<std::string>& randomFileNames()
 {
-    static const std::vector<std::string> names = { "N0CALL", "N0CALL-1", "XN0CALL", "0CAL",
-                                                    "G4ABC",  "X",        "N0CALL,1", "5130",
-                                                    "\t" };
+    static const std::vector<std::string> names
+        = { "N0CALL", "N0CALL-1", "XN0CALL", "0CAL", "G4ABC", "X", "N0CALL,1", "5130", "\t" };
     return names;
 }
 
@@ -27,8 +26,8 @@ inline std::string pickOne(std::mt19937& random, const std::vector<std::string>&
 // where either file has it (with spaces around it or not) or elsewhere; texts sometimes empty.
 inline std::string randomUnquotedRecord(std::mt19937& random)
 {
-    static const std::vector<std::string> kTexts = { "5130.00N", "00012.34W", "", "N0CALL",
-                                                     "4807.03N" };
+    static const std::vector<std::string> kTexts
+        = { "5130.00N", "00012.34W", "", "N0CALL", "4807.03N" };
     static const std::vector<std::string> kLeads = { "", "-", "|", "1", "N0CALL" };
     const std::vector<std::string>& names = randomFileNames();
     std::string name = pickOne(random, names);
@@ -54,8 +53,8 @@ inline std::string randomUnquotedRecord(std::mt19937& random)
 // last one perhaps without a line end, or the file ending in a lone CR or a comma.
 inline std::string randomUnquotedFile(std::mt19937& random)
 {
-    static const std::vector<std::string> kEnds = { "\r\n", "\r\n", "\n", "\r", ",", "\n\r",
-                                                    "\r\r\n", ",,", "\r\n\r\n" };
+    static const std::vector<std::string> kEnds
+        = { "\r\n", "\r\n", "\n", "\r", ",", "\n\r", "\r\r\n", ",,", "\r\n\r\n" };
     std::string file;
     const int records = static_cast<int>(random() % 30);
     for (int i = 0; i < records; ++i)

@@ -1,8 +1,8 @@
+#include "UnquotedFileSearch.h"
 #include "ByteScan.h"
 #include "PositionFileScan.h"
 #include "PositionTestFiles.h"
 #include "RandomPositionFiles.h"
-#include "UnquotedFileSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,10 @@ TEST(UnquotedFileSearch, AnswersAsAScanFromTheStart)
         const std::string_view read = std::string_view(file).substr(0, failAt);
         SCOPED_TRACE(::testing::PrintToString(file) + " failing at " + std::to_string(failAt));
         for (const std::string& name : randomFileNames()) {
-            MemoryFileStream stream(file, fails ? std::optional<std::size_t>(failAt) : std::nullopt,
-                                    1 + random() % 50);
-            ASSERT_EQ(searchUnquotedFile(read, !fails, kind, name), scanPositionFile(stream, kind, name))
+            MemoryFileStream stream(
+                file, fails ? std::optional<std::size_t>(failAt) : std::nullopt, 1 + random() % 50);
+            ASSERT_EQ(
+                searchUnquotedFile(read, !fails, kind, name), scanPositionFile(stream, kind, name))
                 << "name \"" << name << "\"";
         }
     }
@@ -47,23 +48,23 @@ TEST(UnquotedFileSearch, FindsTheFirstRecordThatNamesTheStation)
     // Failing in the CR LF after the record: whether a LF follows is not known yet.
     const std::size_t crAt = out.find("\r\n1|N0CALL|");
     EXPECT_EQ(searchUnquotedFile(std::string_view(out).substr(0, crAt + 1), false,
-                                 PositionFileKind::StnposOut, "N0CALL")
+                  PositionFileKind::StnposOut, "N0CALL")
                   ->outcome,
-              PositionFileAnswer::Outcome::Failed);
+        PositionFileAnswer::Outcome::Failed);
     EXPECT_EQ(searchUnquotedFile(std::string_view(out).substr(0, crAt + 2), false,
-                                 PositionFileKind::StnposOut, "N0CALL"),
-              found);
+                  PositionFileKind::StnposOut, "N0CALL"),
+        found);
     // At the end of a whole file no line end is needed.
     EXPECT_EQ(searchUnquotedFile(std::string_view(out).substr(0, crAt), true,
-                                 PositionFileKind::StnposOut, "N0CALL"),
-              found);
+                  PositionFileKind::StnposOut, "N0CALL"),
+        found);
 
     const std::string ali = "-N0CALL |x|x|1111.11N|00011.11W|x|x|x|x|x\n"
                             "N0CALL|x|x|x|x|x|x|x|x|x\n"
                             "-N0CALL|x|x||00022.22W|x|x|x|x|x\n"
                             "-N0CALL|x|x|3333.33N|00033.33W|x|x|x|x|x\n";
     EXPECT_EQ(searchUnquotedFile(ali, true, PositionFileKind::StnposAli, "N0CALL"),
-              (PositionFileAnswer { PositionFileAnswer::Outcome::Found, "", "00022.22W" }));
+        (PositionFileAnswer { PositionFileAnswer::Outcome::Found, "", "00022.22W" }));
 }
 
 TEST(UnquotedFileSearch, QuotesMatterOnlyBeforeTheAnsweringRecord)
@@ -75,7 +76,7 @@ TEST(UnquotedFileSearch, QuotesMatterOnlyBeforeTheAnsweringRecord)
     EXPECT_EQ(searchUnquotedFile(record + quoted, true, out, "N0CALL"), found);
     EXPECT_EQ(searchUnquotedFile(quoted + record, true, out, "N0CALL"), std::nullopt);
     EXPECT_EQ(searchUnquotedFile(quoted + record, true, out, "N1CALL"),
-              (PositionFileAnswer { PositionFileAnswer::Outcome::NotFound, {}, {} }));
+        (PositionFileAnswer { PositionFileAnswer::Outcome::NotFound, {}, {} }));
 }
 
 TEST(UnquotedFileSearch, AnswersInQuotedFilesAsAScanOrNotAtAll)
@@ -83,14 +84,14 @@ TEST(UnquotedFileSearch, AnswersInQuotedFilesAsAScanOrNotAtAll)
     std::mt19937 random(17);
     const std::vector<std::string> quotedItems
         = { "\"a,b\r\nc\"", "\"N0CALL|x|x|x|1111.11N|00011.11W|x|x|x|x\"", "\"", "x\"y",
-            "\"-N0CALL,|x|x|1111.11N|00011.11W|x|x|x|x|x\"z" };
+              "\"-N0CALL,|x|x|1111.11N|00011.11W|x|x|x|x|x\"z" };
     for (int round = 0; round < 4000; ++round) {
         std::string file = randomUnquotedFile(random);
         // A quoted item put at the start of an item somewhere.
         const std::size_t place = random() % (file.size() + 1);
         const std::size_t start = place == 0 ? 0 : file.find_last_of(",\r\n", place - 1);
         file.insert(start == std::string::npos ? 0 : (place == 0 ? 0 : start + 1),
-                    quotedItems[random() % quotedItems.size()]);
+            quotedItems[random() % quotedItems.size()]);
         const PositionFileKind kind
             = round % 2 ? PositionFileKind::StnposOut : PositionFileKind::StnposAli;
         SCOPED_TRACE(::testing::PrintToString(file));
@@ -118,8 +119,10 @@ TEST(FindText, AgreesWithAPlainSearch)
             c = static_cast<char>('a' + random() % 3);
         const std::size_t from = random() % (text.size() + 2);
         const std::size_t expected = std::string_view(text).find(pattern, from);
-        ASSERT_EQ(findText(text, pattern, from), expected) << text << " / " << pattern << " from " << from;
-        ASSERT_EQ(findTextPortable(text, pattern, from), expected) << text << " / " << pattern << " from " << from;
+        ASSERT_EQ(findText(text, pattern, from), expected)
+            << text << " / " << pattern << " from " << from;
+        ASSERT_EQ(findTextPortable(text, pattern, from), expected)
+            << text << " / " << pattern << " from " << from;
     }
 }
 

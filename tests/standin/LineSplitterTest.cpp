@@ -8,8 +8,7 @@
 using namespace std::string_literals;
 using Lines = std::vector<std::string>;
 
-namespace
-{
+namespace {
 
 Lines splitInPieces(const std::string& input, std::size_t pieceSize, std::size_t limit = 64)
 {

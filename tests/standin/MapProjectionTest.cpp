@@ -6,8 +6,7 @@
 #include <cmath>
 #include <utility>
 
-namespace
-{
+namespace {
 
 constexpr double kNear = 1e-6;
 

@@ -18,8 +18,7 @@
 #include <unistd.h>
 
 // Readable values when a comparison of byte strings fails.
-namespace QTest
-{
+namespace QTest {
 template <> char* toString(const std::string& text)
 {
     return QTest::toString(QByteArray::fromStdString(text));
@@ -33,8 +32,7 @@ template <> char* toString(const std::vector<std::string>& texts)
 }
 } // namespace QTest
 
-namespace
-{
+namespace {
 
 const std::string kCapture = RELAYWATCH_TEST_DATA "/standin/capture.tnc2";
 
@@ -42,8 +40,7 @@ const std::string kCapture = RELAYWATCH_TEST_DATA "/standin/capture.tnc2";
 const std::vector<std::string> kCaptureCalls = { "TEST1", "TEST2", "TEST1", "TEST3", "TEST1",
     "TEST2", "N0CALL-9", "TEST8", "TEST6", "GATE9", "TEST1", "TEST6" };
 
-class RecordingReports : public StationReports
-{
+class RecordingReports : public StationReports {
 public:
     void logHeader(
         const std::string& kind, const std::string& callsign, const std::string& header) override
@@ -64,8 +61,7 @@ struct Seen {
 };
 
 // The add-on's side: every beacon goes through the real intake into a real table.
-class AddonSink : public HostApplicationEvents
-{
+class AddonSink : public HostApplicationEvents {
 public:
     AddonSink() { clock.start(); }
 
@@ -120,8 +116,7 @@ std::unique_ptr<StandinHost> makeHost(const StandinOptions& options)
 
 } // namespace
 
-class StandinHostTest : public QObject
-{
+class StandinHostTest : public QObject {
     Q_OBJECT
 private slots:
     void replaysCaptureIntoTheTable();

@@ -8,11 +8,9 @@
 
 #include <variant>
 
-namespace
-{
+namespace {
 
-class MapEventCounter : public HostMapEvents
-{
+class MapEventCounter : public HostMapEvents {
 public:
     void MapHasChanged() override { ++changed; }
     void MapRedrawn() override { ++redrawn; }
@@ -54,8 +52,7 @@ int pixelsNear(const QImage& image, const QColor& colour)
 
 } // namespace
 
-class StandinMapTest : public QObject
-{
+class StandinMapTest : public QObject {
     Q_OBJECT
 private slots:
     void recordsTheDrawingAndClearEmptiesIt();

@@ -7,8 +7,7 @@
 
 using namespace std::string_literals;
 
-namespace
-{
+namespace {
 
 struct PacketCase {
     std::string line;

@@ -24,12 +24,12 @@ std::int16_t stationWithRelays(StationTable& table, const std::string& relays)
 TEST(MergePath, WorkedSequenceBuildsTheRelayListInOrderOfFirstSighting)
 {
     const MergeCase steps[] = {
-        {"TEST1>APRS,RLY1*,WIDE2-1,qAR,GATE9:", "TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:", "",
-         "RLY1,GATE9:,"},
-        {"TEST1>APRS,RLY2*,RLY1*,WIDE2*,qAR,GATE9:", "TEST1>APRS,RLY2,RLY1,WIDE2,qAR,GATE9:",
-         "RLY1,GATE9:,", "RLY1,GATE9:,RLY2,"},
-        {"TEST1>APRS,RLY1,RLY3*,TRACE7-7 Port=2", "TEST1>APRS,RLY1,RLY3,TRACE7-7",
-         "RLY1,GATE9:,RLY2,", "RLY1,GATE9:,RLY2,RLY3,"},
+        { "TEST1>APRS,RLY1*,WIDE2-1,qAR,GATE9:", "TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:", "",
+            "RLY1,GATE9:," },
+        { "TEST1>APRS,RLY2*,RLY1*,WIDE2*,qAR,GATE9:", "TEST1>APRS,RLY2,RLY1,WIDE2,qAR,GATE9:",
+            "RLY1,GATE9:,", "RLY1,GATE9:,RLY2," },
+        { "TEST1>APRS,RLY1,RLY3*,TRACE7-7 Port=2", "TEST1>APRS,RLY1,RLY3,TRACE7-7",
+            "RLY1,GATE9:,RLY2,", "RLY1,GATE9:,RLY2,RLY3," },
     };
     StationTable table;
     const auto index = stationWithRelays(table, "");
@@ -47,34 +47,34 @@ TEST(MergePath, SingleCases)
 {
     const MergeCase cases[] = {
         // TCPIP and q-constructs are no relays.
-        {"TEST3>APRS,TCPIP*,qAC,GATE5:", "TEST3>APRS,TCPIP,qAC,GATE5:", "", "GATE5:,"},
+        { "TEST3>APRS,TCPIP*,qAC,GATE5:", "TEST3>APRS,TCPIP,qAC,GATE5:", "", "GATE5:," },
         // No comma: nothing after the source and destination.
-        {"TEST4>APRS", "TEST4>APRS", "", ""},
+        { "TEST4>APRS", "TEST4>APRS", "", "" },
         // Whole names are compared: a name that ends a listed name is still new.
-        {"TEST2>APRS,RLY2*", "TEST2>APRS,RLY2", "XRLY2,", "XRLY2,RLY2,"},
-        {"N0CALL>APRS,KN1ABC,N1ABC,qAR,XGATE9:,GATE9:", "N0CALL>APRS,KN1ABC,N1ABC,qAR,XGATE9:,GATE9:",
-         "", "KN1ABC,N1ABC,XGATE9:,GATE9:,"},
+        { "TEST2>APRS,RLY2*", "TEST2>APRS,RLY2", "XRLY2,", "XRLY2,RLY2," },
+        { "N0CALL>APRS,KN1ABC,N1ABC,qAR,XGATE9:,GATE9:",
+            "N0CALL>APRS,KN1ABC,N1ABC,qAR,XGATE9:,GATE9:", "", "KN1ABC,N1ABC,XGATE9:,GATE9:," },
         // Empty elements name no relay.
-        {"TEST5>APRS,,RLY1", "TEST5>APRS,,RLY1", "", "RLY1,"},
-        {"TEST5>APRS,RLY1,,RLY2", "TEST5>APRS,RLY1,,RLY2", "", "RLY1,RLY2,"},
-        {"TEST5>APRS,RLY1,", "TEST5>APRS,RLY1,", "", "RLY1,"},
+        { "TEST5>APRS,,RLY1", "TEST5>APRS,,RLY1", "", "RLY1," },
+        { "TEST5>APRS,RLY1,,RLY2", "TEST5>APRS,RLY1,,RLY2", "", "RLY1,RLY2," },
+        { "TEST5>APRS,RLY1,", "TEST5>APRS,RLY1,", "", "RLY1," },
         // Case matters for names and for the exclusion words.
-        {"TEST6>APRS,RLY1,rly1,wide2-1,Qbert,WIDE1-1", "TEST6>APRS,RLY1,rly1,wide2-1,Qbert,WIDE1-1",
-         "", "RLY1,rly1,wide2-1,Qbert,"},
+        { "TEST6>APRS,RLY1,rly1,wide2-1,Qbert,WIDE1-1",
+            "TEST6>APRS,RLY1,rly1,wide2-1,Qbert,WIDE1-1", "", "RLY1,rly1,wide2-1,Qbert," },
         // The same relay twice in one header is appended once; GATE9 and GATE9: are two names.
-        {"TEST7>APRS,GATE9,GATE9*,GATE9:", "TEST7>APRS,GATE9,GATE9,GATE9:", "", "GATE9,GATE9:,"},
+        { "TEST7>APRS,GATE9,GATE9*,GATE9:", "TEST7>APRS,GATE9,GATE9,GATE9:", "", "GATE9,GATE9:," },
         // Exclusion words match inside longer names.
-        {"TEST8>APRS,HARDCORE,WIDENER,NORELAY,RETRACED,XTCPIPX,OK", "TEST8>APRS,HARDCORE,WIDENER,NORELAY,RETRACED,XTCPIPX,OK",
-         "", "OK,"},
+        { "TEST8>APRS,HARDCORE,WIDENER,NORELAY,RETRACED,XTCPIPX,OK",
+            "TEST8>APRS,HARDCORE,WIDENER,NORELAY,RETRACED,XTCPIPX,OK", "", "OK," },
         // "Port=" takes the character before it with it.
-        {"TEST9>APRS,RLY1 Port=1", "TEST9>APRS,RLY1", "", "RLY1,"},
-        {"TEST9>APRS,RLY1,RLY2Port=1", "TEST9>APRS,RLY1,RLY", "", "RLY1,RLY,"},
-        {"XPort=1,RLY1", "", "", ""},
-        {"Port=1,RLY1", "", "", ""},
-        {"", "", "RLY1,", "RLY1,"},
-        {"***", "", "", ""},
+        { "TEST9>APRS,RLY1 Port=1", "TEST9>APRS,RLY1", "", "RLY1," },
+        { "TEST9>APRS,RLY1,RLY2Port=1", "TEST9>APRS,RLY1,RLY", "", "RLY1,RLY," },
+        { "XPort=1,RLY1", "", "", "" },
+        { "Port=1,RLY1", "", "", "" },
+        { "", "", "RLY1,", "RLY1," },
+        { "***", "", "", "" },
         // Only the first "Port=" counts, and stars go before the cut is found.
-        {"T>A,R*1,Port=2,Port=3", "T>A,R1", "", "R1,"},
+        { "T>A,R*1,Port=2,Port=3", "T>A,R1", "", "R1," },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
@@ -90,11 +90,24 @@ TEST(MergePath, SingleCases)
 TEST(IsExcludedHop, AliasesAndQConstructs)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"TRACE7-7", true}, {"WIDE2-1", true}, {"RELAY", true}, {"CORE", true},
-        {"TCPIP", true},    {"qAR", true},     {"qAS", true},   {"q", true},
-        {"", false},        {"RLY1", false},   {"wide2-1", false}, {"QAR", false},
-        {"tcpip", false},   {"GATE9:", false}, {"AqB", false},  {"WIDE", true},
-        {"TCPXX", false},   {"NOGATE", false},
+        { "TRACE7-7", true },
+        { "WIDE2-1", true },
+        { "RELAY", true },
+        { "CORE", true },
+        { "TCPIP", true },
+        { "qAR", true },
+        { "qAS", true },
+        { "q", true },
+        { "", false },
+        { "RLY1", false },
+        { "wide2-1", false },
+        { "QAR", false },
+        { "tcpip", false },
+        { "GATE9:", false },
+        { "AqB", false },
+        { "WIDE", true },
+        { "TCPXX", false },
+        { "NOGATE", false },
     };
     for (const auto& [element, excluded] : cases)
         EXPECT_EQ(isExcludedHop(element), excluded) << element;

@@ -29,8 +29,8 @@ TEST(RecordBeacon, NewStationIsAddedTrimmedAndReportedAsDelivered)
     EXPECT_EQ(table.slot(0).inUse, kSlotUsed);
     EXPECT_EQ(table.slot(0).relays, "RLY1,GATE9:,");
     EXPECT_EQ(reports.events,
-              (Events{"log:Added| TEST1 |TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:",
-                      "status:Added  TEST1        TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:"}));
+        (Events { "log:Added| TEST1 |TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:",
+            "status:Added  TEST1        TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:" }));
 }
 
 TEST(RecordBeacon, KnownStationMergesSilently)
@@ -51,7 +51,7 @@ TEST(RecordBeacon, KnownStationMergesSilently)
 
 TEST(RecordBeacon, StationWithoutRelaysIsStillAdded)
 {
-    for (const char* header : {"TEST4>APRS", "TEST4>APRS,WIDE1-1,qAC,TCPIP*", "", "Port=1"}) {
+    for (const char* header : { "TEST4>APRS", "TEST4>APRS,WIDE1-1,qAC,TCPIP*", "", "Port=1" }) {
         SCOPED_TRACE(header);
         StationTable table;
         RecordingReports reports;
@@ -121,7 +121,7 @@ TEST(StationTable, FreedSlotsAreReusedLowestFirstWithFreshRelays)
 {
     StationTable table;
     RecordingReports reports;
-    for (const char* call : {"A", "B", "C"}) {
+    for (const char* call : { "A", "B", "C" }) {
         std::string header = std::string(call) + ">APRS,RLY1";
         table.recordBeacon(call, header, reports);
     }
@@ -148,14 +148,14 @@ TEST(BeaconIntake, AdmissionRule)
         const char* header;
         bool admitted;
     } cases[] = {
-        {0, "TEST1>APRS,RLY1*,qAR,GATE9:", true},
-        {0, "TEST3>APRS,TCPIP*,qAC,GATE5:", false},
-        {1, "TEST3>APRS,TCPIP*,qAC,GATE5:", true},
-        {-1, "TEST3>APRS,TCPIP*,qAC,GATE5:", true},
-        {0, "TEST3>APRS,TCPIP*,qAS,GATE5:", true},
-        {0, "TEST3>APRS,tcpip*,qAC,GATE5:", true},
-        {0, "TEST3>APRS,TCPIP*qAS,GATE5:", false},
-        {0, "", true},
+        { 0, "TEST1>APRS,RLY1*,qAR,GATE9:", true },
+        { 0, "TEST3>APRS,TCPIP*,qAC,GATE5:", false },
+        { 1, "TEST3>APRS,TCPIP*,qAC,GATE5:", true },
+        { -1, "TEST3>APRS,TCPIP*,qAC,GATE5:", true },
+        { 0, "TEST3>APRS,TCPIP*,qAS,GATE5:", true },
+        { 0, "TEST3>APRS,tcpip*,qAC,GATE5:", true },
+        { 0, "TEST3>APRS,TCPIP*qAS,GATE5:", false },
+        { 0, "", true },
     };
     for (const auto& c : cases)
         EXPECT_EQ(isAdmittedBeacon(c.admit, c.header), c.admitted) << c.admit << " " << c.header;
@@ -168,8 +168,8 @@ TEST(BeaconIntake, ExcludedBeaconIsReportedAsDeliveredAndLeavesTheTable)
     RecordingReports reports;
     takeBeacon(table, 0, "TEST3", "TEST3>APRS,TCPIP*,qAC,GATE5:", reports);
     EXPECT_EQ(reports.events,
-              (Events{"log:Excluded|TEST3|TEST3>APRS,TCPIP*,qAC,GATE5:",
-                      "status:Excluded TEST3       TEST3>APRS,TCPIP*,qAC,GATE5:"}));
+        (Events { "log:Excluded|TEST3|TEST3>APRS,TCPIP*,qAC,GATE5:",
+            "status:Excluded TEST3       TEST3>APRS,TCPIP*,qAC,GATE5:" }));
     EXPECT_EQ(table.slot(0).relays, "RLY1,");
     EXPECT_EQ(table.usedCount(), 1);
 }
@@ -181,6 +181,6 @@ TEST(BeaconIntake, AdmittedBeaconGoesToTheTable)
     takeBeacon(table, -1, "TEST3", "TEST3>APRS,TCPIP*,qAC,GATE5:", reports);
     EXPECT_EQ(table.slot(0).relays, "GATE5:,");
     EXPECT_EQ(reports.events,
-              (Events{"log:Added|TEST3|TEST3>APRS,TCPIP,qAC,GATE5:",
-                      "status:Added TEST3       TEST3>APRS,TCPIP,qAC,GATE5:"}));
+        (Events { "log:Added|TEST3|TEST3>APRS,TCPIP,qAC,GATE5:",
+            "status:Added TEST3       TEST3>APRS,TCPIP,qAC,GATE5:" }));
 }

@@ -10,8 +10,8 @@ class RecordingReports : public StationReports {
 public:
     std::vector<std::string> events;
 
-    void logHeader(const std::string& kind, const std::string& callsign,
-                   const std::string& header) override
+    void logHeader(
+        const std::string& kind, const std::string& callsign, const std::string& header) override
     {
         events.push_back("log:" + kind + "|" + callsign + "|" + header);
     }

@@ -1,17 +1,17 @@
-#include "ListFileFormat.h"
 #include "RowText.h"
+#include "ListFileFormat.h"
 
 #include <gtest/gtest.h>
 
 TEST(PadRight, PadsTrimsAndKeepsLongCallsignsWhole)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"TEST1", "TEST1       "},
-        {"  TEST1  ", "TEST1       "},
-        {"ABCDEFGHIJKL", "ABCDEFGHIJKL"},
-        {"ABCDEFGHIJKLMN", "ABCDEFGHIJKLMN"},
-        {"", "            "},
-        {"\tTAB", "\tTAB        "},
+        { "TEST1", "TEST1       " },
+        { "  TEST1  ", "TEST1       " },
+        { "ABCDEFGHIJKL", "ABCDEFGHIJKL" },
+        { "ABCDEFGHIJKLMN", "ABCDEFGHIJKLMN" },
+        { "", "            " },
+        { "\tTAB", "\tTAB        " },
     };
     for (const auto& [input, padded] : cases) {
         std::string text = input;
@@ -22,9 +22,9 @@ TEST(PadRight, PadsTrimsAndKeepsLongCallsignsWhole)
 
 TEST(RowText, CallsignTabRelays)
 {
-    EXPECT_EQ(rowText({"TEST1", kSlotUsed, "RLY1,GATE9:,"}), "TEST1       \tRLY1,GATE9:,");
-    EXPECT_EQ(rowText({"ABCDEFGHIJKL", kSlotUsed, ""}), "ABCDEFGHIJKL\t");
-    EXPECT_EQ(rowText({"VERYLONGCALL-15", kSlotUsed, "R,"}), "VERYLONGCALL-15\tR,");
+    EXPECT_EQ(rowText({ "TEST1", kSlotUsed, "RLY1,GATE9:," }), "TEST1       \tRLY1,GATE9:,");
+    EXPECT_EQ(rowText({ "ABCDEFGHIJKL", kSlotUsed, "" }), "ABCDEFGHIJKL\t");
+    EXPECT_EQ(rowText({ "VERYLONGCALL-15", kSlotUsed, "R," }), "VERYLONGCALL-15\tR,");
 }
 
 TEST(RowText, SplitsAtTheFirstTab)
@@ -34,7 +34,7 @@ TEST(RowText, SplitsAtTheFirstTab)
     EXPECT_EQ(parts.relays, "RLY1,\tmore");
     EXPECT_EQ(splitRow("  LONE  ").callsign, "LONE");
     EXPECT_EQ(splitRow("  LONE  ").relays, "");
-    EXPECT_EQ(splitRow(rowText({"VERYLONGCALL-15", kSlotUsed, ""})).callsign, "VERYLONGCALL-15");
+    EXPECT_EQ(splitRow(rowText({ "VERYLONGCALL-15", kSlotUsed, "" })).callsign, "VERYLONGCALL-15");
 }
 
 TEST(ListFileFormat, ReadsWhatItWritesAndToleratesHandEdits)
@@ -44,11 +44,18 @@ TEST(ListFileFormat, ReadsWhatItWritesAndToleratesHandEdits)
         + listFileLine("DUP         \tB,");
     EXPECT_EQ(written.substr(0, 27), "TEST1       \tRLY1,GATE9:,\r\n");
 
-    const std::string edited = written + "\r\n   \nLF-ONLY\tR1,  \nNOTAB\n MORE\tR2,\textra\t\r\nLAST\tR3,";
+    const std::string edited
+        = written + "\r\n   \nLF-ONLY\tR1,  \nNOTAB\n MORE\tR2,\textra\t\r\nLAST\tR3,";
     const auto lines = parseListFile(edited, 3001);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"TEST1", "RLY1,GATE9:,"}, {"ABCDEFGHIJKL", ""}, {"DUP", "A,"}, {"DUP", "B,"},
-        {"LF-ONLY", "R1,"},        {"NOTAB", ""},        {"MORE", "R2,"}, {"LAST", "R3,"},
+        { "TEST1", "RLY1,GATE9:," },
+        { "ABCDEFGHIJKL", "" },
+        { "DUP", "A," },
+        { "DUP", "B," },
+        { "LF-ONLY", "R1," },
+        { "NOTAB", "" },
+        { "MORE", "R2," },
+        { "LAST", "R3," },
     };
     ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -37,9 +37,9 @@ TEST(StationIndex, AgreesWithPlainScansUnderRandomUse)
 {
     std::mt19937 random(20261222);
     // Few call signs, spaced variants and a small table pressure make duplicates and reuse common.
-    const std::vector<std::string> calls = {"A", "B", " A", "A ", "C-1", "c-1", "LONGCALL-15",
-                                            "D", "E", "F", "G", "H"};
-    const std::vector<std::string> paths = {",R1", ",R2*,WIDE2-1", ",qAR,G:", "", ",R1,R3"};
+    const std::vector<std::string> calls
+        = { "A", "B", " A", "A ", "C-1", "c-1", "LONGCALL-15", "D", "E", "F", "G", "H" };
+    const std::vector<std::string> paths = { ",R1", ",R2*,WIDE2-1", ",qAR,G:", "", ",R1,R3" };
 
     StationTable table;
     ScanningTable reference;
@@ -58,11 +58,10 @@ TEST(StationIndex, AgreesWithPlainScansUnderRandomUse)
                 index = reference.findFreeSlot();
                 if (index >= 0) {
                     const auto first = call.find_first_not_of(' ');
-                    reference.slots[index] = {
-                        first == std::string::npos
+                    reference.slots[index] = { first == std::string::npos
                             ? std::string()
                             : call.substr(first, call.find_last_not_of(' ') - first + 1),
-                        kSlotUsed, ""};
+                        kSlotUsed, "" };
                 }
             }
             if (index >= 0)
@@ -74,7 +73,7 @@ TEST(StationIndex, AgreesWithPlainScansUnderRandomUse)
         } else if (what < 99) {
             const auto index = static_cast<std::int16_t>(random() % StationTable::kSlotCount);
             table.fillSlot(index, call, "X,");
-            reference.slots[index] = {call, kSlotUsed, "X,"};
+            reference.slots[index] = { call, kSlotUsed, "X," };
         } else {
             table.deleteAll();
             for (auto& slot : reference.slots)

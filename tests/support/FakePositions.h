@@ -20,11 +20,11 @@ public:
 
     void add(const std::string& name, double latitude, double longitude)
     {
-        entries[name] = {"lat", "lon", latitude, longitude};
+        entries[name] = { "lat", "lon", latitude, longitude };
     }
 
     void searchDatabase(std::string& lat, std::string& lon, const std::string& wantedCallsign,
-                        double& decimalLat, double& decimalLon) override
+        double& decimalLat, double& decimalLon) override
     {
         lookups.push_back(wantedCallsign);
         const auto found = entries.find(wantedCallsign);

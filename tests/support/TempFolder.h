@@ -57,8 +57,8 @@ public:
     void touch(const std::string& name, int seconds) const
     {
         const auto path = m_path / name;
-        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path)
-                                                   + std::chrono::seconds(seconds));
+        std::filesystem::last_write_time(
+            path, std::filesystem::last_write_time(path) + std::chrono::seconds(seconds));
     }
 
 private:
