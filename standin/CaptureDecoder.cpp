@@ -54,6 +54,9 @@ void CaptureDecoder::take(std::vector<std::string>& lines)
         case Tnc2LineKind::EmptySource:
             ++m_counts.emptySource;
             break;
+        case Tnc2LineKind::ControlInAddress:
+            ++m_counts.controlInAddress;
+            break;
         }
     }
     lines.clear();

@@ -24,12 +24,14 @@ struct CaptureCounts {
     std::uint64_t noColon = 0;
     std::uint64_t noSourceMark = 0;
     std::uint64_t emptySource = 0;
+    std::uint64_t controlInAddress = 0;
     std::uint64_t tooLong = 0; // dropped by the line splitter
 
     // Every line that gave no packet.
     std::uint64_t skipped() const
     {
-        return empty + comments + noColon + noSourceMark + emptySource + tooLong;
+        return empty + comments + noColon + noSourceMark + emptySource + controlInAddress
+            + tooLong;
     }
 };
 

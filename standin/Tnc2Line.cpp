@@ -1,5 +1,19 @@
 #include "Tnc2Line.h"
 
+#include <algorithm>
+
+namespace {
+
+// No AX.25 or APRS-IS address holds one, and a tab or line end in a call sign or relay name
+// would split the station's row in the list file.
+bool isControlByte(char byte)
+{
+    const auto code = static_cast<unsigned char>(byte);
+    return code < 0x20 || code == 0x7F;
+}
+
+} // namespace
+
 Tnc2Line parseTnc2Line(std::string_view line)
 {
     Tnc2Line result;
@@ -26,6 +40,10 @@ Tnc2Line parseTnc2Line(std::string_view line)
         result.kind = Tnc2LineKind::EmptySource;
         return result;
     }
+    if (std::any_of(line.begin(), line.begin() + colon, isControlByte)) {
+        result.kind = Tnc2LineKind::ControlInAddress;
+        return result;
+    }
     result.kind = Tnc2LineKind::Packet;
     result.callsign.assign(line.substr(0, mark));
     result.header.assign(line.substr(0, colon + 1));
@@ -47,6 +65,8 @@ const char* tnc2LineKindName(Tnc2LineKind kind)
         return "no source mark";
     case Tnc2LineKind::EmptySource:
         return "empty source";
+    case Tnc2LineKind::ControlInAddress:
+        return "control byte in address";
     }
     return "unknown";
 }

@@ -11,6 +11,7 @@ enum class Tnc2LineKind {
     NoColon, // no ":" anywhere, so no header can be cut
     NoSourceMark, // no ">" before the first ":"
     EmptySource, // ">" is the first character: no source call
+    ControlInAddress, // a control byte (tab, NUL, ...) before the first ":"
 };
 
 // One TNC2 monitor line, read as the host reports a beacon.

@@ -19,7 +19,7 @@ TEST(CaptureDecoderTest, QueuesPacketsInOrderAndCountsTheRest)
 {
     CaptureDecoder decoder(32);
     decoder.feed("# server banner\r\nTEST1>APRS,RLY1*:a\r\n\r\nno colon\r\n"
-                 "TEST9:APRS>x\n>APRS:x\nTEST2>APRS:");
+                 "TEST9:APRS>x\n>APRS:x\nTE\tST>A:x\nTEST2>APRS:");
     decoder.feed(std::string(40, 'x') + "\nTEST3>APRS,qAR,GATE9:b\nTEST4>AP");
     // "TEST2>APRS:" and the 40 bytes after it pass the 32-byte limit: dropped, not parsed.
     EXPECT_EQ(takeCallsigns(decoder), (std::vector<std::string> { "TEST1", "TEST3" }));
@@ -38,9 +38,10 @@ TEST(CaptureDecoderTest, QueuesPacketsInOrderAndCountsTheRest)
     EXPECT_EQ(counts.noColon, 1u);
     EXPECT_EQ(counts.noSourceMark, 1u);
     EXPECT_EQ(counts.emptySource, 1u);
+    EXPECT_EQ(counts.controlInAddress, 1u);
     EXPECT_EQ(counts.tooLong, 1u);
-    EXPECT_EQ(counts.skipped(), 6u);
-    EXPECT_EQ(decoder.summary(), "3 packets, 6 lines skipped");
+    EXPECT_EQ(counts.skipped(), 7u);
+    EXPECT_EQ(decoder.summary(), "3 packets, 7 lines skipped");
 }
 
 } // namespace

@@ -28,9 +28,9 @@ TEST(Tnc2LineTest, PacketsGiveSourceCallAndHeaderBytesExactly)
             "TEST1>APRS,RLY1,RLY3*,TRACE7-7 Port=2:" },
         { "TEST4>APRS:", "TEST4", "TEST4>APRS:" },
         { "TEST5>:", "TEST5", "TEST5>:" },
-        // Spaces, odd bytes and NULs are kept, not trimmed or stopped at.
+        // Spaces and 8-bit bytes are kept, not trimmed; control bytes after the header are fine.
         { " TEST6 >APRS: payload", " TEST6 ", " TEST6 >APRS:" },
-        { "T\xe9ST\0X>AP\xffRS,RLY\x01:\xfe\0"s, "T\xe9ST\0X"s, "T\xe9ST\0X>AP\xffRS,RLY\x01:"s },
+        { "T\xe9ST>AP\xffRS,RLY:\xfe\0\t"s, "T\xe9ST", "T\xe9ST>AP\xffRS,RLY:" },
         { "A>>B,C>D:x", "A", "A>>B,C>D:" },
         // A "#" further in is no comment.
         { "TEST1>APRS,#RLY:x", "TEST1", "TEST1>APRS,#RLY:" },
@@ -66,6 +66,10 @@ TEST(Tnc2LineTest, NonPacketsAreSkippedWithTheirReason)
         { ":", Tnc2LineKind::NoSourceMark },
         { ">APRS,RLY1:x", Tnc2LineKind::EmptySource },
         { ">:", Tnc2LineKind::EmptySource },
+        { "TE\tST1>APRS,RLY1:x", Tnc2LineKind::ControlInAddress },
+        { "TEST1>APRS,R\tLY1*,qAR,GATE9:x", Tnc2LineKind::ControlInAddress },
+        { "TEST1>AP\0RS:x"s, Tnc2LineKind::ControlInAddress },
+        { "TEST1\x7F>APRS:x", Tnc2LineKind::ControlInAddress },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.line));
