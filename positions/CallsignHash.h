@@ -38,17 +38,25 @@ inline std::uint64_t keepBytes(std::uint64_t word, std::size_t count)
         return word & ~(~std::uint64_t { 0 } >> (8 * count));
 }
 
-} // namespace callsign_hash
-
-inline std::uint32_t hashCallsign(std::string_view text) noexcept
+// Hashes the whole 8-byte words of text, leaving its last 1 to 8 bytes (none if empty) in
+// text for the caller to read.
+inline std::uint64_t hashLeadingWords(std::string_view& text)
 {
     std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
     while (text.size() > 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data(), 8);
-        hash = callsign_hash::step(hash, word);
+        hash = step(hash, word);
         text.remove_prefix(8);
     }
+    return hash;
+}
+
+} // namespace callsign_hash
+
+inline std::uint32_t hashCallsign(std::string_view text) noexcept
+{
+    const std::uint64_t hash = callsign_hash::hashLeadingWords(text);
     std::uint64_t word = 0;
     if (!text.empty())
         std::memcpy(&word, text.data(), text.size());
@@ -60,13 +68,7 @@ inline std::uint32_t hashCallsign(std::string_view text) noexcept
 // has a position file's shape, which at least eight "|" follow).
 inline std::uint32_t hashCallsignInRecord(std::string_view text) noexcept
 {
-    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
-    while (text.size() > 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data(), 8);
-        hash = callsign_hash::step(hash, word);
-        text.remove_prefix(8);
-    }
+    const std::uint64_t hash = callsign_hash::hashLeadingWords(text);
     std::uint64_t word;
     std::memcpy(&word, text.data(), 8);
     return callsign_hash::finish(

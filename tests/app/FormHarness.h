@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../support/FileContent.h"
+
 #include "Form1.h"
 #include "RecordingHost.h"
 #include "StationListModel.h"
@@ -106,11 +108,7 @@ struct FormHarness {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    QByteArray readFile(const char* name) const
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    QByteArray readFile(const char* name) const { return fileContent(path(name)); }
 };
 
 // Rows of 12-character call signs and a tab, as the list shows them.

@@ -1,5 +1,7 @@
 #include "HeaderLog.h"
 
+#include "../support/FileContent.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -9,12 +11,6 @@
 namespace {
 
 const QDateTime kNoon(QDate(2026, 12, 22), QTime(12, 0, 5));
-
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 
@@ -31,7 +27,7 @@ private slots:
 
         const QByteArray stamp
             = QLocale::system().toString(kNoon, QLocale::ShortFormat).toLocal8Bit();
-        QCOMPARE(contentOf(QDir(folder.path()).filePath("rwatch.log")),
+        QCOMPARE(fileContent(QDir(folder.path()).filePath("rwatch.log")),
             stamp + "|Added|TEST1|TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:|\r\n" + stamp
                 + "|Excluded|TEST3|TEST3>APRS,TCPIP*,qAC,GATE5:|\r\n");
     }
@@ -47,8 +43,8 @@ private slots:
 
         HeaderLog log(folder.path(), [] { return kNoon; });
         QVERIFY(log.append("Added", "T\xE9ST", "T\xE9ST>APRS,R\xFF"));
-        QVERIFY(contentOf(path).startsWith("earlier line\r\n"));
-        QVERIFY(contentOf(path).endsWith("|Added|T\xE9ST|T\xE9ST>APRS,R\xFF|\r\n"));
+        QVERIFY(fileContent(path).startsWith("earlier line\r\n"));
+        QVERIFY(fileContent(path).endsWith("|Added|T\xE9ST|T\xE9ST>APRS,R\xFF|\r\n"));
     }
 
     void unwritableLogReportsFailureAndCarriesOn()

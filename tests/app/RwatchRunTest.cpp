@@ -1,4 +1,6 @@
 // rwatch as a user runs it from a script: offscreen, fed by a capture, ending at its end.
+#include "../support/FileContent.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -6,12 +8,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 struct Run {
     int exitCode = -1;
@@ -56,7 +52,7 @@ private slots:
         const Run run = runRwatch({ "--folder", folder.path(), "--capture",
             kData + "e2e-capture.tnc2", "--admit", "TEST5", "--exit-at-end" });
         QVERIFY2(run.exitCode == 0, run.err.constData());
-        QCOMPARE(contentOf(list), contentOf(kData + "e2e-expected.lst"));
+        QCOMPARE(fileContent(list), fileContent(kData + "e2e-expected.lst"));
         QVERIFY(run.err.contains("capture ended"));
         // Logging is off at every start: no header log appears.
         QVERIFY(!QFile::exists(QDir(folder.path()).filePath("rwatch.log")));
@@ -75,7 +71,7 @@ private slots:
         QVERIFY(rwatch.waitForFinished(30000));
         QCOMPARE(rwatch.exitStatus(), QProcess::NormalExit);
         QCOMPARE(rwatch.exitCode(), 0);
-        const QByteArray saved = contentOf(QDir(folder.path()).filePath("rwatch.lst"));
+        const QByteArray saved = fileContent(QDir(folder.path()).filePath("rwatch.lst"));
         QCOMPARE(saved,
             QByteArray("N0CALL-15   \t\r\n"
                        "OLD1        \tRLY2,GATE9:,\r\n"
