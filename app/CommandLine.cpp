@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace relaywatch {
+
 namespace {
 
 constexpr int kBadCommandLine = 2;
@@ -121,3 +123,5 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
     }
     return result;
 }
+
+} // namespace relaywatch

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace relaywatch {
+
 // The options of rwatch. The feed fields are those of the stand-in host's options.
 struct RwatchOptions {
     // Application folder; empty means the folder of the executable.
@@ -33,3 +35,5 @@ struct CommandLineResult {
 // Parses rwatch's arguments (arguments[0] is the program). Checks that --folder names an
 // existing folder, that the capture file can be read and that --pace is a number >= 0.
 CommandLineResult parseCommandLine(const QStringList& arguments);
+
+} // namespace relaywatch

@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace relaywatch {
+
 namespace {
 
 const QString kTitle = QStringLiteral("Relaywatch?");
@@ -136,7 +138,7 @@ void Form1::startUp()
     const std::string folder = m_ui.applicationDir->text().toLocal8Bit().toStdString();
     const RegistrationOutcome outcome = m_setup.registerAddon
         ? m_setup.registerAddon(folder, &error)
-        : ::registerAddon(QtHostSettingsStore(), folder, &error);
+        : relaywatch::registerAddon(QtHostSettingsStore(), folder, &error);
     if (outcome == RegistrationOutcome::Failed)
         reportError(QStringLiteral("cannot write the registration file: %1").arg(shown(error)));
 
@@ -307,7 +309,7 @@ void Form1::plotSelectedStation()
     if (row == -1)
         return;
     const PlotCaptions captions
-        = ::plotSelectedStation(m_rows->rowBytes(row), *mUivMap, *m_setup.positions);
+        = relaywatch::plotSelectedStation(m_rows->rowBytes(row), *mUivMap, *m_setup.positions);
     m_ui.status->setText(shown(captions.status));
     m_ui.Home->setText(shown(captions.home));
     m_ui.digied->setText(shown(captions.digied));
@@ -417,3 +419,5 @@ void Form1::setStatus(const std::string& text)
 {
     m_ui.status->setText(shown(text));
 }
+
+} // namespace relaywatch

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+namespace relaywatch {
+
 class HostCallFailed;
 class StationListModel;
 
@@ -147,3 +149,5 @@ private:
     bool m_listWritten = false;
     bool m_hostFailed = false;
 };
+
+} // namespace relaywatch

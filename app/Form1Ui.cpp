@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace relaywatch {
+
 namespace {
 
 // The window's font: 8.25 pt like the classic "MS Sans Serif", which is rarely found outside
@@ -152,3 +154,5 @@ void Form1Ui::dockStatusStrip()
     Picture1->setGeometry(
         0, client->height() - kStatusStripHeight, client->width(), kStatusStripHeight);
 }
+
+} // namespace relaywatch

@@ -13,6 +13,8 @@ class QPushButton;
 class QTimer;
 class QWidget;
 
+namespace relaywatch {
+
 // The main window's controls, placed at fixed pixel positions (twips / 15 at 96 dpi) with
 // their designer names as object names. Nothing is laid out: only the bottom strip follows
 // the window's size (dockStatusStrip).
@@ -47,3 +49,5 @@ struct Form1Ui {
     QAction* menuFileExit = nullptr;
     QAction* menuAbout = nullptr;
 };
+
+} // namespace relaywatch

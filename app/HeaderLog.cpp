@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace relaywatch {
+
 HeaderLog::HeaderLog(QString folder, Clock clock)
     : m_path(QDir(folder).filePath(QStringLiteral("rwatch.log")))
     , m_clock(std::move(clock))
@@ -34,3 +36,5 @@ bool HeaderLog::append(
     }
     return written;
 }
+
+} // namespace relaywatch

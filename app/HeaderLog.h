@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+namespace relaywatch {
+
 // The header log "rwatch.log" in the application folder: one line per call, appended with the
 // file opened and closed around it. A log that cannot be written never stops the caller; the
 // first failure of a run is reported on standard error.
@@ -27,3 +29,5 @@ private:
     Clock m_clock;
     bool m_failureReported = false;
 };
+
+} // namespace relaywatch

@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QString>
 
+namespace relaywatch {
+
 std::string QtHostSettingsStore::readText(const std::string& application,
     const std::string& section, const std::string& key, const std::string& defaultValue) const
 {
@@ -23,3 +25,5 @@ std::string QtHostSettingsStore::readText(const std::string& application,
         return defaultValue;
     return value.toString().toLocal8Bit().toStdString();
 }
+
+} // namespace relaywatch

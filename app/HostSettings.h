@@ -2,6 +2,8 @@
 
 #include "AddonRegistration.h"
 
+namespace relaywatch {
+
 // The host's per-user settings store through QSettings.
 //
 // On Windows this is the registry key under HKEY_CURRENT_USER in which the host keeps its
@@ -13,3 +15,5 @@ public:
     std::string readText(const std::string& application, const std::string& section,
         const std::string& key, const std::string& defaultValue) const override;
 };
+
+} // namespace relaywatch

@@ -1,5 +1,7 @@
 #include "MessageBoxes.h"
 
+namespace relaywatch {
+
 QMessageBox::StandardButton execMessageBox(QWidget* parent, const MessageBoxRequest& request)
 {
     QMessageBox box(request.icon, request.title, request.text, request.buttons, parent);
@@ -8,3 +10,5 @@ QMessageBox::StandardButton execMessageBox(QWidget* parent, const MessageBoxRequ
         box.setDefaultButton(request.defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
+
+} // namespace relaywatch

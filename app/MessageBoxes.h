@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace relaywatch {
+
 // One modal message box as the window asks for it.
 struct MessageBoxRequest {
     QString title;
@@ -21,3 +23,5 @@ using MessageBoxHook = std::function<QMessageBox::StandardButton(const MessageBo
 // Shows the box modally over parent and returns the button pressed (Escape gives the escape
 // button Qt picks: No for Yes/No, Ok for Ok alone).
 QMessageBox::StandardButton execMessageBox(QWidget* parent, const MessageBoxRequest& request);
+
+} // namespace relaywatch

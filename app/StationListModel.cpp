@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace relaywatch {
+
 StationListModel::StationListModel(QObject* parent)
     : QAbstractListModel(parent)
 {
@@ -78,3 +80,5 @@ Qt::ItemFlags StationListModel::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
+
+} // namespace relaywatch

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace relaywatch {
+
 // The rows of the station list, kept sorted as a sorted list box keeps them: by the shown
 // text without regard to case, rows that differ only in case then by their bytes, so the
 // order never depends on the order the rows came in.
@@ -40,3 +42,5 @@ private:
     };
     std::vector<Row> m_rows;
 };
+
+} // namespace relaywatch

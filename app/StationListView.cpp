@@ -2,6 +2,8 @@
 
 #include <QItemSelectionModel>
 
+namespace relaywatch {
+
 void StationListView::focusInEvent(QFocusEvent* event)
 {
     const bool hadCurrent = currentIndex().isValid();
@@ -9,3 +11,5 @@ void StationListView::focusInEvent(QFocusEvent* event)
     if (!hadCurrent && selectionModel() && !selectionModel()->hasSelection())
         selectionModel()->clearCurrentIndex();
 }
+
+} // namespace relaywatch

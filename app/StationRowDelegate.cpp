@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTextOption>
 
+namespace relaywatch {
+
 void StationRowDelegate::paint(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -38,3 +40,5 @@ void StationRowDelegate::paint(
     painter->drawText(QRectF(textRect), text, textOption);
     painter->restore();
 }
+
+} // namespace relaywatch

@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+namespace relaywatch {
+
 // Paints a station row with its tab as a jump to a tab stop two characters past the widest
 // call-sign column, so the relay lists start in a second column whatever the font.
 class StationRowDelegate : public QStyledItemDelegate {
@@ -13,3 +15,5 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
         const QModelIndex& index) const override;
 };
+
+} // namespace relaywatch

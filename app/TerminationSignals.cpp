@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace relaywatch {
+
 namespace {
 
 int signalPipe[2] = { -1, -1 };
@@ -38,3 +40,5 @@ void quitOnTerminationSignals()
     for (int signal : { SIGINT, SIGTERM, SIGHUP })
         ::sigaction(signal, &action, nullptr);
 }
+
+} // namespace relaywatch

@@ -1,6 +1,10 @@
 #pragma once
 
+namespace relaywatch {
+
 // Turns SIGINT, SIGTERM and SIGHUP into an orderly end of the event loop, so that a Ctrl-C in
 // the terminal or a kill saves the station list just as the end of a desktop session does.
 // REQUIRES: a QCoreApplication exists; call once.
 void quitOnTerminationSignals();
+
+} // namespace relaywatch

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+namespace relaywatch {
+
 QIcon relaywatchIcon()
 {
     constexpr int kSide = 32;
@@ -31,3 +33,5 @@ QIcon relaywatchIcon()
 
     return QIcon(pixmap);
 }
+
+} // namespace relaywatch

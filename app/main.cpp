@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+using namespace relaywatch;
+
 int main(int argc, char* argv[])
 {
     QStringList arguments;

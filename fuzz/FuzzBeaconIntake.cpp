@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+using namespace relaywatch;
+
 namespace {
 class NoReports : public StationReports {
 public:

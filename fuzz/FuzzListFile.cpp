@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+using namespace relaywatch;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

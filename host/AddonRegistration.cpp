@@ -6,6 +6,8 @@
 #include <fstream>
 #include <system_error>
 
+namespace relaywatch {
+
 namespace {
 
 std::string registrationText(const std::string& applicationFolder)
@@ -45,3 +47,5 @@ RegistrationOutcome registerAddon(
     }
     return RegistrationOutcome::Written;
 }
+
+} // namespace relaywatch

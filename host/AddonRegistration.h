@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace relaywatch {
+
 // The host's per-user settings store, read for one text value.
 class HostSettingsStore {
 public:
@@ -24,3 +26,5 @@ enum class RegistrationOutcome {
 // given) holds the reason; nothing else is changed.
 RegistrationOutcome registerAddon(const HostSettingsStore& settings,
     const std::string& applicationFolder, std::string* error = nullptr);
+
+} // namespace relaywatch

@@ -3,6 +3,8 @@
 #include "HostMap.h"
 #include "HostStation.h"
 
+namespace relaywatch {
+
 // Receives the host application's events. Implemented by the add-on.
 class HostApplicationEvents {
 public:
@@ -30,3 +32,5 @@ public:
     // sink must outlive the connection.
     virtual void connectEvents(HostApplicationEvents* sink) = 0;
 };
+
+} // namespace relaywatch

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace relaywatch {
+
 // Windows RGB values as the host takes them (0x00BBGGRR).
 using HostColour = std::int32_t;
 inline constexpr HostColour kHostRed = 255;
@@ -47,3 +49,5 @@ public:
     // sink must outlive the connection.
     virtual void connectEvents(HostMapEvents* sink) = 0;
 };
+
+} // namespace relaywatch

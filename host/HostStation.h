@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace relaywatch {
+
 // One received beacon as the host reports it with NotifyBeaconData.
 // Texts are 8-bit bytes exactly as the host received them.
 class HostStation {
@@ -16,3 +18,5 @@ public:
     // Non-zero when the host wants the beacon recorded whatever its path says.
     virtual std::int32_t Admit() const = 0;
 };
+
+} // namespace relaywatch

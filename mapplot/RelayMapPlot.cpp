@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace relaywatch {
+
 namespace {
 
 struct MapPoint {
@@ -105,3 +107,5 @@ PlotCaptions plotSelectedStation(
         "Used " + std::to_string(igates) + " IGate(s)",
     };
 }
+
+} // namespace relaywatch

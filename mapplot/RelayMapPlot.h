@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace relaywatch {
+
 // The captions a plot leaves in the window's legend strip and status line.
 struct PlotCaptions {
     std::string
@@ -21,3 +23,5 @@ struct PlotCaptions {
 // Host calls that fail throw HostCallFailed through this call.
 PlotCaptions plotSelectedStation(
     const std::string& rowText, HostMap& map, PositionSearch& positions);
+
+} // namespace relaywatch

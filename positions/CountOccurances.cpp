@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace relaywatch {
+
 std::size_t countOccurances(std::string_view parse, std::string_view token) noexcept
 {
     if (token.empty())
@@ -15,3 +17,5 @@ std::size_t countOccurances(std::string_view parse, std::string_view token) noex
         ++count;
     return count;
 }
+
+} // namespace relaywatch

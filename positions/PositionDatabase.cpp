@@ -1,11 +1,14 @@
 #include "PositionDatabase.h"
 
+#include "PositionFileCache.h"
 #include "PositionFileScan.h"
 #include "PositionText.h"
 #include "StationRecord.h"
 
 #include <string_view>
 #include <utility>
+
+namespace relaywatch {
 
 namespace {
 
@@ -39,10 +42,12 @@ PositionDatabase::PositionDatabase(std::filesystem::path applicationFolder, Look
     : m_folder(std::move(applicationFolder))
     , m_lookup(lookup)
     , m_files(files ? std::move(files) : std::make_shared<LocalPositionFileSystem>())
-    , m_out("STNPOS.OUT", PositionFileKind::StnposOut)
-    , m_ali("STNPOS.ALI", PositionFileKind::StnposAli)
+    , m_out(std::make_unique<PositionFileCache>("STNPOS.OUT", PositionFileKind::StnposOut))
+    , m_ali(std::make_unique<PositionFileCache>("STNPOS.ALI", PositionFileKind::StnposAli))
 {
 }
+
+PositionDatabase::~PositionDatabase() = default;
 
 PositionFileAnswer PositionDatabase::lookUp(PositionFileCache& cache, std::string_view name)
 {
@@ -57,12 +62,12 @@ void PositionDatabase::searchDatabase(std::string& lat, std::string& lon,
     try {
         const std::string_view name = trimSpaces(wantedCallsign);
         if (!isExcludedName(name)) {
-            PositionFileAnswer answer = lookUp(m_out, name);
+            PositionFileAnswer answer = lookUp(*m_out, name);
             const bool usable = answer.outcome == PositionFileAnswer::Outcome::Found
                 && !answer.latitude.empty() && !answer.longitude.empty();
             // A first record with an empty text sends the search on, as does no record.
             if (!usable && answer.outcome != PositionFileAnswer::Outcome::Failed)
-                answer = lookUp(m_ali, name);
+                answer = lookUp(*m_ali, name);
             if (answer.outcome == PositionFileAnswer::Outcome::Found) {
                 if (!answer.latitude.empty() && !answer.longitude.empty()) {
                     decimalLat = convertRXLatORLonToDecimal(answer.latitude, true);
@@ -79,3 +84,5 @@ void PositionDatabase::searchDatabase(std::string& lat, std::string& lon,
     lat.clear();
     lon.clear();
 }
+
+} // namespace relaywatch

@@ -1,12 +1,17 @@
 #pragma once
 
-#include "PositionFileCache.h"
 #include "PositionFileSystem.h"
 #include "PositionSearch.h"
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+
+namespace relaywatch {
+
+class PositionFileCache;
+struct PositionFileAnswer;
 
 // The position lookup over the two position files of the application folder: "STNPOS.OUT"
 // first, then "STNPOS.ALI" (see StationRecord.h for their records and PositionFileSystem.h for
@@ -26,6 +31,8 @@ public:
     explicit PositionDatabase(std::filesystem::path applicationFolder,
         Lookup lookup = Lookup::Cached, std::shared_ptr<PositionFileSystem> files = nullptr);
 
+    ~PositionDatabase() override;
+
     PositionDatabase(const PositionDatabase&) = delete;
     PositionDatabase& operator=(const PositionDatabase&) = delete;
 
@@ -41,6 +48,8 @@ private:
     const std::filesystem::path m_folder;
     const Lookup m_lookup;
     const std::shared_ptr<PositionFileSystem> m_files;
-    PositionFileCache m_out;
-    PositionFileCache m_ali;
+    const std::unique_ptr<PositionFileCache> m_out;
+    const std::unique_ptr<PositionFileCache> m_ali;
 };
+
+} // namespace relaywatch

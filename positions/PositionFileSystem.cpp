@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #endif
 
+namespace relaywatch {
+
 namespace {
 
 enum class Examined { Regular, NotThere, Failed };
@@ -190,3 +192,5 @@ std::unique_ptr<PositionFileStream> LocalPositionFileSystem::open(const std::fil
         throw;
     }
 }
+
+} // namespace relaywatch

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+namespace relaywatch {
+
 // One position file opened for reading. Closed when destroyed.
 class PositionFileStream {
 public:
@@ -69,3 +71,5 @@ public:
     FoundFile find(const std::filesystem::path& folder, std::string_view upperName) override;
     std::unique_ptr<PositionFileStream> open(const std::filesystem::path& path) override;
 };
+
+} // namespace relaywatch

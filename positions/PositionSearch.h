@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace relaywatch {
+
 // Finds a station's position for the map plot.
 class PositionSearch {
 public:
@@ -15,3 +17,5 @@ public:
         const std::string& wantedCallsign, double& decimalLat, double& decimalLon)
         = 0;
 };
+
+} // namespace relaywatch

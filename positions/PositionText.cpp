@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+namespace relaywatch {
+
 namespace {
 
 constexpr float kUnreadable = -1.0f;
@@ -103,3 +105,5 @@ float convertLatORLontoDecimal(const std::string& LatORLon) noexcept
         return kUnreadable;
     }
 }
+
+} // namespace relaywatch

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace relaywatch {
+
 // Conversion of the position texts of the position files to decimal degrees, north and east
 // positive. Neither conversion fails or throws: a text they cannot read gives a fixed value
 // (0 or -1) that the caller cannot tell from a real position.
@@ -25,3 +27,5 @@ double convertRXLatORLonToDecimal(const std::string& fromINLatORLon, bool LatORL
 // after the first point, with degrees that are no number, or with a value beyond single
 // precision.
 float convertLatORLontoDecimal(const std::string& LatORLon) noexcept;
+
+} // namespace relaywatch

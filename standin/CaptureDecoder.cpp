@@ -1,5 +1,7 @@
 #include "CaptureDecoder.h"
 
+namespace relaywatch {
+
 CaptureDecoder::CaptureDecoder(std::size_t maxLineLength)
     : m_splitter(maxLineLength)
 {
@@ -62,3 +64,5 @@ void CaptureDecoder::take(std::vector<std::string>& lines)
     lines.clear();
     m_counts.tooLong = m_splitter.droppedLines();
 }
+
+} // namespace relaywatch

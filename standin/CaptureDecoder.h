@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace relaywatch {
+
 // One packet of a capture, as the host reports it.
 struct CapturedPacket {
     std::string callsign;
@@ -63,3 +65,5 @@ private:
     std::deque<CapturedPacket> m_packets;
     CaptureCounts m_counts;
 };
+
+} // namespace relaywatch

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace relaywatch {
+
 std::unique_ptr<CaptureReader> CaptureReader::openFile(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -103,3 +105,5 @@ void CaptureReader::stop()
     if (m_notifier)
         m_notifier->setEnabled(false);
 }
+
+} // namespace relaywatch

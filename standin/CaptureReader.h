@@ -10,6 +10,8 @@
 class QSocketNotifier;
 class QTimer;
 
+namespace relaywatch {
+
 // Reads the bytes of a capture from a file descriptor on the event loop without ever blocking
 // it: a regular file a chunk per zero-time timer tick, anything else (pipe, terminal, FIFO)
 // one read each time the descriptor turns readable. Reading starts paused.
@@ -52,3 +54,5 @@ private:
     bool m_atEnd = false;
     QString m_error;
 };
+
+} // namespace relaywatch

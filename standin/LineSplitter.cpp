@@ -1,5 +1,7 @@
 #include "LineSplitter.h"
 
+namespace relaywatch {
+
 LineSplitter::LineSplitter(std::size_t maxLineLength)
     : m_maxLineLength(maxLineLength)
 {
@@ -62,3 +64,5 @@ void LineSplitter::endLine(std::vector<std::string>& lines)
     lines.push_back(std::move(m_partial));
     m_partial.clear();
 }
+
+} // namespace relaywatch

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace relaywatch {
+
 // Cuts a byte stream into lines as the bytes arrive. A line ends at LF, at CR LF or at a lone
 // CR; a CR LF split across two feeds still ends one line. Lines come out without their line
 // end and with every other byte kept. A line longer than the limit is dropped whole and
@@ -40,3 +42,5 @@ private:
     bool m_afterCr = false; // the last byte fed was a CR; an LF right after it ends nothing
     std::uint64_t m_droppedLines = 0;
 };
+
+} // namespace relaywatch

@@ -6,6 +6,8 @@
 #include <string>
 #include <variant>
 
+namespace relaywatch {
+
 // One DrawText call as the map received it.
 struct MapText {
     std::string text;
@@ -36,3 +38,5 @@ struct MapLine {
 
 // Something the add-on drew on the map.
 using MapItem = std::variant<MapText, MapLine>;
+
+} // namespace relaywatch

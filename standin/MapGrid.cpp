@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace relaywatch {
+
 double gridStep(double pixelsPerMinute, double minPixels)
 {
     static constexpr std::array kSteps { 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0,
@@ -32,3 +34,5 @@ std::string gridLabel(double minutes, bool latitude)
         label += minutes > 0 ? (latitude ? 'N' : 'E') : (latitude ? 'S' : 'W');
     return label;
 }
+
+} // namespace relaywatch

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace relaywatch {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -101,3 +103,5 @@ void MapProjection::fit(const MapBox& box, const ScreenMargins& margins)
         factor = longitudeFactor(m_centre.y);
     }
 }
+
+} // namespace relaywatch

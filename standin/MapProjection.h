@@ -1,5 +1,7 @@
 #pragma once
 
+namespace relaywatch {
+
 // A point on the screen, in pixels from the top left corner of the view.
 struct ScreenPoint {
     double x = 0;
@@ -73,3 +75,5 @@ private:
     MapPosition m_centre;
     double m_scale;
 };
+
+} // namespace relaywatch

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace relaywatch {
+
 namespace {
 
 // Milliseconds between deliveries at a pace: one packet per tick up to 1000 a second.
@@ -180,3 +182,5 @@ std::int32_t StandinHost::admitFor(const std::string& callsign) const
 {
     return m_admit.count(callsign) != 0 ? -1 : 0;
 }
+
+} // namespace relaywatch

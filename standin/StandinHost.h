@@ -13,6 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace relaywatch {
+
 class CaptureReader;
 class StandinMap;
 
@@ -92,3 +94,5 @@ private:
     QElapsedTimer m_paceClock;
     double m_credit = 0;
 };
+
+} // namespace relaywatch

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace relaywatch {
+
 namespace {
 
 const QColor kBackground(0x1c, 0x26, 0x30);
@@ -312,3 +314,5 @@ void StandinMap::mouseReleaseEvent(QMouseEvent* event)
     if (m_dragMoved)
         m_viewChanged.start();
 }
+
+} // namespace relaywatch

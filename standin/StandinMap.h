@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace relaywatch {
+
 // The stand-in host's map window: a latitude/longitude grid on a dark background with what
 // the add-on drew on top, labels in their colours and fonts with a dark halo. Drawing calls
 // never raise a map event. The user zooms with the wheel and pans by dragging; when a change
@@ -71,3 +73,5 @@ private:
     bool m_dragMoved = false;
     MapPosition m_dragAnchor;
 };
+
+} // namespace relaywatch

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace relaywatch {
+
 // One beacon of the capture as the add-on sees it.
 class StandinStation final : public HostStation {
 public:
@@ -24,3 +26,5 @@ private:
     const CapturedPacket& m_packet;
     const std::int32_t m_admit;
 };
+
+} // namespace relaywatch

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace relaywatch {
+
 namespace {
 
 // No AX.25 or APRS-IS address holds one, and a tab or line end in a call sign or relay name
@@ -70,3 +72,5 @@ const char* tnc2LineKindName(Tnc2LineKind kind)
     }
     return "unknown";
 }
+
+} // namespace relaywatch

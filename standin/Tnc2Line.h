@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace relaywatch {
+
 // What a TNC2 monitor line turned out to be.
 enum class Tnc2LineKind {
     Packet, // SRC>DST,PATH:payload
@@ -29,3 +31,5 @@ Tnc2Line parseTnc2Line(std::string_view line);
 
 // A short English name for kind, for summaries ("comment", "no colon", ...).
 const char* tnc2LineKindName(Tnc2LineKind kind);
+
+} // namespace relaywatch

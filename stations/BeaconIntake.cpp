@@ -1,5 +1,7 @@
 #include "BeaconIntake.h"
 
+namespace relaywatch {
+
 bool isAdmittedBeacon(std::int32_t admit, const std::string& header)
 {
     return admit != 0 || header.find("TCPIP") == std::string::npos
@@ -17,3 +19,5 @@ void takeBeacon(StationTable& table, std::int32_t admit, const std::string& call
     reports.logHeader(kLogExcluded, callsign, header);
     reports.setStatus(excludedStatusText(callsign, header));
 }
+
+} // namespace relaywatch

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace relaywatch {
+
 // The intake rule: a beacon is recorded when the host admits it, when its header has no
 // "TCPIP", or when the header carries ",qAS". Case-sensitive substring tests.
 bool isAdmittedBeacon(std::int32_t admit, const std::string& header);
@@ -15,3 +17,5 @@ bool isAdmittedBeacon(std::int32_t admit, const std::string& header);
 // leaves the table alone.
 void takeBeacon(StationTable& table, std::int32_t admit, const std::string& callsign,
     const std::string& header, StationReports& reports);
+
+} // namespace relaywatch

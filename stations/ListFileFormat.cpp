@@ -2,6 +2,8 @@
 
 #include "TextTrim.h"
 
+namespace relaywatch {
+
 std::vector<ListFileLine> parseListFile(std::string_view bytes, std::size_t maxLines)
 {
     std::vector<ListFileLine> lines;
@@ -35,3 +37,5 @@ std::string listFileLine(std::string_view rowText)
     line.append("\r\n");
     return line;
 }
+
+} // namespace relaywatch

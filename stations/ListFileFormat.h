@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace relaywatch {
+
 // One station as the list file stores it.
 struct ListFileLine {
     std::string callsign;
@@ -20,3 +22,5 @@ std::vector<ListFileLine> parseListFile(std::string_view bytes, std::size_t maxL
 
 // One line of the file for a list row: the row text followed by CR LF.
 std::string listFileLine(std::string_view rowText);
+
+} // namespace relaywatch

@@ -2,6 +2,8 @@
 
 #include "TextTrim.h"
 
+namespace relaywatch {
+
 std::string padRight(std::string& text, std::int16_t width)
 {
     text = trimmedSpaces(text);
@@ -27,3 +29,5 @@ RowParts splitRow(std::string_view row)
         return { trimmedSpaces(row), {} };
     return { trimmedSpaces(row.substr(0, tab)), std::string(row.substr(tab + 1)) };
 }
+
+} // namespace relaywatch

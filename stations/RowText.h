@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace relaywatch {
+
 // Width of the call-sign column of a list row.
 inline constexpr std::int16_t kCallsignColumn = 12;
 
@@ -24,3 +26,5 @@ struct RowParts {
     std::string relays;
 };
 RowParts splitRow(std::string_view row);
+
+} // namespace relaywatch

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace relaywatch {
+
 // In-use flags as they are stored: -1 for a used slot, 0 for a free one.
 inline constexpr std::int16_t kSlotUsed = -1;
 inline constexpr std::int16_t kSlotFree = 0;
@@ -17,3 +19,5 @@ struct StationEntry {
     // A name ending in ":" is an IGate. Empty while the station has no relay.
     std::string relays;
 };
+
+} // namespace relaywatch

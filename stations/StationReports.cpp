@@ -1,5 +1,7 @@
 #include "StationReports.h"
 
+namespace relaywatch {
+
 namespace {
 constexpr const char* kStatusGap = "       ";
 }
@@ -13,3 +15,5 @@ std::string excludedStatusText(const std::string& callsign, const std::string& h
 {
     return "Excluded " + callsign + kStatusGap + header;
 }
+
+} // namespace relaywatch

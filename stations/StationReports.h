@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace relaywatch {
+
 // Kinds of header log line.
 inline constexpr const char* kLogAdded = "Added";
 inline constexpr const char* kLogExcluded = "Excluded";
@@ -21,3 +23,5 @@ public:
 // Status texts: the call sign and header as given, with seven spaces between them.
 std::string addedStatusText(const std::string& callsign, const std::string& cleanedHeader);
 std::string excludedStatusText(const std::string& callsign, const std::string& header);
+
+} // namespace relaywatch

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 
+namespace relaywatch {
+
 namespace {
 
 // Everything from one character before "Port=" on is the host's port note, not path.
@@ -145,3 +147,5 @@ void StationTable::markFree(std::int16_t index)
     if (slots.empty())
         m_usedByCallsign.erase(found);
 }
+
+} // namespace relaywatch

@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace relaywatch {
+
 // True when a cleaned header element is a generic path alias or a q-construct rather than a
 // relay: it contains "TRACE", "WIDE", "RELAY", "CORE" or "TCPIP", or starts with 'q'.
 // Case-sensitive; an empty element gives false.
@@ -85,3 +87,5 @@ private:
         m_usedByCallsign;
     std::set<std::int16_t> m_freeSlots;
 };
+
+} // namespace relaywatch

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <random>
 
+using namespace relaywatch;
+
 namespace {
 
 class QuietMap : public HostMap {

@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+using namespace relaywatch;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace relaywatch;
+
 namespace {
 
 class SilentReports : public StationReports {

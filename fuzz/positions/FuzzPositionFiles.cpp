@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace relaywatch;
+
 namespace {
 
 // The file's bytes handed out in small pieces, failing at failAt when given.

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace relaywatch;
+
 class CommandLineTest : public QObject {
     Q_OBJECT
 

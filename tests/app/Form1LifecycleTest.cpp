@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWindow>
 
+using namespace relaywatch;
+
 namespace {
 
 const char* kHeader1 = "TEST1>APRS,RLY1*,WIDE2-1,qAR,GATE9:";

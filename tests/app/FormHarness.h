@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace relaywatch {
+
 // A window on a recording host in a temporary application folder. Message boxes are recorded
 // and answered from a queue (an empty queue answers with the box's default button); the
 // registration file step is recorded into the host's log.
@@ -128,3 +130,5 @@ inline QStringList calls(const CallLog& log)
         list << QString::fromStdString(line);
     return list;
 }
+
+} // namespace relaywatch

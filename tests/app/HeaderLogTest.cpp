@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace relaywatch;
+
 namespace {
 
 const QDateTime kNoon(QDate(2026, 12, 22), QTime(12, 0, 5));

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace relaywatch;
+
 class HostSettingsTest : public QObject {
     Q_OBJECT
 

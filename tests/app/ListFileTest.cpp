@@ -9,6 +9,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using namespace relaywatch;
+
 namespace {
 
 // Limits the size of files this process writes, as a full disk would; the old limit comes back.

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+using namespace relaywatch;
+
 namespace {
 
 // The worked example: TEST1 with a digipeater, an IGate and a relay without a position.

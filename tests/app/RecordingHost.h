@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace relaywatch {
+
 // Every call the window makes on the host, and every read of a beacon, in order, one line each.
 using CallLog = std::vector<std::string>;
 
@@ -141,3 +143,5 @@ private:
     std::shared_ptr<CallLog> m_log;
     RecordingMap m_map;
 };
+
+} // namespace relaywatch

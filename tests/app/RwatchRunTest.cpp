@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace relaywatch;
+
 namespace {
 
 struct Run {

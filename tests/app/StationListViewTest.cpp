@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+using namespace relaywatch;
+
 namespace {
 
 // Records the order in which watched widgets become enabled.

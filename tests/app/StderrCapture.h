@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+namespace relaywatch {
+
 // Sends standard error into a temporary file while it lives; text() is what was written.
 class StderrCapture {
 public:
@@ -39,3 +41,5 @@ private:
     std::FILE* m_file;
     int m_saved;
 };
+
+} // namespace relaywatch

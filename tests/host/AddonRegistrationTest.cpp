@@ -7,6 +7,8 @@
 #include <map>
 #include <tuple>
 
+using namespace relaywatch;
+
 namespace {
 
 class FakeSettings : public HostSettingsStore {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace relaywatch;
+
 namespace {
 
 using Calls = std::vector<std::string>;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace relaywatch;
+
 namespace {
 
 TEST(CountOccurances, CountsOverlappingMatches)

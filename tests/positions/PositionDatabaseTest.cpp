@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+using namespace relaywatch;
+
 namespace {
 
 // What the caller had in its decimal outputs before the call.

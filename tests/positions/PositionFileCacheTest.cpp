@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace relaywatch;
+
 namespace {
 
 namespace fs = std::filesystem;

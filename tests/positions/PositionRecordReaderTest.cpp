@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace relaywatch;
+
 namespace {
 
 using Items = std::vector<std::string>;

@@ -23,6 +23,8 @@
 
 #include <unistd.h>
 
+namespace relaywatch {
+
 // The bytes of a text, read through the stream interface; optionally failing after failAt bytes.
 class MemoryFileStream : public PositionFileStream {
 public:
@@ -119,3 +121,5 @@ private:
     std::map<std::string, std::size_t> m_failAt;
     std::map<std::string, bool> m_failOpen;
 };
+
+} // namespace relaywatch

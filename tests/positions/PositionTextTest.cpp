@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+using namespace relaywatch;
+
 namespace {
 
 struct StoredCase {

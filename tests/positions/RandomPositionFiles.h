@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace relaywatch {
+
 // Names to look up. Each occurs inside others (N0CALL in N0CALL-1 and XN0CALL, 0CAL in all of
 // them), and some hold bytes that end an item.
 inline const std::vector<std::string>& randomFileNames()
@@ -71,3 +73,5 @@ inline std::string randomUnquotedFile(std::mt19937& random)
     }
     return file;
 }
+
+} // namespace relaywatch

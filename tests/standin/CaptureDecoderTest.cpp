@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace relaywatch;
+
 namespace {
 
 std::vector<std::string> takeCallsigns(CaptureDecoder& decoder)

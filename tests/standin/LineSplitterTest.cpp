@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace relaywatch;
+
 using namespace std::string_literals;
 using Lines = std::vector<std::string>;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace relaywatch;
+
 namespace {
 
 TEST(MapGridTest, StepLeavesRoomBetweenLines)

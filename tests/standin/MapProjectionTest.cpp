@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+using namespace relaywatch;
+
 namespace {
 
 constexpr double kNear = 1e-6;

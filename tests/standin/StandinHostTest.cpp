@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+using namespace relaywatch;
+
 // Readable values when a comparison of byte strings fails.
 namespace QTest {
 template <> char* toString(const std::string& text)

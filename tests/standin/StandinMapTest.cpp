@@ -8,6 +8,8 @@
 
 #include <variant>
 
+using namespace relaywatch;
+
 namespace {
 
 class MapEventCounter : public HostMapEvents {

@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+using namespace relaywatch;
+
 using namespace std::string_literals;
 
 namespace {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace relaywatch {
+
 // Keeps every report in order, as "log:kind|callsign|header" and "status:text".
 class RecordingReports : public StationReports {
 public:
@@ -17,3 +19,5 @@ public:
     }
     void setStatus(const std::string& text) override { events.push_back("status:" + text); }
 };
+
+} // namespace relaywatch

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace relaywatch;
+
 TEST(PadRight, PadsTrimsAndKeepsLongCallsignsWhole)
 {
     const std::pair<std::string, std::string> cases[] = {

@@ -8,6 +8,8 @@
 #include <array>
 #include <random>
 
+using namespace relaywatch;
+
 namespace {
 
 // The table as plain scans over the slots, with the same merging rule.

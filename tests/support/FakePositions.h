@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace relaywatch {
+
 // Positions by exact name; every lookup is recorded.
 class FakePositions : public PositionSearch {
 public:
@@ -41,3 +43,5 @@ public:
         }
     }
 };
+
+} // namespace relaywatch

@@ -4,9 +4,13 @@
 #include <QFile>
 #include <QString>
 
+namespace relaywatch {
+
 // The whole content of the file at path, or "<missing>" when it cannot be read.
 inline QByteArray fileContent(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
+
+} // namespace relaywatch

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace relaywatch {
+
 // Records every drawing call as one line of text, in call order.
 class RecordingHostMap : public HostMap {
 public:
@@ -35,3 +37,5 @@ public:
     }
     void connectEvents(HostMapEvents* sink) override { events = sink; }
 };
+
+} // namespace relaywatch

@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+namespace relaywatch {
+
 // A folder of its own under the system's temporary folder, removed with everything in it.
 class TempFolder {
 public:
@@ -64,3 +66,5 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+} // namespace relaywatch

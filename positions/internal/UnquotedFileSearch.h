@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace relaywatch {
+
 // Answers one lookup from the bytes of a position file without dividing the whole file into
 // records: it reads only the records that hold name somewhere, since every record that names a
 // station holds its call sign as it stands. Up to the first double quote an item runs from
@@ -19,3 +21,5 @@
 // then only a reading from the start can tell. REQUIRES: name is not empty.
 std::optional<PositionFileAnswer> searchUnquotedFile(
     std::string_view bytes, bool complete, PositionFileKind kind, std::string_view name);
+
+} // namespace relaywatch

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace relaywatch {
+
 // One position file, read once and indexed, and read again only when it changes. Each lookup
 // runs the presence test and compares the file found (its path and identity, see
 // FileIdentity) with the one read; a file that has changed, appeared, disappeared or been
@@ -55,3 +57,5 @@ private:
     bool m_indexed = false; // m_index has been built from m_bytes
     PositionFileIndex m_index;
 };
+
+} // namespace relaywatch

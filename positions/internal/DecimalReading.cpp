@@ -4,6 +4,8 @@
 #include <string>
 #include <system_error>
 
+namespace relaywatch {
+
 namespace {
 
 bool isDigit(char c)
@@ -89,3 +91,5 @@ std::optional<double> readLenientDecimal(std::string_view text) noexcept
         return 0.0;
     return convert(rest.substr(0, length), negative);
 }
+
+} // namespace relaywatch

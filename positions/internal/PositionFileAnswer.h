@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace relaywatch {
+
 // The two position files, which differ in their record shape (see StationRecord.h).
 enum class PositionFileKind { StnposOut, StnposAli };
 
@@ -19,3 +21,5 @@ struct PositionFileAnswer {
 
     bool operator==(const PositionFileAnswer&) const = default;
 };
+
+} // namespace relaywatch

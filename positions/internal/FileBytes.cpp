@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+namespace relaywatch {
+
 void FileBytes::reserve(std::size_t capacity)
 {
     if (capacity <= m_capacity)
@@ -30,3 +32,5 @@ bool FileBytes::readToEnd(PositionFileStream& stream, std::uint64_t sizeHint)
         m_size += *count;
     }
 }
+
+} // namespace relaywatch

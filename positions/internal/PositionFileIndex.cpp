@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace relaywatch {
+
 namespace {
 
 // The first position from start on where hashes holds hash, or hashes.size().
@@ -85,3 +87,5 @@ PositionFileAnswer PositionFileIndex::find(std::string_view name) const
                         : PositionFileAnswer::Outcome::Failed,
         {}, {} };
 }
+
+} // namespace relaywatch

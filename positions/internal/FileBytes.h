@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+namespace relaywatch {
+
 // The bytes of a file read whole. Not zero-filled before reading, which saves a pass over
 // memory on files of many megabytes.
 class FileBytes {
@@ -28,3 +30,5 @@ private:
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
 };
+
+} // namespace relaywatch

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace relaywatch {
+
 std::optional<PositionFileAnswer> searchUnquotedFile(
     std::string_view bytes, bool complete, PositionFileKind kind, std::string_view name)
 {
@@ -41,3 +43,5 @@ std::optional<PositionFileAnswer> searchUnquotedFile(
     }
     return none;
 }
+
+} // namespace relaywatch

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace relaywatch {
+
 // The records of one position file that have its kind's shape, in file order, each with a
 // hash of its call sign, so that the first of them for a call sign is found without reading
 // the file again. Answers exactly as scanPositionFile would on the same bytes.
@@ -34,3 +36,5 @@ private:
     std::vector<std::uint32_t> m_hashes; // hash of each record's call sign
     std::vector<std::string_view> m_records; // usable records in file order
 };
+
+} // namespace relaywatch

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace relaywatch {
+
 // The bulk search behind reading a whole position file: it finds the unquoted items of a text
 // many at a time, with the "|" of each, at close to the speed of memory. A busy host's files
 // hold tens of thousands of records, and they are read again whenever the host rewrites them.
@@ -44,3 +46,5 @@ std::size_t scanItemsPortable(
     std::string_view text, ItemSpan* spans, std::size_t maxSpans, std::size_t& stop) noexcept;
 std::size_t scanItemsBytewise(
     std::string_view text, ItemSpan* spans, std::size_t maxSpans, std::size_t& stop) noexcept;
+
+} // namespace relaywatch

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+namespace relaywatch {
+
 // The two readings of decimal numbers used by the position text conversion. Both accept only
 // plain decimal numbers: an optional "+" or "-" directly before the digits, decimal digits and
 // at most one "." (with at least one digit before or after it). They never follow the locale, and
@@ -18,3 +20,5 @@ std::optional<double> readStrictDecimal(std::string_view text) noexcept;
 // number (empty, "W", "-", ".") reads 0.
 // Returns nullopt only for a value beyond the range of double.
 std::optional<double> readLenientDecimal(std::string_view text) noexcept;
+
+} // namespace relaywatch

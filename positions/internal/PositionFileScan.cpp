@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace relaywatch {
+
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
@@ -99,3 +101,5 @@ PositionFileAnswer scanPositionFile(
                               : PositionFileAnswer::Outcome::NotFound,
         {}, {} };
 }
+
+} // namespace relaywatch

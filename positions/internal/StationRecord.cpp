@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace relaywatch {
+
 namespace {
 
 constexpr std::size_t kBars = 9;
@@ -37,3 +39,5 @@ std::optional<StationRecord> readStnposAliRecord(std::string_view record) noexce
     return StationRecord { record.substr(1, at[0] - 1), between(record, at[2], at[3]),
         between(record, at[3], at[4]) };
 }
+
+} // namespace relaywatch

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace relaywatch {
+
 // Searches through the bytes of a position file: for the few bytes that structure it, and for
 // a call sign.
 
@@ -30,3 +32,5 @@ std::size_t findText(
 // The same without the instructions chosen at run time; the two must agree.
 std::size_t findTextPortable(
     std::string_view text, std::string_view pattern, std::size_t from = 0) noexcept;
+
+} // namespace relaywatch

@@ -20,6 +20,8 @@
 #define RELAYWATCH_ALWAYS_INLINE inline
 #endif
 
+namespace relaywatch {
+
 namespace {
 
 // Bytes looked at per pass: the marks of a window stay in the fastest cache.
@@ -293,3 +295,5 @@ std::size_t scanItemsBytewise(
     stop = pos;
     return count;
 }
+
+} // namespace relaywatch

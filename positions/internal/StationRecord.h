@@ -1,9 +1,12 @@
 #pragma once
 
 #include "ItemScan.h"
+#include "TextTrim.h"
 
 #include <optional>
 #include <string_view>
+
+namespace relaywatch {
 
 // The three fields the position lookup reads from one record, as views into the record.
 struct StationRecord {
@@ -11,16 +14,6 @@ struct StationRecord {
     std::string_view latitude;
     std::string_view longitude;
 };
-
-// text without its leading and trailing spaces (tabs stay).
-inline std::string_view trimSpaces(std::string_view text) noexcept
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
 
 // A STNPOS.OUT record: exactly ten fields divided at "|"; field 1 is the call sign, trimmed of
 // spaces, fields 4 and 5 are the latitude and longitude texts as stored.
@@ -52,3 +45,5 @@ inline std::optional<std::string_view> stnposAliCallsign(
         return std::nullopt;
     return record.substr(1, (bars.first == 0 ? bars.second : bars.first) - 1);
 }
+
+} // namespace relaywatch

@@ -5,6 +5,8 @@
 #include <memory>
 #include <utility>
 
+namespace relaywatch {
+
 PositionFileCache::PositionFileCache(std::string upperName, PositionFileKind kind)
     : m_upperName(std::move(upperName))
     , m_kind(kind)
@@ -68,3 +70,5 @@ PositionFileAnswer PositionFileCache::lookUp(
         read(files, found);
     return answer(name);
 }
+
+} // namespace relaywatch

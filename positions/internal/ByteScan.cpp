@@ -12,6 +12,8 @@
 #include <immintrin.h>
 #endif
 
+namespace relaywatch {
+
 namespace {
 
 bool isItemEnd(char c)
@@ -184,3 +186,5 @@ std::size_t findTextPortable(
 {
     return findTextWith(findTextPortableBlocks, text, pattern, from);
 }
+
+} // namespace relaywatch

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace relaywatch {
+
 // Reads the comma-separated items of a position file, one item (one record) at a time or all
 // at once, from bytes the caller holds. It keeps no bytes itself, so the caller may read a
 // whole file into one buffer or feed it in pieces.
@@ -79,3 +81,5 @@ std::size_t PositionRecordReader::readAll(std::string_view data, bool atEnd, Vis
         used += result.used;
     }
 }
+
+} // namespace relaywatch

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace relaywatch {
+
 // A 32-bit hash of a call sign for the position file index. Equal texts hash equal; the index
 // compares the texts themselves after the hash. Defined here so that the index build, which
 // hashes every record of a file, can inline it.
@@ -74,3 +76,5 @@ inline std::uint32_t hashCallsignInRecord(std::string_view text) noexcept
     return callsign_hash::finish(
         hash, text.empty() ? 0 : callsign_hash::keepBytes(word, text.size()));
 }
+
+} // namespace relaywatch

@@ -2,6 +2,8 @@
 
 #include "ByteScan.h"
 
+namespace relaywatch {
+
 PositionRecordReader::Result PositionRecordReader::next(std::string_view data, bool atEnd) noexcept
 {
     const Result needMore { Step::NeedMore, {}, 0 };
@@ -45,3 +47,5 @@ PositionRecordReader::Result PositionRecordReader::next(std::string_view data, b
     m_afterComma = end < data.size() && data[end] == ',';
     return { Step::Record, record, used };
 }
+
+} // namespace relaywatch
