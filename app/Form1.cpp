@@ -6,6 +6,7 @@
 #include "ListFileFormat.h"
 #include "RelayMapPlot.h"
 #include "RowText.h"
+#include "StationListFile.h"
 #include "StationListModel.h"
 #include "StationRowDelegate.h"
 #include "WindowIcon.h"
@@ -30,17 +31,17 @@ namespace relaywatch {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Relaywatch?");
+    const QString kTitle = QStringLiteral("Relaywatch?");
 
-QString shown(const std::string& bytes)
-{
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
+    QString shown(const std::string& bytes)
+    {
+        return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
 
-void reportError(const QString& text)
-{
-    std::fprintf(stderr, "rwatch: %s\n", qPrintable(text));
-}
+    void reportError(const QString& text)
+    {
+        std::fprintf(stderr, "rwatch: %s\n", qPrintable(text));
+    }
 
 } // namespace
 
@@ -58,11 +59,15 @@ Form1Start Form1::create(Form1Setup setup)
     return { std::move(form), {} };
 }
 
-QString Form1::resolveApplicationFolder(const QString& folderOverride)
+QString Form1::executableFolder()
 {
-    const QString folder = folderOverride.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                    : QDir(folderOverride).absolutePath();
-    return QDir::cleanPath(folder);
+    return QDir::cleanPath(QCoreApplication::applicationDirPath());
+}
+
+QString Form1::resolveDataFolder(const QString& folderOverride)
+{
+    return folderOverride.isEmpty() ? executableFolder()
+                                    : QDir::cleanPath(QDir(folderOverride).absolutePath());
 }
 
 QString Form1::aboutText()
@@ -86,6 +91,9 @@ Form1::Form1(Form1Setup setup)
         [this](const QItemSelection& selected) {
             if (!selected.isEmpty())
                 enableButtons();
+            // A row deselected (Ctrl+click) leaves nothing for the buttons to act on.
+            else if (!m_ui.List1->selectionModel()->hasSelection())
+                disableButtons();
         });
     connect(m_ui.List1, &QListView::doubleClicked, this,
         [this] { guarded([this] { showMapAndPlot(); }); });
@@ -93,7 +101,7 @@ Form1::Form1(Form1Setup setup)
         [this] { guarded([this] { showMapAndPlot(); }); });
     connect(m_ui.Command2, &QPushButton::clicked, this, &Form1::deleteStation);
     connect(m_ui.Command3, &QPushButton::clicked, this, &Form1::deleteAllStations);
-    connect(m_ui.Timer1, &QTimer::timeout, this, &Form1::refreshList);
+    connect(m_ui.Timer1, &QTimer::timeout, this, &Form1::Timer1Tick);
     connect(m_ui.menuFileExit, &QAction::triggered, this, &QWidget::close);
     connect(m_ui.menuAbout, &QAction::triggered, this, &Form1::showAbout);
 
@@ -128,10 +136,18 @@ void Form1::startUp()
     mUivMap = &mUIV->Map();
     mUivMap->connectEvents(this);
 
-    m_folder = resolveApplicationFolder(m_setup.folder);
-    m_ui.applicationDir->setText(QDir::toNativeSeparators(m_folder));
-    m_log = std::make_unique<HeaderLog>(m_folder, m_setup.clock);
+    m_applicationFolder = m_setup.applicationFolder.isEmpty()
+        ? executableFolder()
+        : QDir::cleanPath(QDir(m_setup.applicationFolder).absolutePath());
+    m_ui.applicationDir->setText(QDir::toNativeSeparators(m_applicationFolder));
+    m_dataFolder
+        = m_setup.folder.isEmpty() ? m_applicationFolder : resolveDataFolder(m_setup.folder);
+    m_savePath = listFilePath();
+    m_log = std::make_unique<HeaderLog>(m_dataFolder, m_setup.clock, m_setup.locale);
 
+    for (const QString& leftover : StationListFile(listFilePath()).removeInterruptedSaves())
+        reportError(QStringLiteral("removed %1, left by an interrupted save")
+                        .arg(QDir::toNativeSeparators(leftover)));
     loadList();
 
     std::string error;
@@ -160,12 +176,13 @@ void Form1::endOnHostFailure(const HostCallFailed& failure)
 {
     m_hostFailed = true;
     m_ui.Timer1->stop();
-    // The host is gone, but what was recorded is not: save it without calling the host.
+    // The host is gone, but what was recorded is not: save it without calling the host,
+    // unless the file already holds it.
     m_unloaded = true;
-    if (!m_listWritten) {
-        refreshList();
-        writeListFile();
-    }
+    refreshList();
+    const QByteArray content = rowsContent(false);
+    if (m_lastSaveFailed || content != m_savedContent)
+        writeListFile(content, true);
     const QString text = QStringLiteral("A call to the host failed: %1\nRelaywatch ends.")
                              .arg(QString::fromLocal8Bit(failure.what()));
     reportError(text);
@@ -180,7 +197,12 @@ QMessageBox::StandardButton Form1::ask(const MessageBoxRequest& request)
 
 QString Form1::listFilePath() const
 {
-    return QDir(m_folder).filePath(QStringLiteral("rwatch.lst"));
+    return QDir(m_dataFolder).filePath(QStringLiteral("rwatch.lst"));
+}
+
+int Form1::exitStatus() const
+{
+    return m_lastSaveFailed || m_readFailed ? 1 : 0;
 }
 
 int Form1::selectedRow() const
@@ -202,15 +224,20 @@ void Form1::enableButtons()
     m_ui.Command3->setEnabled(true);
 }
 
+void Form1::disableButtons()
+{
+    m_ui.Command1->setEnabled(false);
+    m_ui.Command2->setEnabled(false);
+    m_ui.Command3->setEnabled(false);
+}
+
 void Form1::refreshList()
 {
     const int remembered = selectedRow();
     const bool hadFocus = m_ui.List1->hasFocus();
     m_ui.List1->hide();
     m_rows->clear();
-    m_ui.Command1->setEnabled(false);
-    m_ui.Command2->setEnabled(false);
-    m_ui.Command3->setEnabled(false);
+    disableButtons();
 
     std::vector<std::string> rows;
     rows.reserve(static_cast<std::size_t>(m_stations.usedCount()));
@@ -237,70 +264,107 @@ void Form1::loadList()
     m_rows->clear();
     m_ui.List1->hide();
 
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        reportError(
-            QStringLiteral("cannot read the station list %1: %2; starting with an empty list")
-                .arg(QDir::toNativeSeparators(path), file.errorString()));
+    StationListRead read = StationListFile(path).read(StationTable::kSlotCount);
+    if (read.outcome != StationListRead::Outcome::Loaded) {
+        // What the unread file holds must survive this run: its saves go beside it.
+        m_readFailed = true;
+        m_savePath = StationListFile::unsavedPath(path, m_setup.clock());
+        reportError(QStringLiteral("cannot read the station list %1: %2; starting with an empty "
+                                   "list. %1 is left as it is; this run saves its stations to %3")
+                        .arg(QDir::toNativeSeparators(path), read.error,
+                            QDir::toNativeSeparators(m_savePath)));
         m_ui.List1->show();
         return;
     }
-    file.close();
 
-    const auto lines
-        = parseListFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-            StationTable::kSlotCount);
     std::int16_t n = 0;
-    for (const ListFileLine& line : lines) {
-        m_stations.fillSlot(n, line.callsign, line.relays);
+    for (ListFileLine& line : read.stations) {
+        m_stations.fillSlot(n, std::move(line.callsign), std::move(line.relays));
         ++n;
     }
     m_ui.List1->show();
+    if (read.linesNotLoaded > 0)
+        reportError(QStringLiteral("the station list %1 has %2 more station lines than the "
+                                   "table's %3 slots: they were not loaded, and the next save "
+                                   "drops them")
+                        .arg(QDir::toNativeSeparators(path))
+                        .arg(read.linesNotLoaded)
+                        .arg(StationTable::kSlotCount));
     setStatus("Loaded " + std::to_string(n) + " Entries");
     refreshList();
+    // What the file holds now, in the form a save writes it: no periodic save until it changes.
+    m_savedContent = rowsContent(false);
+}
+
+QByteArray Form1::rowsContent(bool walkSelection)
+{
+    QByteArray content;
+    if (walkSelection)
+        m_ui.List1->hide();
+    for (int row = 0; row < m_rows->rowCount(); ++row) {
+        int written = row;
+        if (walkSelection) {
+            selectRow(row);
+            written = selectedRow();
+        }
+        const std::string line = listFileLine(m_rows->rowBytes(written));
+        content.append(line.data(), static_cast<qsizetype>(line.size()));
+    }
+    if (walkSelection)
+        m_ui.List1->show();
+    return content;
 }
 
 bool Form1::saveList()
 {
     mUIV->BeaconNotify(false);
-    const bool saved = writeListFile();
+    // The shut-down save selects each row in turn and writes the selected row, as the window
+    // always has: afterwards the last row is selected and the buttons are enabled. The periodic
+    // save reads the rows instead, since it must not move the selection under the user.
+    const bool saved = writeListFile(rowsContent(true), true);
     mUIV->BeaconNotify(true);
     return saved;
 }
 
-bool Form1::writeListFile()
+bool Form1::saveListIfChanged()
 {
-    const QString path = listFilePath();
-    // The old file is replaced only once the new one is complete.
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
-    m_ui.List1->hide();
-    for (int row = 0; row < m_rows->rowCount(); ++row) {
-        selectRow(row);
-        const std::string line = listFileLine(m_rows->rowBytes(selectedRow()));
-        const auto size = static_cast<qint64>(line.size());
-        written = written && file.write(line.data(), size) == size;
-    }
-    m_ui.List1->show();
-    // A write error found only when the buffer is flushed must not reach commit, which would
-    // put the damaged file in place of the old one.
-    written = written && file.flush();
-    QString reason = file.errorString();
-    if (!written)
-        file.cancelWriting();
-    const bool saved = written && file.commit();
-    if (!saved) {
-        if (written)
-            reason = file.errorString();
-        m_saveError = QStringLiteral("cannot save the station list %1: %2")
-                          .arg(QDir::toNativeSeparators(path), reason);
-        reportError(m_saveError);
-    }
-    m_listWritten = saved;
+    const QByteArray content = rowsContent(false);
+    if (!m_lastSaveFailed && content == m_savedContent)
+        return true;
+    mUIV->BeaconNotify(false);
+    const bool saved = writeListFile(content, false);
+    mUIV->BeaconNotify(true);
     return saved;
+}
+
+void Form1::Timer1Tick()
+{
+    refreshList();
+    guarded([this] { saveListIfChanged(); });
+}
+
+bool Form1::writeListFile(const QByteArray& content, bool reportRepeats)
+{
+    const StationListSave result = StationListFile(m_savePath).save(content);
+    m_lastSaveFailed = !result.saved;
+    if (result.saved) {
+        m_savedContent = content;
+        m_saveError.clear();
+        m_reportedSaveError.clear();
+        if (result.inPlace && !m_inPlaceReported) {
+            m_inPlaceReported = true;
+            reportError(QStringLiteral("the folder of %1 takes no new files: the station list "
+                                       "is written over in place")
+                            .arg(QDir::toNativeSeparators(m_savePath)));
+        }
+        return true;
+    }
+    m_saveError = QStringLiteral("cannot save the station list %1: %2")
+                      .arg(QDir::toNativeSeparators(m_savePath), result.error);
+    if (reportRepeats || m_saveError != m_reportedSaveError)
+        reportError(m_saveError);
+    m_reportedSaveError = m_saveError;
+    return false;
 }
 
 void Form1::plotSelectedStation()
@@ -357,9 +421,23 @@ void Form1::unload(UnloadReason reason)
     m_ui.Timer1->stop();
     // Stations heard since the last tick are in the table only: show them so they are saved.
     refreshList();
-    if (!saveList() && reason == UnloadReason::PersonClosed)
+    const bool saved = saveList();
+    QString aside;
+    if (saved && m_readFailed) {
+        aside = QStringLiteral("%1 could not be read at start-up and is left as it is; the "
+                               "stations of this run are saved in %2")
+                    .arg(QDir::toNativeSeparators(listFilePath()),
+                        QDir::toNativeSeparators(m_savePath));
+        reportError(aside);
+    }
+    if (reason != UnloadReason::PersonClosed)
+        return;
+    if (!saved)
         ask({ kTitle, m_saveError + QStringLiteral("\nThe previous file is kept."),
             QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok });
+    else if (m_readFailed)
+        ask({ kTitle, aside + QLatin1Char('.'), QMessageBox::Warning, QMessageBox::Ok,
+            QMessageBox::Ok });
 }
 
 void Form1::unloadAndClose(UnloadReason reason)
@@ -394,8 +472,20 @@ void Form1::NotifyBeaconData(HostStation& cStn)
         const std::int32_t admit = cStn.Admit();
         const std::string header = cStn.Header();
         const std::string callsign = cStn.Callsign();
+        const bool full = m_stations.findFreeSlot() < 0;
         takeBeacon(m_stations, admit, callsign, header, *this);
+        if (full && !m_tableFullReported && isAdmittedBeacon(admit, header)
+            && m_stations.findStation(callsign) < 0)
+            reportTableFull();
     });
+}
+
+void Form1::reportTableFull()
+{
+    // The table drops new stations without a word on the status line; say it once.
+    m_tableFullReported = true;
+    reportError(QStringLiteral("station table full: %1 stations; new stations are not recorded")
+                    .arg(StationTable::kSlotCount));
 }
 
 void Form1::MapHasChanged()

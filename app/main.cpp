@@ -1,5 +1,6 @@
 // rwatch: the add-on's window, fed by the stand-in host on this platform.
 #include "CommandLine.h"
+#include "DisplayCheck.h"
 #include "Form1.h"
 #include "PositionDatabase.h"
 #include "StandinHost.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace relaywatch;
@@ -27,14 +29,25 @@ int main(int argc, char* argv[])
     }
     const RwatchOptions& options = command.options;
 
+    // Without a display Qt would abort with advice that does not help here.
+    if (const QString problem = missingDisplayMessage(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 2;
+    }
+    // A file-size limit then makes a save fail with a reason instead of ending the program
+    // half-way through writing.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rwatch"));
     QApplication::setApplicationDisplayName(QStringLiteral("Relaywatch?"));
 
-    const QString folder = Form1::resolveApplicationFolder(options.folder);
+    // --folder moves the data files only; the registration file still names the executable.
+    const QString folder = Form1::resolveDataFolder(options.folder);
     PositionDatabase positions(folder.toLocal8Bit().toStdString());
 
     Form1Setup setup;
+    setup.applicationFolder = Form1::executableFolder();
     setup.folder = folder;
     setup.positions = &positions;
     // The one place that knows which host this build talks to.
@@ -54,5 +67,7 @@ int main(int argc, char* argv[])
     }
     quitOnTerminationSignals();
     start.form->show();
-    return app.exec();
+    const int status = app.exec();
+    // A table that did not reach rwatch.lst ends the run with a failure, whatever closed it.
+    return status != 0 ? status : start.form->exitStatus();
 }
