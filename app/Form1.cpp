@@ -265,7 +265,11 @@ void Form1::loadList()
     m_ui.List1->hide();
 
     StationListRead read = StationListFile(path).read(StationTable::kSlotCount);
-    if (read.outcome != StationListRead::Outcome::Loaded) {
+    if (read.outcome == StationListRead::Outcome::Missing) { // gone since it was looked for
+        m_ui.List1->show();
+        return;
+    }
+    if (read.outcome == StationListRead::Outcome::Failed) {
         // What the unread file holds must survive this run: its saves go beside it.
         m_readFailed = true;
         m_savePath = StationListFile::unsavedPath(path, m_setup.clock());
