@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang # libFuzzer targets (scripts/fuzz.sh)
   util-linux coreutils # unshare, mount, truncate: the full-disk run test (RwatchRunTest)
+  strace # the run test that sees the folder synced after a save
   "$@"
 )
 

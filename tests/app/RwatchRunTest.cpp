@@ -312,6 +312,59 @@ private slots:
         QCOMPARE(run.out.mid(run.out.indexOf("===list===\n") + 11), kOldList);
         QVERIFY(QDir(mountPoint).isEmpty()); // the tmpfs never showed outside
     }
+
+    // The new list's name is on disk before rwatch says it saved: the folder is synced after
+    // the name is given.
+    void theFolderIsSyncedAfterTheListTakesItsName_data()
+    {
+        QTest::addColumn<bool>("replacing");
+        QTest::newRow("first save") << false;
+        QTest::newRow("replacing the list") << true;
+    }
+    void theFolderIsSyncedAfterTheListTakesItsName()
+    {
+        QFETCH(bool, replacing);
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty())
+            QSKIP("no strace here");
+        QTemporaryDir data;
+        const QString folder = QDir::cleanPath(data.path());
+        if (replacing)
+            writeFile(QDir(folder).filePath("rwatch.lst"), kOldList);
+        const QString trace = QDir(folder).filePath("trace");
+        RunSetup setup;
+        setup.program = strace;
+        const Run run = runRwatch(
+            { "-f", "-o", trace, "-e", "trace=openat,rename,renameat,renameat2,linkat,fsync",
+                QStringLiteral(RWATCH_EXECUTABLE), "--folder", folder, "--capture",
+                kData + "e2e-capture.tnc2", "--exit-at-end" },
+            setup);
+        if (run.err.contains("ptrace") || run.err.contains("Operation not permitted"))
+            QSKIP("tracing is not allowed here");
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+
+        // The last call that gives rwatch.lst its name, then the folder opened and synced.
+        const QList<QByteArray> lines = fileContent(trace).split('\n');
+        const QByteArray named = "\"" + QDir(folder).filePath("rwatch.lst").toLocal8Bit() + "\"";
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if ((lines[i].contains("rename") || lines[i].contains("linkat"))
+                && lines[i].contains(", " + named) && lines[i].endsWith("= 0"))
+                at = i;
+        QVERIFY2(at >= 0, "the list never took its name");
+        QByteArray folderFd;
+        bool synced = false;
+        for (qsizetype i = at + 1; i < lines.size() && !synced; ++i) {
+            const QByteArray& line = lines[i];
+            if (line.contains("openat(AT_FDCWD, \"" + folder.toLocal8Bit() + "\", ")
+                && line.contains("O_DIRECTORY"))
+                folderFd = line.mid(line.lastIndexOf("= ") + 2).trimmed();
+            else if (!folderFd.isEmpty() && line.contains("fsync(" + folderFd + ")")
+                && line.endsWith("= 0"))
+                synced = true;
+        }
+        QVERIFY2(synced, lines.mid(at, 8).join('\n').constData());
+    }
 };
 
 QTEST_GUILESS_MAIN(RwatchRunTest)
