@@ -17,67 +17,67 @@ namespace relaywatch {
 
 namespace {
 
-    // The window's font: 8.25 pt like the classic "MS Sans Serif", which is rarely found outside
-    // Windows, so near relatives of its metrics follow. The fixed control sizes assume its widths.
-    QFont windowFont()
-    {
-        QFont font;
-        font.setFamilies({ QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-            QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial"),
-            QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans") });
-        font.setStyleHint(QFont::SansSerif);
-        font.setPointSizeF(8.25);
-        return font;
-    }
+// The window's font: 8.25 pt like the classic "MS Sans Serif", which is rarely found outside
+// Windows, so near relatives of its metrics follow. The fixed control sizes assume its widths.
+QFont windowFont()
+{
+    QFont font;
+    font.setFamilies({ QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+        QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial"),
+        QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans") });
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    return font;
+}
 
-    QFont legendFont()
-    {
-        QFont font = windowFont();
-        font.setBold(true);
-        return font;
-    }
+QFont legendFont()
+{
+    QFont font = windowFont();
+    font.setBold(true);
+    return font;
+}
 
-    QLabel* plainLabel(QWidget* parent, const char* name, const QString& text, QRect geometry)
-    {
-        auto* label = new QLabel(text, parent);
-        label->setObjectName(QLatin1String(name));
-        // Captions carry station data: never read them as rich text.
-        label->setTextFormat(Qt::PlainText);
-        label->setGeometry(geometry);
-        return label;
-    }
+QLabel* plainLabel(QWidget* parent, const char* name, const QString& text, QRect geometry)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    // Captions carry station data: never read them as rich text.
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(geometry);
+    return label;
+}
 
-    QLabel* legendLabel(
-        QWidget* strip, const char* name, const QString& text, QRect geometry, QColor colour)
-    {
-        QLabel* label = plainLabel(strip, name, text, geometry);
-        label->setFont(legendFont());
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        palette.setColor(QPalette::Window, Qt::black);
-        label->setPalette(palette);
-        return label;
-    }
+QLabel* legendLabel(
+    QWidget* strip, const char* name, const QString& text, QRect geometry, QColor colour)
+{
+    QLabel* label = plainLabel(strip, name, text, geometry);
+    label->setFont(legendFont());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Window, Qt::black);
+    label->setPalette(palette);
+    return label;
+}
 
-    QFrame* strip(QWidget* parent, const char* name, QRect geometry)
-    {
-        auto* frame = new QFrame(parent);
-        frame->setObjectName(QLatin1String(name));
-        frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        frame->setLineWidth(1);
-        frame->setGeometry(geometry);
-        return frame;
-    }
+QFrame* strip(QWidget* parent, const char* name, QRect geometry)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    frame->setLineWidth(1);
+    frame->setGeometry(geometry);
+    return frame;
+}
 
-    QPushButton* button(QWidget* parent, const char* name, const QString& text, QRect geometry)
-    {
-        auto* push = new QPushButton(text, parent);
-        push->setObjectName(QLatin1String(name));
-        push->setGeometry(geometry);
-        push->setEnabled(false);
-        push->setAutoDefault(false);
-        return push;
-    }
+QPushButton* button(QWidget* parent, const char* name, const QString& text, QRect geometry)
+{
+    auto* push = new QPushButton(text, parent);
+    push->setObjectName(QLatin1String(name));
+    push->setGeometry(geometry);
+    push->setEnabled(false);
+    push->setAutoDefault(false);
+    return push;
+}
 
 } // namespace
 

@@ -9,46 +9,46 @@ namespace relaywatch {
 
 namespace {
 
-    // A date format with a two-digit year ("yy" alone) widened to four digits: the log is kept for
-    // years, and the host platform's general date shows the whole year.
-    QString withFullYear(const QString& format)
-    {
-        QString widened;
-        bool quoted = false;
-        for (qsizetype i = 0; i < format.size();) {
-            const QChar c = format[i];
-            if (c == QLatin1Char('\'')) {
-                quoted = !quoted;
-                widened += c;
-                ++i;
-                continue;
-            }
-            qsizetype run = 1;
-            while (i + run < format.size() && format[i + run] == c)
-                ++run;
-            widened += !quoted && c == QLatin1Char('y') && run == 2 ? QStringLiteral("yyyy")
-                                                                    : format.mid(i, run);
-            i += run;
+// A date format with a two-digit year ("yy" alone) widened to four digits: the log is kept for
+// years, and the host platform's general date shows the whole year.
+QString withFullYear(const QString& format)
+{
+    QString widened;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            widened += c;
+            ++i;
+            continue;
         }
-        return widened;
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == c)
+            ++run;
+        widened += !quoted && c == QLatin1Char('y') && run == 2 ? QStringLiteral("yyyy")
+                                                                : format.mid(i, run);
+        i += run;
     }
+    return widened;
+}
 
-    // A time format without its time-zone field ("t", wherever the locale puts it, and brackets
-    // left empty around it).
-    QString withoutTimeZone(const QString& format)
-    {
-        QString kept;
-        bool quoted = false;
-        for (const QChar c : format) {
-            if (c == QLatin1Char('\''))
-                quoted = !quoted;
-            if (!quoted && c == QLatin1Char('t'))
-                continue;
-            kept += c;
-        }
-        kept.remove(QStringLiteral("()"));
-        return kept.trimmed();
+// A time format without its time-zone field ("t", wherever the locale puts it, and brackets
+// left empty around it).
+QString withoutTimeZone(const QString& format)
+{
+    QString kept;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t'))
+            continue;
+        kept += c;
     }
+    kept.remove(QStringLiteral("()"));
+    return kept.trimmed();
+}
 
 } // namespace
 

@@ -15,42 +15,42 @@ namespace relaywatch {
 
 namespace {
 
-    QString systemReason(int error)
-    {
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
-    // Writes all of bytes. A write that stops part-way is tried again for the rest, so that the
-    // device reports the system's reason instead of a short count with no error.
-    bool writeAll(QFileDevice& file, const QByteArray& bytes)
-    {
-        qint64 done = 0;
-        while (done < bytes.size()) {
-            const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-            if (written <= 0)
-                return false;
-            done += written;
-        }
-        return true;
+// Writes all of bytes. A write that stops part-way is tried again for the rest, so that the
+// device reports the system's reason instead of a short count with no error.
+bool writeAll(QFileDevice& file, const QByteArray& bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
     }
+    return true;
+}
 
-    // 0 when the folder's entries are on disk; otherwise the errno. A file system that cannot
-    // sync a folder (EINVAL) counts as synced.
-    int syncFolder(const QString& folder)
-    {
-        const int fd
-            = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return errno;
-        const int result = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-        ::close(fd);
-        return result;
-    }
+// 0 when the folder's entries are on disk; otherwise the errno. A file system that cannot
+// sync a folder (EINVAL) counts as synced.
+int syncFolder(const QString& folder)
+{
+    const int fd
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int result = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return result;
+}
 
-    StationListSave failed(const QString& reason)
-    {
-        return { false, false, reason };
-    }
+StationListSave failed(const QString& reason)
+{
+    return { false, false, reason };
+}
 
 } // namespace
 

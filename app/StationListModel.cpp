@@ -11,24 +11,24 @@ StationListModel::StationListModel(QObject* parent)
 
 namespace {
 
-    QString shownText(const std::string& bytes)
-    {
-        return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    }
+QString shownText(const std::string& bytes)
+{
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
 
-    // The shown text folded to one case, as UTF-8 so that keys compare as bytes in code point
-    // order. Rows are nearly always ASCII, which folds without a round trip through QString.
-    std::string sortKeyOf(const std::string& bytes)
-    {
-        std::string key = bytes;
-        for (char& c : key) {
-            if (static_cast<unsigned char>(c) >= 0x80)
-                return shownText(bytes).toCaseFolded().toStdString();
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
-        return key;
+// The shown text folded to one case, as UTF-8 so that keys compare as bytes in code point
+// order. Rows are nearly always ASCII, which folds without a round trip through QString.
+std::string sortKeyOf(const std::string& bytes)
+{
+    std::string key = bytes;
+    for (char& c : key) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return shownText(bytes).toCaseFolded().toStdString();
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
+    return key;
+}
 
 } // namespace
 

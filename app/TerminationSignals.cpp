@@ -11,14 +11,14 @@ namespace relaywatch {
 
 namespace {
 
-    int signalPipe[2] = { -1, -1 };
+int signalPipe[2] = { -1, -1 };
 
-    // Only async-signal-safe work here: the event loop does the rest.
-    void onSignal(int)
-    {
-        const char byte = 1;
-        [[maybe_unused]] const auto ignored = ::write(signalPipe[0], &byte, 1);
-    }
+// Only async-signal-safe work here: the event loop does the rest.
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto ignored = ::write(signalPipe[0], &byte, 1);
+}
 
 } // namespace
 

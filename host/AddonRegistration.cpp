@@ -10,11 +10,11 @@ namespace relaywatch {
 
 namespace {
 
-    std::string registrationText(const std::string& applicationFolder)
-    {
-        // Line 2 is for the host, which runs the add-on as "<folder>\rwatch.exe".
-        return "Relaywatch\r\n\"" + applicationFolder + "\\rwatch.exe\"\r\nFalse\r\nFalse\r\n";
-    }
+std::string registrationText(const std::string& applicationFolder)
+{
+    // Line 2 is for the host, which runs the add-on as "<folder>\rwatch.exe".
+    return "Relaywatch\r\n\"" + applicationFolder + "\\rwatch.exe\"\r\nFalse\r\nFalse\r\n";
+}
 
 } // namespace
 
