@@ -6,7 +6,8 @@
 #include "ListFileFormat.h"
 #include "RelayMapPlot.h"
 #include "RowText.h"
-#include "StationListFile.h"
+#include "StandardError.h"
+#include "StationListKeeper.h"
 #include "StationListModel.h"
 #include "StationRowDelegate.h"
 #include "WindowIcon.h"
@@ -16,32 +17,24 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 
-#include <cstdio>
 #include <vector>
 
 namespace relaywatch {
 
 namespace {
 
-    const QString kTitle = QStringLiteral("Relaywatch?");
+const QString kTitle = QStringLiteral("Relaywatch?");
 
-    QString shown(const std::string& bytes)
-    {
-        return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    }
-
-    void reportError(const QString& text)
-    {
-        std::fprintf(stderr, "rwatch: %s\n", qPrintable(text));
-    }
+QString shown(const std::string& bytes)
+{
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
 
 } // namespace
 
@@ -142,12 +135,9 @@ void Form1::startUp()
     m_ui.applicationDir->setText(QDir::toNativeSeparators(m_applicationFolder));
     m_dataFolder
         = m_setup.folder.isEmpty() ? m_applicationFolder : resolveDataFolder(m_setup.folder);
-    m_savePath = listFilePath();
     m_log = std::make_unique<HeaderLog>(m_dataFolder, m_setup.clock, m_setup.locale);
 
-    for (const QString& leftover : StationListFile(listFilePath()).removeInterruptedSaves())
-        reportError(QStringLiteral("removed %1, left by an interrupted save")
-                        .arg(QDir::toNativeSeparators(leftover)));
+    m_list = std::make_unique<StationListKeeper>(listFilePath(), m_setup.clock);
     loadList();
 
     std::string error;
@@ -181,7 +171,7 @@ void Form1::endOnHostFailure(const HostCallFailed& failure)
     m_unloaded = true;
     refreshList();
     const QByteArray content = rowsContent(false);
-    if (m_lastSaveFailed || content != m_savedContent)
+    if (m_list->saveDue(content))
         writeListFile(content, true);
     const QString text = QStringLiteral("A call to the host failed: %1\nRelaywatch ends.")
                              .arg(QString::fromLocal8Bit(failure.what()));
@@ -202,7 +192,12 @@ QString Form1::listFilePath() const
 
 int Form1::exitStatus() const
 {
-    return m_lastSaveFailed || m_readFailed ? 1 : 0;
+    return m_list ? m_list->exitStatus() : 1;
+}
+
+QString Form1::savePath() const
+{
+    return m_list ? m_list->savePath() : QString();
 }
 
 int Form1::selectedRow() const
@@ -258,46 +253,27 @@ void Form1::refreshList()
 
 void Form1::loadList()
 {
-    const QString path = listFilePath();
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(listFilePath()))
         return;
     m_rows->clear();
     m_ui.List1->hide();
 
-    StationListRead read = StationListFile(path).read(StationTable::kSlotCount);
-    if (read.outcome == StationListRead::Outcome::Missing) { // gone since it was looked for
+    StationListRead read = m_list->load(StationTable::kSlotCount);
+    // A file gone since it was looked for starts empty, as a missing one does.
+    if (read.outcome != StationListRead::Outcome::Loaded) {
         m_ui.List1->show();
         return;
     }
-    if (read.outcome == StationListRead::Outcome::Failed) {
-        // What the unread file holds must survive this run: its saves go beside it.
-        m_readFailed = true;
-        m_savePath = StationListFile::unsavedPath(path, m_setup.clock());
-        reportError(QStringLiteral("cannot read the station list %1: %2; starting with an empty "
-                                   "list. %1 is left as it is; this run saves its stations to %3")
-                        .arg(QDir::toNativeSeparators(path), read.error,
-                            QDir::toNativeSeparators(m_savePath)));
-        m_ui.List1->show();
-        return;
-    }
-
     std::int16_t n = 0;
     for (ListFileLine& line : read.stations) {
         m_stations.fillSlot(n, std::move(line.callsign), std::move(line.relays));
         ++n;
     }
     m_ui.List1->show();
-    if (read.linesNotLoaded > 0)
-        reportError(QStringLiteral("the station list %1 has %2 more station lines than the "
-                                   "table's %3 slots: they were not loaded, and the next save "
-                                   "drops them")
-                        .arg(QDir::toNativeSeparators(path))
-                        .arg(read.linesNotLoaded)
-                        .arg(StationTable::kSlotCount));
     setStatus("Loaded " + std::to_string(n) + " Entries");
     refreshList();
-    // What the file holds now, in the form a save writes it: no periodic save until it changes.
-    m_savedContent = rowsContent(false);
+    // No periodic save until the table changes.
+    m_list->setSaved(rowsContent(false));
 }
 
 QByteArray Form1::rowsContent(bool walkSelection)
@@ -333,7 +309,7 @@ bool Form1::saveList()
 bool Form1::saveListIfChanged()
 {
     const QByteArray content = rowsContent(false);
-    if (!m_lastSaveFailed && content == m_savedContent)
+    if (!m_list->saveDue(content))
         return true;
     mUIV->BeaconNotify(false);
     const bool saved = writeListFile(content, false);
@@ -349,26 +325,7 @@ void Form1::Timer1Tick()
 
 bool Form1::writeListFile(const QByteArray& content, bool reportRepeats)
 {
-    const StationListSave result = StationListFile(m_savePath).save(content);
-    m_lastSaveFailed = !result.saved;
-    if (result.saved) {
-        m_savedContent = content;
-        m_saveError.clear();
-        m_reportedSaveError.clear();
-        if (result.inPlace && !m_inPlaceReported) {
-            m_inPlaceReported = true;
-            reportError(QStringLiteral("the folder of %1 takes no new files: the station list "
-                                       "is written over in place")
-                            .arg(QDir::toNativeSeparators(m_savePath)));
-        }
-        return true;
-    }
-    m_saveError = QStringLiteral("cannot save the station list %1: %2")
-                      .arg(QDir::toNativeSeparators(m_savePath), result.error);
-    if (reportRepeats || m_saveError != m_reportedSaveError)
-        reportError(m_saveError);
-    m_reportedSaveError = m_saveError;
-    return false;
+    return m_list->save(content, reportRepeats);
 }
 
 void Form1::plotSelectedStation()
@@ -426,20 +383,15 @@ void Form1::unload(UnloadReason reason)
     // Stations heard since the last tick are in the table only: show them so they are saved.
     refreshList();
     const bool saved = saveList();
-    QString aside;
-    if (saved && m_readFailed) {
-        aside = QStringLiteral("%1 could not be read at start-up and is left as it is; the "
-                               "stations of this run are saved in %2")
-                    .arg(QDir::toNativeSeparators(listFilePath()),
-                        QDir::toNativeSeparators(m_savePath));
+    const QString aside = saved ? m_list->asideNotice() : QString();
+    if (!aside.isEmpty())
         reportError(aside);
-    }
     if (reason != UnloadReason::PersonClosed)
         return;
     if (!saved)
-        ask({ kTitle, m_saveError + QStringLiteral("\nThe previous file is kept."),
+        ask({ kTitle, m_list->error() + QStringLiteral("\nThe previous file is kept."),
             QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok });
-    else if (m_readFailed)
+    else if (!aside.isEmpty())
         ask({ kTitle, aside + QLatin1Char('.'), QMessageBox::Warning, QMessageBox::Ok,
             QMessageBox::Ok });
 }

@@ -21,6 +21,7 @@
 namespace relaywatch {
 
 class HostCallFailed;
+class StationListKeeper;
 class StationListModel;
 
 // What the window needs from its creator.
@@ -109,7 +110,7 @@ public:
     QString dataFolder() const { return m_dataFolder; }
     // Where saves go: rwatch.lst in the data folder, or, when it could not be read at start-up,
     // this run's own file beside it, so that what the unread file holds is never overwritten.
-    QString savePath() const { return m_savePath; }
+    QString savePath() const;
     // The program's exit status for how the list was kept: 0 when the last save put the table
     // in rwatch.lst, 1 when it failed or went to a file beside it.
     int exitStatus() const;
@@ -168,17 +169,9 @@ private:
     HostMap* mUivMap = nullptr;
     QString m_applicationFolder;
     QString m_dataFolder;
-    QString m_savePath;
-    QString m_saveError;
-    QString m_reportedSaveError;
-    // What the file that saves go to holds: the bytes of the last successful save, or of the
-    // table as loaded (nothing for a missing file).
-    QByteArray m_savedContent;
+    std::unique_ptr<StationListKeeper> m_list;
     std::unique_ptr<HeaderLog> m_log;
     bool m_unloaded = false;
-    bool m_lastSaveFailed = false;
-    bool m_readFailed = false;
-    bool m_inPlaceReported = false;
     bool m_hostFailed = false;
     bool m_tableFullReported = false;
 };
