@@ -335,6 +335,26 @@ private slots:
         QCOMPARE(h.form->exitStatus(), 0);
     }
 
+    void theSaveAtExitReportsAFailureThatTheTicksAlreadyReported()
+    {
+        FormHarness h;
+        QVERIFY(h.start());
+        for (int i = 0; i < 100; ++i)
+            h.host->raiseBeacon("N" + std::to_string(i), "N>APRS,RLY2*");
+        StderrCapture stderrText;
+        {
+            FileSizeLimit fullDisk(1024);
+            tick(h);
+            tick(h);
+            h.host->raiseClosing();
+        }
+        const std::string failure = "rwatch: cannot save the station list "
+            + h.path("rwatch.lst").toStdString() + ": File too large\n";
+        QCOMPARE(stderrText.text(), failure + failure);
+        QCOMPARE(h.form->exitStatus(), 1);
+        QVERIFY(!QFile::exists(h.path("rwatch.lst")));
+    }
+
     void aFolderThatTakesNoNewFilesStillGetsTheList()
     {
         FormHarness h;
