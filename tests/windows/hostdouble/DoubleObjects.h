@@ -1,0 +1,140 @@
+#pragma once
+
+#include "DoubleConnectionPoint.h"
+
+#include <windows.h>
+
+#include <oaidl.h>
+#include <ocidl.h>
+
+#include <string>
+
+namespace relaywatch {
+
+// The double's type library: the registered one, or else HostDouble.tlb beside the DLL.
+// nullptr when neither loads. Not referenced for the caller.
+ITypeLib* doubleTypeLibrary();
+
+// Live objects of the double, for DllCanUnloadNow.
+extern long g_liveObjects;
+
+// An automation object of the double: IDispatch over its interface's type information, with
+// every call checked and recorded by the object's member handler.
+class DoubleDispatch : public IDispatch {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(
+        REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags,
+        DISPPARAMS* parameters, VARIANT* result, EXCEPINFO* exception, UINT* badArgument) override;
+
+protected:
+    DoubleDispatch(const IID& iid, std::string name);
+    virtual ~DoubleDispatch();
+
+    // Handles one call of member. The caller has recorded nothing yet.
+    virtual HRESULT invokeMember(const std::string& member, WORD flags, DISPPARAMS& parameters,
+        VARIANT* result, EXCEPINFO* exception)
+        = 0;
+    // Another interface the object answers QueryInterface for, or nullptr.
+    virtual void* otherInterface(REFIID) { return nullptr; }
+    // Called once the last reference is gone, before the object is destroyed.
+    virtual void lastRelease() { }
+
+    // Checks the arguments against expected and records the call as "Object.member(...)".
+    // Returns S_OK, DISP_E_TYPEMISMATCH (recorded as a type error) or, for a member told to
+    // fail, DISP_E_EXCEPTION.
+    HRESULT checkAndRecord(const std::string& member, const std::string& how,
+        DISPPARAMS& parameters, const std::vector<std::string>& expected, EXCEPINFO* exception);
+
+    const std::string m_name;
+
+private:
+    ULONG m_references = 1;
+    const IID m_iid;
+    ITypeInfo* m_info = nullptr;
+};
+
+// A received beacon: Callsign, Header and Admit as given.
+class DoubleStation final : public DoubleDispatch {
+public:
+    DoubleStation(std::string callsign, std::string header, long admit);
+
+private:
+    HRESULT invokeMember(const std::string& member, WORD flags, DISPPARAMS& parameters,
+        VARIANT* result, EXCEPINFO* exception) override;
+
+    const std::string m_callsign;
+    const std::string m_header;
+    const long m_admit;
+};
+
+// The map: DrawText, DrawLine, ClearDrawing; fires MapHasChanged and MapRedrawn.
+class DoubleMap final : public DoubleDispatch, public IConnectionPointContainer {
+public:
+    DoubleMap();
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        return DoubleDispatch::QueryInterface(iid, object);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return DoubleDispatch::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return DoubleDispatch::Release(); }
+    HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override;
+    HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
+
+    // Fires event ("MapHasChanged" or "MapRedrawn") to the sinks advised.
+    void fire(const std::string& event);
+
+private:
+    ~DoubleMap() override;
+    HRESULT invokeMember(const std::string& member, WORD flags, DISPPARAMS& parameters,
+        VARIANT* result, EXCEPINFO* exception) override;
+    void* otherInterface(REFIID iid) override;
+
+    DoubleConnectionPoint* m_events;
+};
+
+// The application: ShowMap, Map, BeaconNotify; fires UIView32IsClosing and NotifyBeaconData.
+// The first BeaconNotify true starts the script (DoubleScript.h).
+class DoubleApplication final : public DoubleDispatch, public IConnectionPointContainer {
+public:
+    DoubleApplication();
+
+    // The one application alive, or nullptr.
+    static DoubleApplication* current();
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        return DoubleDispatch::QueryInterface(iid, object);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return DoubleDispatch::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return DoubleDispatch::Release(); }
+    HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override;
+    HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
+
+    bool beaconNotify() const { return m_beaconNotify; }
+    DoubleMap& map() { return *m_map; }
+    // Fires UIView32IsClosing.
+    void fireClosing();
+    // Fires NotifyBeaconData with a new station passed by reference.
+    void fireBeacon(const std::string& callsign, const std::string& header, long admit);
+
+private:
+    ~DoubleApplication() override;
+    HRESULT invokeMember(const std::string& member, WORD flags, DISPPARAMS& parameters,
+        VARIANT* result, EXCEPINFO* exception) override;
+    void* otherInterface(REFIID iid) override;
+    void lastRelease() override;
+
+    DoubleConnectionPoint* m_events;
+    DoubleMap* m_map;
+    bool m_beaconNotify = false;
+    bool m_scriptStarted = false;
+};
+
+} // namespace relaywatch
