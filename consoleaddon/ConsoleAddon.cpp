@@ -142,7 +142,11 @@ void ConsoleAddon::UIView32IsClosing()
 
 void ConsoleAddon::NotifyBeaconData(HostStation& cStn)
 {
-    takeBeacon(m_stations, cStn.Admit(), cStn.Callsign(), cStn.Header(), *this);
+    // The host is asked in a fixed order: Admit, then Header, then Callsign.
+    const std::int32_t admit = cStn.Admit();
+    const std::string header = cStn.Header();
+    const std::string callsign = cStn.Callsign();
+    takeBeacon(m_stations, admit, callsign, header, *this);
 }
 
 void ConsoleAddon::MapHasChanged() { MapRedrawn(); }
