@@ -12,13 +12,13 @@ namespace relaywatch {
 
 namespace {
 
-std::string folded(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+    std::string folded(std::string text)
+    {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    }
 
 } // namespace
 
@@ -51,9 +51,15 @@ ConsoleAddon::ConsoleAddon(HostApplication& host, PositionSearch& positions, std
 {
 }
 
-ConsoleAddon::~ConsoleAddon() { disconnect(); }
+ConsoleAddon::~ConsoleAddon()
+{
+    disconnect();
+}
 
-std::string ConsoleAddon::listFilePath() const { return m_folder + "\\rwatch.lst"; }
+std::string ConsoleAddon::listFilePath() const
+{
+    return m_folder + "\\rwatch.lst";
+}
 
 void ConsoleAddon::startUp()
 {
@@ -92,8 +98,7 @@ bool ConsoleAddon::writeList()
         bytes += listFileLine(row);
     std::string error;
     if (!replaceListFile(listFilePath(), bytes, error)) {
-        m_out << "error: cannot write the station list " << listFilePath() << ": " << error
-              << "\n";
+        m_out << "error: cannot write the station list " << listFilePath() << ": " << error << "\n";
         return false;
     }
     return true;
@@ -149,9 +154,15 @@ void ConsoleAddon::NotifyBeaconData(HostStation& cStn)
     takeBeacon(m_stations, admit, callsign, header, *this);
 }
 
-void ConsoleAddon::MapHasChanged() { MapRedrawn(); }
+void ConsoleAddon::MapHasChanged()
+{
+    MapRedrawn();
+}
 
-void ConsoleAddon::MapRedrawn() { plotSelectedStation(); }
+void ConsoleAddon::MapRedrawn()
+{
+    plotSelectedStation();
+}
 
 void ConsoleAddon::showMapAndPlot()
 {
@@ -164,8 +175,8 @@ void ConsoleAddon::plotSelectedStation()
     const std::int16_t index = m_selected.empty() ? -1 : m_stations.findStation(m_selected);
     if (index < 0)
         return;
-    const PlotCaptions captions
-        = relaywatch::plotSelectedStation(rowText(m_stations.slot(index)), m_host.Map(), m_positions);
+    const PlotCaptions captions = relaywatch::plotSelectedStation(
+        rowText(m_stations.slot(index)), m_host.Map(), m_positions);
     m_out << "status: " << captions.status << "\n"
           << "home: " << captions.home << "\n"
           << "digied: " << captions.digied << "\n"
@@ -177,6 +188,9 @@ void ConsoleAddon::logHeader(const std::string&, const std::string&, const std::
     // "Log Packet Headers" is off at every start, and the console has no way to tick it.
 }
 
-void ConsoleAddon::setStatus(const std::string& text) { m_out << "status: " << text << "\n"; }
+void ConsoleAddon::setStatus(const std::string& text)
+{
+    m_out << "status: " << text << "\n";
+}
 
 } // namespace relaywatch

@@ -10,37 +10,40 @@ namespace relaywatch {
 
 namespace {
 
-std::string lastErrorText() { return hresultText(HRESULT_FROM_WIN32(GetLastError())); }
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle)
-        : m_handle(handle)
+    std::string lastErrorText()
     {
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { close(); }
-    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return m_handle; }
-    bool close()
-    {
-        const bool closed = !valid() || CloseHandle(m_handle);
-        m_handle = INVALID_HANDLE_VALUE;
-        return closed;
+        return hresultText(HRESULT_FROM_WIN32(GetLastError()));
     }
 
-private:
-    HANDLE m_handle;
-};
+    class FileHandle {
+    public:
+        explicit FileHandle(HANDLE handle)
+            : m_handle(handle)
+        {
+        }
+        FileHandle(const FileHandle&) = delete;
+        FileHandle& operator=(const FileHandle&) = delete;
+        ~FileHandle() { close(); }
+        bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+        HANDLE get() const { return m_handle; }
+        bool close()
+        {
+            const bool closed = !valid() || CloseHandle(m_handle);
+            m_handle = INVALID_HANDLE_VALUE;
+            return closed;
+        }
+
+    private:
+        HANDLE m_handle;
+    };
 
 } // namespace
 
 ListFileRead readListFile(const std::string& path, std::string& bytes, std::string& error)
 {
     bytes.clear();
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
@@ -65,8 +68,8 @@ ListFileRead readListFile(const std::string& path, std::string& bytes, std::stri
 bool replaceListFile(const std::string& path, const std::string& bytes, std::string& error)
 {
     const std::string fresh = path + ".new";
-    FileHandle file(CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-        FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(CreateFileA(
+        fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         error = lastErrorText();
         return false;
@@ -89,7 +92,8 @@ bool replaceListFile(const std::string& path, const std::string& bytes, std::str
         DeleteFileA(fresh.c_str());
         return false;
     }
-    if (!MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExA(
+            fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = lastErrorText();
         DeleteFileA(fresh.c_str());
         return false;

@@ -15,8 +15,8 @@ std::string hresultText(HRESULT hr)
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
 
     char* message = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-            | FORMAT_MESSAGE_IGNORE_INSERTS,
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<char*>(&message), 0, nullptr);
     std::string text = length && message ? std::string(message, length) : std::string();
     LocalFree(message);

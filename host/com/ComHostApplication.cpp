@@ -11,30 +11,30 @@ namespace relaywatch {
 
 namespace {
 
-ComRef<IDispatch> createApplication()
-{
-    ComRef<IDispatch> application;
-    const HRESULT hr = CoCreateInstance(kHostApplicationClass, nullptr, CLSCTX_ALL, IID_IDispatch,
-        reinterpret_cast<void**>(application.put()));
-    if (FAILED(hr))
-        throwHostCallFailed("HostApplication (creating the host's object)", hr);
-    return application;
-}
+    ComRef<IDispatch> createApplication()
+    {
+        ComRef<IDispatch> application;
+        const HRESULT hr = CoCreateInstance(kHostApplicationClass, nullptr, CLSCTX_ALL,
+            IID_IDispatch, reinterpret_cast<void**>(application.put()));
+        if (FAILED(hr))
+            throwHostCallFailed("HostApplication (creating the host's object)", hr);
+        return application;
+    }
 
-// The station object NotifyBeaconData passes: by value or by reference, or in a variant.
-IDispatch* stationArgument(const DISPPARAMS& parameters)
-{
-    if (parameters.cArgs < 1)
+    // The station object NotifyBeaconData passes: by value or by reference, or in a variant.
+    IDispatch* stationArgument(const DISPPARAMS& parameters)
+    {
+        if (parameters.cArgs < 1)
+            return nullptr;
+        const VARIANT* argument = &parameters.rgvarg[parameters.cArgs - 1];
+        if (argument->vt == (VT_VARIANT | VT_BYREF) && argument->pvarVal)
+            argument = argument->pvarVal;
+        if (argument->vt == VT_DISPATCH)
+            return argument->pdispVal;
+        if (argument->vt == (VT_DISPATCH | VT_BYREF) && argument->ppdispVal)
+            return *argument->ppdispVal;
         return nullptr;
-    const VARIANT* argument = &parameters.rgvarg[parameters.cArgs - 1];
-    if (argument->vt == (VT_VARIANT | VT_BYREF) && argument->pvarVal)
-        argument = argument->pvarVal;
-    if (argument->vt == VT_DISPATCH)
-        return argument->pdispVal;
-    if (argument->vt == (VT_DISPATCH | VT_BYREF) && argument->ppdispVal)
-        return *argument->ppdispVal;
-    return nullptr;
-}
+    }
 
 } // namespace
 
@@ -56,7 +56,10 @@ ComHostApplication::~ComHostApplication()
     m_application.release();
 }
 
-void ComHostApplication::ShowMap() { m_application.call("ShowMap"); }
+void ComHostApplication::ShowMap()
+{
+    m_application.call("ShowMap");
+}
 
 void ComHostApplication::BeaconNotify(bool enabled)
 {

@@ -10,7 +10,10 @@ ComHostMap::ComHostMap(ComRef<IDispatch> map, FailureHandler onEventFailure)
 {
 }
 
-ComHostMap::~ComHostMap() { release(); }
+ComHostMap::~ComHostMap()
+{
+    release();
+}
 
 void ComHostMap::release() noexcept
 {
@@ -43,14 +46,19 @@ void ComHostMap::DrawText(const std::string& text, float x, float y, HostColour 
     m_map.call("DrawText", arguments);
 }
 
-void ComHostMap::DrawLine(float x1, float y1, float x2, float y2, HostColour colour,
-    std::int32_t style)
+void ComHostMap::DrawLine(
+    float x1, float y1, float x2, float y2, HostColour colour, std::int32_t style)
 {
     LONG hostColour = colour;
     LONG hostStyle = style;
     m_map.call("DrawLine",
-        ByRefArguments().single(x1).single(y1).single(x2).single(y2).int32(hostColour).int32(
-            hostStyle));
+        ByRefArguments()
+            .single(x1)
+            .single(y1)
+            .single(x2)
+            .single(y2)
+            .int32(hostColour)
+            .int32(hostStyle));
 }
 
 void ComHostMap::ClearDrawing(std::int32_t layers)

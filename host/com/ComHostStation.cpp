@@ -14,9 +14,15 @@ std::string ComHostStation::readText(const char* member) const
     return bytesFromBstr(value.value.bstrVal);
 }
 
-std::string ComHostStation::Callsign() const { return readText("Callsign"); }
+std::string ComHostStation::Callsign() const
+{
+    return readText("Callsign");
+}
 
-std::string ComHostStation::Header() const { return readText("Header"); }
+std::string ComHostStation::Header() const
+{
+    return readText("Header");
+}
 
 std::int32_t ComHostStation::Admit() const
 {

@@ -40,7 +40,13 @@ private:
 std::string bytesFromBstr(BSTR text);
 
 // VARIANT_BOOL's true is all bits set (-1), false is 0; any non-zero value reads as true.
-inline VARIANT_BOOL toVariantBool(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
-inline bool fromVariantBool(VARIANT_BOOL value) { return value != VARIANT_FALSE; }
+inline VARIANT_BOOL toVariantBool(bool value)
+{
+    return value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+inline bool fromVariantBool(VARIANT_BOOL value)
+{
+    return value != VARIANT_FALSE;
+}
 
 } // namespace relaywatch

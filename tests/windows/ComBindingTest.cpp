@@ -73,13 +73,13 @@ TEST_F(ComBindingTest, EventIdsComeFromTheEventInterfacesTypeInformation)
     ComVariant map;
     host.get("Map", VT_DISPATCH, map);
     ASSERT_NE(map.value.pdispVal, nullptr);
-    EXPECT_EQ(eventMemberIds(map.value.pdispVal, kHostMapEvents, { "MapHasChanged", "MapRedrawn" },
-                  "HostMap"),
+    EXPECT_EQ(eventMemberIds(
+                  map.value.pdispVal, kHostMapEvents, { "MapHasChanged", "MapRedrawn" }, "HostMap"),
         (std::vector<DISPID> { 3, 7 }));
 
     const std::string text = failureOf([&] {
-        eventMemberIds(application.get(), kHostApplicationEvents, { "NoSuchEvent" },
-            "HostApplication");
+        eventMemberIds(
+            application.get(), kHostApplicationEvents, { "NoSuchEvent" }, "HostApplication");
     });
     EXPECT_EQ(text.rfind("HostApplication.NoSuchEvent: ", 0), 0u) << text;
 }

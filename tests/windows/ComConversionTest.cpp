@@ -14,7 +14,10 @@ using namespace relaywatch;
 
 namespace {
 
-std::wstring wide(BSTR text) { return std::wstring(text, SysStringLen(text)); }
+std::wstring wide(BSTR text)
+{
+    return std::wstring(text, SysStringLen(text));
+}
 
 } // namespace
 

@@ -109,9 +109,10 @@ TEST_F(ConsoleAddonTest, WorkedExamplePlotReachesTheHostWithEveryArgumentType)
     expected.insert(expected.end(), kWorkedExamplePlot.begin(), kWorkedExamplePlot.end());
     expected.push_back("event MapRedrawn");
     expected.insert(expected.end(), kWorkedExamplePlot.begin(), kWorkedExamplePlot.end());
-    for (const char* line : { "event UIView32IsClosing", "HostApplication.BeaconNotify put(&BOOL 0)",
-             "HostApplication.BeaconNotify put(&BOOL -1)", "Unadvise HostMapEvents",
-             "Unadvise HostApplicationEvents", "released HostMap", "released HostApplication" })
+    for (const char* line :
+        { "event UIView32IsClosing", "HostApplication.BeaconNotify put(&BOOL 0)",
+            "HostApplication.BeaconNotify put(&BOOL -1)", "Unadvise HostMapEvents",
+            "Unadvise HostApplicationEvents", "released HostMap", "released HostApplication" })
         expected.push_back(line);
     EXPECT_EQ(lines(run.record), expected);
 
@@ -185,8 +186,8 @@ TEST_F(ConsoleAddonTest, FailingCallEndsWithHostCallFailedAndTheListIsSaved)
             "", "HostStation.Callsign", "OLD1        \tRLYX,\r\nTEST1       \tRLY1,GATE9:,\r\n" },
         { "ShowMap the user asked for", { "--select", "OLD1", "--show-map" }, "closing\n",
             "ShowMap", "HostApplication.ShowMap", "OLD1        \tRLYX,\r\n" },
-        { "BeaconNotify while the list is saved", {}, beacons + "fail\tBeaconNotify\nclosing\n",
-            "", "HostApplication.BeaconNotify", bothSaved },
+        { "BeaconNotify while the list is saved", {}, beacons + "fail\tBeaconNotify\nclosing\n", "",
+            "HostApplication.BeaconNotify", bothSaved },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,8 +196,8 @@ TEST_F(ConsoleAddonTest, FailingCallEndsWithHostCallFailedAndTheListIsSaved)
         writeFile(folder, "STNPOS.OUT", kPositions);
         const ConsoleRun run = runConsole(folder, c.arguments, c.script, c.failFromStart);
         EXPECT_EQ(run.exitCode, 1u);
-        const std::string refusal = c.member + ": "
-            + c.member.substr(c.member.find('.') + 1) + " refused on request [UIView32 double] ";
+        const std::string refusal = c.member + ": " + c.member.substr(c.member.find('.') + 1)
+            + " refused on request [UIView32 double] ";
         EXPECT_NE(run.err.find("a call to the host failed: " + refusal), std::string::npos)
             << run.err;
         EXPECT_NE(run.err.find("(0x80004005)"), std::string::npos) << run.err;

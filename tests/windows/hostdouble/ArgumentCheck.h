@@ -23,7 +23,7 @@ std::string ansiText(BSTR text);
 // Checks the arguments of one call against the types expected, in the order the caller lists
 // them (DISPPARAMS holds them last first). Writes every argument into described, ", " between
 // them; returns an empty text when all match, otherwise what is wrong.
-std::string checkArguments(const DISPPARAMS& parameters, const std::vector<std::string>& expected,
-    std::string& described);
+std::string checkArguments(
+    const DISPPARAMS& parameters, const std::vector<std::string>& expected, std::string& described);
 
 } // namespace relaywatch

@@ -98,8 +98,8 @@ void DoubleConnectionPoint::fire(DISPID id, const std::string& event, DISPPARAMS
     for (const Sink& sink : sinks)
         sink.sink->AddRef();
     for (const Sink& sink : sinks) {
-        const HRESULT hr = sink.sink->Invoke(
-            id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, nullptr, nullptr, nullptr);
+        const HRESULT hr = sink.sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
+            &parameters, nullptr, nullptr, nullptr);
         if (hr != S_OK) {
             char code[16];
             std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));

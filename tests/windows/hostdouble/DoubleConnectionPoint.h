@@ -16,7 +16,8 @@ class DoubleConnectionPoint final : public IConnectionPoint {
 public:
     // name: how the record names the event interface. container is not referenced; it owns
     // the point.
-    DoubleConnectionPoint(const IID& events, std::string name, IConnectionPointContainer* container);
+    DoubleConnectionPoint(
+        const IID& events, std::string name, IConnectionPointContainer* container);
 
     const IID& events() const { return m_events; }
     bool hasSinks() const { return !m_sinks.empty(); }
@@ -29,7 +30,8 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
     ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override;
-    HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** container) override;
+    HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(
+        IConnectionPointContainer** container) override;
     HRESULT STDMETHODCALLTYPE Advise(IUnknown* sink, DWORD* cookie) override;
     HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) override;
     HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections** connections) override;

@@ -17,32 +17,35 @@ extern HMODULE g_doubleModule;
 
 namespace {
 
-DoubleApplication* g_application = nullptr;
+    DoubleApplication* g_application = nullptr;
 
-BSTR ansiBstr(const std::string& bytes)
-{
-    const int length = static_cast<int>(bytes.size());
-    const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
-    BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(units));
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, text, units);
-    return text;
-}
-
-// The member id of an event, from the event interface's type information.
-DISPID eventId(const IID& events, const wchar_t* name)
-{
-    ITypeLib* library = doubleTypeLibrary();
-    ITypeInfo* info = nullptr;
-    DISPID id = DISPID_UNKNOWN;
-    if (library && SUCCEEDED(library->GetTypeInfoOfGuid(events, &info))) {
-        LPOLESTR names[] = { const_cast<LPOLESTR>(name) };
-        info->GetIDsOfNames(names, 1, &id);
-        info->Release();
+    BSTR ansiBstr(const std::string& bytes)
+    {
+        const int length = static_cast<int>(bytes.size());
+        const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+        BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(units));
+        MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, text, units);
+        return text;
     }
-    return id;
-}
 
-bool isGet(WORD flags) { return flags & DISPATCH_PROPERTYGET; }
+    // The member id of an event, from the event interface's type information.
+    DISPID eventId(const IID& events, const wchar_t* name)
+    {
+        ITypeLib* library = doubleTypeLibrary();
+        ITypeInfo* info = nullptr;
+        DISPID id = DISPID_UNKNOWN;
+        if (library && SUCCEEDED(library->GetTypeInfoOfGuid(events, &info))) {
+            LPOLESTR names[] = { const_cast<LPOLESTR>(name) };
+            info->GetIDsOfNames(names, 1, &id);
+            info->Release();
+        }
+        return id;
+    }
+
+    bool isGet(WORD flags)
+    {
+        return flags & DISPATCH_PROPERTYGET;
+    }
 
 } // namespace
 
@@ -94,7 +97,10 @@ HRESULT STDMETHODCALLTYPE DoubleDispatch::QueryInterface(REFIID iid, void** obje
     return S_OK;
 }
 
-ULONG STDMETHODCALLTYPE DoubleDispatch::AddRef() { return ++m_references; }
+ULONG STDMETHODCALLTYPE DoubleDispatch::AddRef()
+{
+    return ++m_references;
+}
 
 ULONG STDMETHODCALLTYPE DoubleDispatch::Release()
 {
@@ -241,16 +247,16 @@ HRESULT STDMETHODCALLTYPE DoubleMap::FindConnectionPoint(REFIID iid, IConnection
 void DoubleMap::fire(const std::string& event)
 {
     recordLine("event " + event);
-    const DISPID id = eventId(
-        DIID_HostMapEvents, event == "MapHasChanged" ? L"MapHasChanged" : L"MapRedrawn");
+    const DISPID id
+        = eventId(DIID_HostMapEvents, event == "MapHasChanged" ? L"MapHasChanged" : L"MapRedrawn");
     DISPPARAMS none {};
     AddRef();
     m_events->fire(id, event, none);
     Release();
 }
 
-HRESULT DoubleMap::invokeMember(const std::string& member, WORD flags, DISPPARAMS& parameters,
-    VARIANT*, EXCEPINFO* exception)
+HRESULT DoubleMap::invokeMember(
+    const std::string& member, WORD flags, DISPPARAMS& parameters, VARIANT*, EXCEPINFO* exception)
 {
     if (!(flags & DISPATCH_METHOD)) {
         recordLine("HostMap." + member + " not called as a method");
@@ -291,7 +297,10 @@ void DoubleApplication::lastRelease()
     m_map->Release();
 }
 
-DoubleApplication* DoubleApplication::current() { return g_application; }
+DoubleApplication* DoubleApplication::current()
+{
+    return g_application;
+}
 
 void* DoubleApplication::otherInterface(REFIID iid)
 {
@@ -360,12 +369,13 @@ void DoubleApplication::fireClosing()
     recordLine("event UIView32IsClosing");
     DISPPARAMS none {};
     AddRef();
-    m_events->fire(eventId(DIID_HostApplicationEvents, L"UIView32IsClosing"), "UIView32IsClosing",
-        none);
+    m_events->fire(
+        eventId(DIID_HostApplicationEvents, L"UIView32IsClosing"), "UIView32IsClosing", none);
     Release();
 }
 
-void DoubleApplication::fireBeacon(const std::string& callsign, const std::string& header, long admit)
+void DoubleApplication::fireBeacon(
+    const std::string& callsign, const std::string& header, long admit)
 {
     if (!m_beaconNotify) {
         recordLine("beacon " + callsign + " held back: BeaconNotify is false");
@@ -381,8 +391,8 @@ void DoubleApplication::fireBeacon(const std::string& callsign, const std::strin
     parameters.rgvarg = &argument;
     parameters.cArgs = 1;
     AddRef();
-    m_events->fire(eventId(DIID_HostApplicationEvents, L"NotifyBeaconData"), "NotifyBeaconData",
-        parameters);
+    m_events->fire(
+        eventId(DIID_HostApplicationEvents, L"NotifyBeaconData"), "NotifyBeaconData", parameters);
     Release();
     station->Release();
 }
