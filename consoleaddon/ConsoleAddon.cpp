@@ -1,6 +1,7 @@
 #include "ConsoleAddon.h"
 
 #include "BeaconIntake.h"
+#include "HeaderLogFile.h"
 #include "ListFileFormat.h"
 #include "ListFileStore.h"
 #include "RelayMapPlot.h"
@@ -41,11 +42,12 @@ std::vector<std::string> sortedRows(const StationTable& stations)
 }
 
 ConsoleAddon::ConsoleAddon(HostApplication& host, PositionSearch& positions, std::string folder,
-    std::string selected, std::ostream& out, std::function<void()> endRun)
+    std::string selected, bool logHeaders, std::ostream& out, std::function<void()> endRun)
     : m_host(host)
     , m_positions(positions)
     , m_folder(std::move(folder))
     , m_selected(std::move(selected))
+    , m_logHeaders(logHeaders)
     , m_out(out)
     , m_endRun(std::move(endRun))
 {
@@ -183,9 +185,19 @@ void ConsoleAddon::plotSelectedStation()
           << "igated: " << captions.igated << "\n";
 }
 
-void ConsoleAddon::logHeader(const std::string&, const std::string&, const std::string&)
+void ConsoleAddon::logHeader(
+    const std::string& kind, const std::string& callsign, const std::string& header)
 {
-    // "Log Packet Headers" is off at every start, and the console has no way to tick it.
+    if (!m_logHeaders)
+        return;
+    const std::string path = m_folder + "\\rwatch.log";
+    std::string error;
+    // A log that cannot be written never stops the intake; the first failure is reported.
+    if (!appendHeaderLog(path, generalDateNow(), kind, callsign, header, error)
+        && !m_logFailureReported) {
+        m_logFailureReported = true;
+        m_out << "error: cannot write the header log " << path << ": " << error << "\n";
+    }
 }
 
 void ConsoleAddon::setStatus(const std::string& text)

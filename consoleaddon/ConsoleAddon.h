@@ -16,15 +16,17 @@ namespace relaywatch {
 // table through the intake, plots one chosen station on the host's map, and keeps the station
 // list file. What the window would show goes to out as lines ("status: ...", "home: ...").
 //
-// The header log is off, as the window's "Log Packet Headers" is at every start.
-// Host calls that fail throw HostCallFailed out of the member that made them.
+// The header log "rwatch.log" is written only when asked for, as the window's "Log Packet
+// Headers" is off at every start. Host calls that fail throw HostCallFailed out of the member that
+// made them.
 class ConsoleAddon : public HostApplicationEvents, public HostMapEvents, public StationReports {
 public:
     // folder: the application folder, holding rwatch.lst. selected: the call sign whose row is
     // plotted (the window's selection); empty for none. endRun is called when the host closes
     // and should end the message loop the events arrive through.
+    // logHeaders: whether "Log Packet Headers" is ticked.
     ConsoleAddon(HostApplication& host, PositionSearch& positions, std::string folder,
-        std::string selected, std::ostream& out, std::function<void()> endRun);
+        std::string selected, bool logHeaders, std::ostream& out, std::function<void()> endRun);
     ~ConsoleAddon() override;
 
     // Connects the host's events, loads the list file and sets BeaconNotify true.
@@ -66,6 +68,8 @@ private:
     PositionSearch& m_positions;
     const std::string m_folder;
     const std::string m_selected;
+    const bool m_logHeaders;
+    bool m_logFailureReported = false;
     std::ostream& m_out;
     const std::function<void()> m_endRun;
     StationTable m_stations;

@@ -21,13 +21,16 @@ struct Options {
     std::string folder;
     std::string select;
     bool showMap = false;
+    bool logHeaders = false;
 };
 
-const char kUsage[] = "usage: rwatch-console [--folder DIR] [--select CALLSIGN] [--show-map]\n"
-                      "  --folder DIR       the application folder (rwatch.lst, STNPOS.OUT,\n"
-                      "                     STNPOS.ALI); the program's own folder by default\n"
-                      "  --select CALLSIGN  the station whose row is plotted on map events\n"
-                      "  --show-map         show the host's map and plot the selection at start\n";
+const char kUsage[]
+    = "usage: rwatch-console [--folder DIR] [--select CALLSIGN] [--show-map] [--log]\n"
+      "  --folder DIR       the application folder (rwatch.lst, STNPOS.OUT,\n"
+      "                     STNPOS.ALI); the program's own folder by default\n"
+      "  --select CALLSIGN  the station whose row is plotted on map events\n"
+      "  --show-map         show the host's map and plot the selection at start\n"
+      "  --log              log packet headers to rwatch.log\n";
 
 std::string programFolder()
 {
@@ -53,6 +56,8 @@ std::optional<Options> parse(int argc, char** argv)
             options.select = argv[++i];
         } else if (argument == "--show-map") {
             options.showMap = true;
+        } else if (argument == "--log") {
+            options.logHeaders = true;
         } else if (argument == "--help") {
             std::cout << kUsage;
             std::exit(0);
@@ -122,8 +127,8 @@ int main(int argc, char** argv)
     PositionDatabase positions(options->folder);
     int exitCode = 0;
     {
-        ConsoleAddon addon(*host, positions, options->folder, options->select, std::cout,
-            [] { PostQuitMessage(0); });
+        ConsoleAddon addon(*host, positions, options->folder, options->select, options->logHeaders,
+            std::cout, [] { PostQuitMessage(0); });
         try {
             addon.startUp();
             if (options->showMap)

@@ -81,6 +81,21 @@ std::vector<DISPID> eventMemberIds(IDispatch* source, const IID& events,
     return ids;
 }
 
+IDispatch* dispatchArgument(const DISPPARAMS& parameters, UINT index)
+{
+    if (index >= parameters.cArgs || !parameters.rgvarg)
+        return nullptr;
+    // DISPPARAMS holds the arguments last first.
+    const VARIANT* argument = &parameters.rgvarg[parameters.cArgs - 1 - index];
+    if (argument->vt == (VT_VARIANT | VT_BYREF) && argument->pvarVal)
+        argument = argument->pvarVal;
+    if (argument->vt == VT_DISPATCH)
+        return argument->pdispVal;
+    if (argument->vt == (VT_DISPATCH | VT_BYREF) && argument->ppdispVal)
+        return *argument->ppdispVal;
+    return nullptr;
+}
+
 ComRef<ComEventSink> ComEventSink::create(
     const IID& events, std::unordered_map<DISPID, Handler> handlers, FailureHandler onFailure)
 {

@@ -21,6 +21,11 @@ namespace relaywatch {
 std::vector<DISPID> eventMemberIds(IDispatch* source, const IID& events,
     const std::vector<std::string>& names, const std::string& objectName);
 
+// The object an event passes as its argument number index (0 the first, as the event lists
+// them): by value, by reference, or in a variant by reference. nullptr when that argument is
+// missing or no object. The object is not referenced for the caller.
+IDispatch* dispatchArgument(const DISPPARAMS& parameters, UINT index);
+
 // Receives one event interface of the host as IDispatch::Invoke calls and hands each known
 // member id to its handler; unknown ids are answered S_OK and ignored. A handler that throws
 // does not throw into the host: the exception goes to onFailure and the host sees S_OK.

@@ -21,21 +21,6 @@ namespace {
         return application;
     }
 
-    // The station object NotifyBeaconData passes: by value or by reference, or in a variant.
-    IDispatch* stationArgument(const DISPPARAMS& parameters)
-    {
-        if (parameters.cArgs < 1)
-            return nullptr;
-        const VARIANT* argument = &parameters.rgvarg[parameters.cArgs - 1];
-        if (argument->vt == (VT_VARIANT | VT_BYREF) && argument->pvarVal)
-            argument = argument->pvarVal;
-        if (argument->vt == VT_DISPATCH)
-            return argument->pdispVal;
-        if (argument->vt == (VT_DISPATCH | VT_BYREF) && argument->ppdispVal)
-            return *argument->ppdispVal;
-        return nullptr;
-    }
-
 } // namespace
 
 ComHostApplication::ComHostApplication()
@@ -77,7 +62,7 @@ void ComHostApplication::connectEvents(HostApplicationEvents* sink)
     std::unordered_map<DISPID, ComEventSink::Handler> handlers;
     handlers[ids[0]] = [sink](DISPPARAMS&) { sink->UIView32IsClosing(); };
     handlers[ids[1]] = [sink](DISPPARAMS& parameters) {
-        IDispatch* station = stationArgument(parameters);
+        IDispatch* station = dispatchArgument(parameters, 0);
         if (!station)
             throw HostCallFailed("NotifyBeaconData: the host passed no station object");
         ComHostStation cStn(station);

@@ -139,3 +139,57 @@ TEST(ComEventSink, AnswersForItsEventInterface)
     EXPECT_EQ(sink->QueryInterface(kHostApplicationEvents, &object), E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
 }
+
+TEST_F(ComBindingTest, EventArgumentObjectInEveryFormItMayCome)
+{
+    IDispatch* station = application.get();
+    IDispatch* none = nullptr;
+    VARIANT inside;
+    VariantInit(&inside);
+    inside.vt = VT_DISPATCH;
+    inside.pdispVal = station;
+
+    VARIANT byValue, byReference, inVariant, notAnObject, nullByReference;
+    for (VARIANT* v : { &byValue, &byReference, &inVariant, &notAnObject, &nullByReference })
+        VariantInit(v);
+    byValue.vt = VT_DISPATCH;
+    byValue.pdispVal = station;
+    byReference.vt = VT_DISPATCH | VT_BYREF;
+    byReference.ppdispVal = &station;
+    inVariant.vt = VT_VARIANT | VT_BYREF;
+    inVariant.pvarVal = &inside;
+    notAnObject.vt = VT_I4;
+    notAnObject.lVal = 7;
+    nullByReference.vt = VT_DISPATCH | VT_BYREF;
+    nullByReference.ppdispVal = &none;
+
+    const struct {
+        const char* name;
+        VARIANT* argument;
+        IDispatch* expected;
+    } cases[] = {
+        { "by value", &byValue, station },
+        { "by reference", &byReference, station },
+        { "in a variant by reference", &inVariant, station },
+        { "not an object", &notAnObject, nullptr },
+        { "a null reference", &nullByReference, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DISPPARAMS parameters {};
+        parameters.rgvarg = c.argument;
+        parameters.cArgs = 1;
+        EXPECT_EQ(dispatchArgument(parameters, 0), c.expected);
+        EXPECT_EQ(dispatchArgument(parameters, 1), nullptr);
+    }
+
+    // With two arguments the first one listed is the last in DISPPARAMS.
+    VARIANTARG two[2] = { notAnObject, byValue };
+    DISPPARAMS parameters {};
+    parameters.rgvarg = two;
+    parameters.cArgs = 2;
+    EXPECT_EQ(dispatchArgument(parameters, 0), station);
+    EXPECT_EQ(dispatchArgument(parameters, 1), nullptr);
+    DISPPARAMS empty {};
+    EXPECT_EQ(dispatchArgument(empty, 0), nullptr);
+}

@@ -151,6 +151,35 @@ TEST_F(ConsoleAddonTest, BeaconsFromTheDoubleGiveTheStandInsListFile)
     EXPECT_EQ(record[first + 4], "released HostStation");
     expectUnadviseBeforeRelease(record);
     EXPECT_EQ(run.record.find("TYPE ERROR"), std::string::npos) << run.record;
+    // "Log Packet Headers" is off unless asked for.
+    EXPECT_EQ(readFile(folder + "\\rwatch.log"), "(missing)");
+}
+
+TEST_F(ConsoleAddonTest, HeaderLogWhenAskedFor)
+{
+    const std::string folder = makeRunFolder();
+    const std::string script = "beacon\tTEST3\tTEST3>APRS,TCPIP*,qAC,GATE5:\t0\n"
+                               "beacon\tTEST1\tTEST1>APRS,RLY1*,WIDE2-1,qAR,GATE9:\t0\n"
+                               "beacon\tTEST1\tTEST1>APRS,RLY3*,qAR,GATE7:\t0\n"
+                               "closing\n";
+    const ConsoleRun run = runConsole(folder, { "--log" }, script);
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const std::vector<std::string> expected = {
+        "|Excluded|TEST3|TEST3>APRS,TCPIP*,qAC,GATE5:|\r",
+        "|Added|TEST1|TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:|\r",
+    };
+    const auto logged = lines(readFile(folder + "\\rwatch.log"));
+    ASSERT_EQ(logged.size(), expected.size());
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+        const std::size_t bar = logged[i].find('|');
+        ASSERT_NE(bar, std::string::npos);
+        // The time stamp: a date and a time of day.
+        EXPECT_NE(logged[i].substr(0, bar).find(' '), std::string::npos) << logged[i];
+        EXPECT_EQ(logged[i].substr(bar), expected[i]);
+    }
+    EXPECT_NE(run.out.find("status: Excluded TEST3       TEST3>APRS,TCPIP*,qAC,GATE5:\n"),
+        std::string::npos)
+        << run.out;
 }
 
 TEST_F(ConsoleAddonTest, BytesAboveAsciiComeBackUnchanged)
