@@ -18,10 +18,18 @@ prefix=$(mktemp -d "${TMPDIR:-/tmp}/relaywatch-wine.XXXXXX") || exit 1
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64
 # No Mono or Gecko installers while the prefix is made: they would ask or download.
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+
+# Ends this prefix's wineserver and whatever it still runs, then removes the prefix; also when
+# the run is interrupted (a ctest timeout ends it with SIGTERM).
+cleanup() {
+  "$server" -k >/dev/null 2>&1
+  "$server" -w >/dev/null 2>&1
+  rm -rf "$prefix"
+}
+trap 'cleanup; exit 143' TERM
+trap 'cleanup; exit 130' INT
+
 "$wine" "$@"
 status=$?
-# Ends this prefix's wineserver and whatever it still runs, before the prefix goes.
-"$server" -k >/dev/null 2>&1
-"$server" -w >/dev/null 2>&1
-rm -rf "$prefix"
+cleanup
 exit $status
