@@ -2,7 +2,7 @@
 
 #include "ComFailure.h"
 
-#include <windows.h>
+#include "WindowsHeaders.h"
 
 #include <algorithm>
 

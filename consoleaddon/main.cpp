@@ -5,7 +5,7 @@
 #include "HostErrors.h"
 #include "PositionDatabase.h"
 
-#include <windows.h>
+#include "WindowsHeaders.h"
 
 #include <cstring>
 #include <iostream>

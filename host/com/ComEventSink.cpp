@@ -4,7 +4,7 @@
 #include "ComText.h"
 #include "HostErrors.h"
 
-#include <windows.h>
+#include "WindowsHeaders.h"
 
 #include <cwchar>
 

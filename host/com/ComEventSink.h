@@ -2,7 +2,7 @@
 
 #include "ComRef.h"
 
-#include <windows.h>
+#include "WindowsHeaders.h"
 
 #include <ocidl.h>
 

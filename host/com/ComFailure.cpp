@@ -3,7 +3,7 @@
 #include "ComText.h"
 #include "HostErrors.h"
 
-#include <windows.h>
+#include "WindowsHeaders.h"
 
 #include <cstdio>
 

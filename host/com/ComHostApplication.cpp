@@ -5,7 +5,7 @@
 #include "HostComIds.h"
 #include "HostErrors.h"
 
-#include <windows.h>
+#include "WindowsHeaders.h"
 
 namespace relaywatch {
 

@@ -1,6 +1,6 @@
 #include "ComText.h"
 
-#include <windows.h>
+#include "WindowsHeaders.h"
 
 #include <climits>
 #include <new>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <windows.h>
+#include "WindowsHeaders.h"
 
 #include <oleauto.h>
 

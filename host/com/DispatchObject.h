@@ -3,7 +3,7 @@
 #include "ComRef.h"
 #include "ComText.h"
 
-#include <windows.h>
+#include "WindowsHeaders.h"
 
 #include <oaidl.h>
 

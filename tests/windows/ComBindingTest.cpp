@@ -1,6 +1,12 @@
 // The binding's own parts against the host double in this process: member ids asked by name,
 // event ids from type information, and what the event sink does with what it is handed.
+// The host's interfaces first, as the window's files see them, then the binding: both must
+// agree on every member's name (windows.h would rename DrawText).
+#include "HostApplication.h"
+#include "HostMap.h"
+
 #include "ComEventSink.h"
+#include "ComHostApplication.h"
 #include "DispatchObject.h"
 #include "HostComIds.h"
 #include "HostErrors.h"
@@ -93,6 +99,20 @@ TEST_F(ComBindingTest, ObjectWithoutTheEventInterfaceRaisesHostCallFailed)
             ComEventSink::create(kHostMapEvents, {}, nullptr), "HostApplication");
     });
     EXPECT_EQ(text.rfind("HostApplication events: ", 0), 0u) << text;
+}
+
+TEST_F(ComBindingTest, HostApplicationDrawsThroughTheHostsInterfaces)
+{
+    ComHostApplication host;
+    HostApplication& application = host;
+    HostMap& map = application.Map();
+    EXPECT_EQ(&application.Map(), &map); // read once and kept
+    application.ShowMap();
+    map.ClearDrawing(kClearAddonDrawing);
+    map.DrawText("TEST1", -75.0f, 3150.0f, kHostGreen, "", 0, false, false, false, false);
+    map.DrawLine(-75.0f, 3150.0f, -120.0f, 3060.0f, kHostGreen, kSolidLine);
+    application.BeaconNotify(true);
+    application.BeaconNotify(false);
 }
 
 TEST(ComEventSink, UnknownIdsAreIgnoredAndFailuresStayOnOurSide)
