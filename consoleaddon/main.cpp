@@ -143,6 +143,11 @@ int main(int argc, char** argv)
                       << "\nRelaywatch ends.\n";
             addon.saveWithoutHost();
             exitCode = 1;
+        } catch (const std::exception& failure) {
+            // Whatever else went wrong, what was recorded is saved.
+            std::cerr << "rwatch-console: " << failure.what() << "\nRelaywatch ends.\n";
+            addon.saveWithoutHost();
+            exitCode = 1;
         }
     }
     // The add-on has let go of the host's events; now the host's objects go.
