@@ -7,7 +7,8 @@
 
 #include "WindowsHeaders.h"
 
-#include <cstring>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
