@@ -8,8 +8,11 @@
 
 #include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace relaywatch {
 
@@ -35,9 +38,10 @@ bool writeAll(QFileDevice& file, const QByteArray& bytes)
 }
 
 // 0 when the folder's entries are on disk; otherwise the errno. A file system that cannot
-// sync a folder (EINVAL) counts as synced.
-int syncFolder(const QString& folder)
+// sync a folder (EINVAL) counts as synced; so does every folder where there is no such call.
+int syncFolder([[maybe_unused]] const QString& folder)
 {
+#ifdef Q_OS_UNIX
     const int fd
         = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -45,6 +49,29 @@ int syncFolder(const QString& folder)
     const int result = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
     ::close(fd);
     return result;
+#else
+    return 0;
+#endif
+}
+
+// 0 when the file may be written; otherwise why not.
+int writeDenied(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0 ? 0 : errno;
+#else
+    return QFileInfo(path).isWritable() ? 0 : EACCES;
+#endif
+}
+
+// Puts what was written to file on disk.
+bool syncFile(QFile& file)
+{
+#ifdef Q_OS_UNIX
+    return ::fsync(file.handle()) == 0;
+#else
+    return file.flush();
+#endif
 }
 
 StationListSave failed(const QString& reason)
@@ -93,8 +120,9 @@ StationListSave StationListFile::save(const QByteArray& content) const
     const QFileInfo target(m_path);
     if (target.isDir())
         return failed(systemReason(EISDIR));
-    if (target.exists() && ::access(QFile::encodeName(m_path).constData(), W_OK) != 0)
-        return failed(systemReason(errno));
+    if (target.exists())
+        if (const int denied = writeDenied(m_path))
+            return failed(systemReason(denied));
 
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -131,8 +159,7 @@ StationListSave StationListFile::saveInPlace(
         return failed(file.errorString());
 
     const auto writeAt0 = [&file](const QByteArray& bytes) {
-        return file.seek(0) && writeAll(file, bytes) && file.resize(bytes.size())
-            && ::fsync(file.handle()) == 0;
+        return file.seek(0) && writeAll(file, bytes) && file.resize(bytes.size()) && syncFile(file);
     };
     if (writeAt0(content))
         return { true, true, {} };

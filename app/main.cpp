@@ -1,4 +1,5 @@
-// rwatch: the add-on's window, fed by the stand-in host on this platform.
+// rwatch: the add-on's window, fed by the real host on Windows and by the stand-in host
+// elsewhere (and on Windows when a capture is replayed).
 #include "CommandLine.h"
 #include "DisplayCheck.h"
 #include "Form1.h"
@@ -7,6 +8,12 @@
 #include "TerminationSignals.h"
 
 #include <QApplication>
+
+#ifdef _WIN32
+#include "ComHostApplication.h"
+
+#include <objbase.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -34,10 +41,17 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         return 2;
     }
+#ifdef SIGXFSZ
     // A file-size limit then makes a save fail with a reason instead of ending the program
     // half-way through writing.
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
 
+#ifdef _WIN32
+    // The host's objects live in this thread's single-threaded apartment; Qt's event loop
+    // pumps the messages its events arrive by.
+    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rwatch"));
     QApplication::setApplicationDisplayName(QStringLiteral("Relaywatch?"));
@@ -59,6 +73,11 @@ int main(int argc, char* argv[])
         feed.admit = options.admit;
         return createStandinHost(feed);
     };
+#ifdef _WIN32
+    // On Windows the real host, unless a capture is to be replayed through the stand-in.
+    if (options.captureFile.empty())
+        setup.createHost = [] { return std::unique_ptr<HostApplication>(new ComHostApplication); };
+#endif
 
     Form1Start start = Form1::create(std::move(setup));
     if (!start.form) {
@@ -69,5 +88,11 @@ int main(int argc, char* argv[])
     start.form->show();
     const int status = app.exec();
     // A table that did not reach rwatch.lst ends the run with a failure, whatever closed it.
-    return status != 0 ? status : start.form->exitStatus();
+    const int exitCode = status != 0 ? status : start.form->exitStatus();
+#ifdef _WIN32
+    start.form.reset();
+    if (SUCCEEDED(apartment))
+        CoUninitialize();
+#endif
+    return exitCode;
 }
