@@ -54,6 +54,17 @@ int syncFolder([[maybe_unused]] const QString& folder)
 #endif
 }
 
+// 0 when what was written to the open file fd is on disk; otherwise the errno. A file system
+// that cannot sync (EINVAL) counts as synced; so does every system where there is no such call.
+int syncData([[maybe_unused]] int fd)
+{
+#ifdef Q_OS_UNIX
+    return ::fdatasync(fd) == 0 || errno == EINVAL ? 0 : errno;
+#else
+    return 0;
+#endif
+}
+
 // 0 when the file may be written; otherwise why not.
 int writeDenied(const QString& path)
 {
@@ -138,6 +149,12 @@ StationListSave StationListFile::save(const QByteArray& content) const
         const QString reason = file.errorString();
         file.cancelWriting();
         return failed(reason);
+    }
+    // QSaveFile::commit syncs too but drops the result: a disk that loses the write (EIO)
+    // would pass for a save. Synced here, a failure keeps the old list in place.
+    if (const int error = syncData(file.handle())) {
+        file.cancelWriting();
+        return failed(systemReason(error));
     }
     if (!file.commit())
         return failed(file.errorString());

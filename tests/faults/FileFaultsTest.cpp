@@ -1,0 +1,217 @@
+// rwatch's files going wrong under a real run: a folder the user may not write, the list
+// replaced by a folder or its folder removed while rwatch runs, and a sync the disk fails.
+// Every failed save is told with the system's reason, ends the run with status 1 and leaves
+// the old list where it still can.
+#include "../support/FileContent.h"
+
+#include "RwatchProcess.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace relaywatch;
+
+namespace {
+
+const QByteArray kOldList = "OLD1        \tRLYX,\r\n";
+
+QByteArray listPathText(const QString& folder)
+{
+    return QDir(folder).filePath("rwatch.lst").toLocal8Bit();
+}
+
+// The save failure as rwatch tells it.
+QByteArray saveFailure(const QString& folder, const QByteArray& reason)
+{
+    return "rwatch: cannot save the station list " + listPathText(folder) + ": " + reason + "\n";
+}
+
+// rwatch run as a user who may not write what root made: setpriv as nobody where the runner
+// is root; the runner itself otherwise.
+struct Unprivileged {
+    QStringList prefix; // program and its arguments before rwatch's
+    QString whyNot; // empty when runs can be made
+
+    Unprivileged()
+    {
+        if (::geteuid() != 0)
+            return;
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty()) {
+            whyNot = QStringLiteral("the runner is root and there is no setpriv to drop to nobody");
+            return;
+        }
+        prefix = { setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups" };
+        // The build tree must be open to nobody.
+        const RwatchRun version = run({ "--version" }, {});
+        if (version.exitCode != 0)
+            whyNot = QStringLiteral("rwatch cannot be run as nobody here (%1): the build tree "
+                                    "must be readable and searchable by every user")
+                         .arg(QString::fromLocal8Bit(version.err.trimmed()));
+    }
+
+    RwatchRun run(const QStringList& arguments, RwatchSetup setup) const
+    {
+        if (prefix.isEmpty())
+            return runRwatch(arguments, setup);
+        setup.program = prefix.front();
+        return runRwatch(
+            prefix.mid(1) + QStringList { QStringLiteral(RWATCH_EXECUTABLE) } + arguments, setup);
+    }
+};
+
+// A host settings store naming a program folder: the registration file that start-up writes
+// there once the list is loaded tells the test that loading is done.
+struct HostFolder {
+    QTemporaryDir config;
+    QTemporaryDir program;
+    QString registration() const { return QDir(program.path()).filePath("rwatch.xtr"); }
+
+    void configure(RwatchSetup& setup)
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+        QSettings settings(QStringLiteral("Peak Systems"), QStringLiteral("UI-View32"));
+        settings.setValue(QStringLiteral("UI-View32/Program Folder"), program.path() + '/');
+        settings.sync();
+        setup.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    }
+};
+
+} // namespace
+
+class FileFaultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aFolderTheUserMayNotWrite_data()
+    {
+        QTest::addColumn<bool>("listIsTheUsers");
+        QTest::newRow("list not the user's: the save fails") << false;
+        QTest::newRow("list the user's: written in place") << true;
+    }
+    void aFolderTheUserMayNotWrite()
+    {
+        QFETCH(bool, listIsTheUsers);
+        const Unprivileged user;
+        if (!user.whyNot.isEmpty())
+            QSKIP(qPrintable(user.whyNot));
+        QTemporaryDir data;
+        const QString list = QDir(data.path()).filePath("rwatch.lst");
+        const QString capture = QDir(data.path()).filePath("capture.tnc2");
+        writeTestFile(capture, radioCapture(50));
+        writeTestFile(list, kOldList);
+        QVERIFY(::chmod(QFile::encodeName(capture).constData(), 0644) == 0);
+        QVERIFY(::chmod(QFile::encodeName(list).constData(), listIsTheUsers ? 0666 : 0644) == 0);
+        // Readable and searchable, not writable, by whoever runs rwatch.
+        QVERIFY(::chmod(QFile::encodeName(data.path()).constData(), 0555) == 0);
+
+        const RwatchRun run = user.run(
+            { "--folder", data.path(), "--capture", capture, "--exit-at-end" }, RwatchSetup {});
+        QVERIFY(::chmod(QFile::encodeName(data.path()).constData(), 0755) == 0);
+
+        if (listIsTheUsers) {
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            QVERIFY2(run.err.contains("the folder of " + listPathText(data.path())
+                         + " takes no new files: the station list is written over in place"),
+                run.err.constData());
+            QCOMPARE(
+                fileContent(list), QByteArray("OLD1        \tRLYX,\r\n") + listOfRadioCapture(50));
+        } else {
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.contains(saveFailure(data.path(), "Permission denied")),
+                run.err.constData());
+            QCOMPARE(fileContent(list), kOldList);
+        }
+        QCOMPARE(QDir(data.path()).entryList(QDir::Files),
+            QStringList({ "capture.tnc2", "rwatch.lst" }));
+    }
+
+    // The list loaded, then, before the save at the end, its place changes under rwatch.
+    void theListsPlaceChangesWhileRwatchRuns_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("list replaced by a folder") << "folder" << QByteArray("Is a directory");
+        QTest::newRow("folder removed") << "removed" << QByteArray("No such file or directory");
+    }
+    void theListsPlaceChangesWhileRwatchRuns()
+    {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, reason);
+        QTemporaryDir outside;
+        const QString folder = QDir(outside.path()).filePath("data");
+        QVERIFY(QDir().mkpath(folder));
+        const QString list = QDir(folder).filePath("rwatch.lst");
+        writeTestFile(list, kOldList);
+        HostFolder host;
+        RwatchSetup setup;
+        host.configure(setup);
+
+        QProcess rwatch;
+        rwatch.setProcessEnvironment(setup.environment);
+        rwatch.start(QStringLiteral(RWATCH_EXECUTABLE),
+            { "--folder", folder, "--capture", "-", "--exit-at-end" });
+        QVERIFY(rwatch.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(host.registration()), 30000);
+        rwatch.write(radioCapture(20));
+
+        if (change == QLatin1String("folder")) {
+            QVERIFY(QFile::remove(list));
+            QVERIFY(QDir(folder).mkdir(QStringLiteral("rwatch.lst")));
+        } else {
+            QVERIFY(QDir(folder).removeRecursively());
+        }
+        rwatch.closeWriteChannel();
+        QVERIFY(rwatch.waitForFinished(60000));
+        const QByteArray err = rwatch.readAllStandardError();
+        QCOMPARE(rwatch.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(rwatch.exitCode(), 1);
+        QVERIFY2(err.contains("capture ended"), err.constData());
+        QVERIFY2(err.contains(saveFailure(folder, reason)), err.constData());
+        if (change == QLatin1String("folder")) {
+            QVERIFY(QFileInfo(list).isDir());
+            QVERIFY(QDir(list).isEmpty());
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                QStringList { "rwatch.lst" });
+        } else {
+            // Nothing makes the folder again.
+            QVERIFY(!QFileInfo::exists(folder));
+        }
+    }
+
+    // fsync and fdatasync fail with EIO on the list's files (a preloaded library): the save is
+    // a failure, and the old list stays.
+    void aSyncTheDiskFailsIsAFailedSave()
+    {
+        QTemporaryDir data;
+        const QString list = QDir(data.path()).filePath("rwatch.lst");
+        const QString capture = QDir(data.path()).filePath("capture.tnc2");
+        writeTestFile(capture, radioCapture(30));
+        writeTestFile(list, kOldList);
+        RwatchSetup setup;
+        setup.environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAILING_SYNC));
+        const RwatchRun run
+            = runRwatch({ "--folder", data.path(), "--capture", capture, "--exit-at-end" }, setup);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(
+            run.err.contains(saveFailure(data.path(), "Input/output error")), run.err.constData());
+        QCOMPARE(fileContent(list), kOldList);
+        QCOMPARE(QDir(data.path()).entryList(QDir::Files),
+            QStringList({ "capture.tnc2", "rwatch.lst" }));
+
+        // The same run without the failing library saves.
+        const RwatchRun healthy
+            = runRwatch({ "--folder", data.path(), "--capture", capture, "--exit-at-end" });
+        QVERIFY2(healthy.exitCode == 0, healthy.err.constData());
+        QCOMPARE(fileContent(list), QByteArray("OLD1        \tRLYX,\r\n") + listOfRadioCapture(30));
+    }
+};
+
+QTEST_GUILESS_MAIN(FileFaultsTest)
+#include "FileFaultsTest.moc"
