@@ -13,7 +13,7 @@
 #include <vector>
 
 using namespace relaywatch;
-using namespace relaywatch::bench;
+using relaywatch::testing::allocationCount;
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 using namespace relaywatch;
 using namespace relaywatch::bench;
+using relaywatch::testing::allocationCount;
 
 namespace {
 

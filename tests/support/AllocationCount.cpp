@@ -3,15 +3,15 @@
 #include <cstdlib>
 #include <new>
 
-namespace relaywatch::bench {
+namespace relaywatch::testing {
 
 std::atomic<long long> allocationCount { 0 };
 
-} // namespace relaywatch::bench
+} // namespace relaywatch::testing
 
 void* operator new(std::size_t size)
 {
-    ++relaywatch::bench::allocationCount;
+    ++relaywatch::testing::allocationCount;
     if (void* memory = std::malloc(size ? size : 1))
         return memory;
     throw std::bad_alloc();
