@@ -93,6 +93,25 @@ void BM_PlainReading(benchmark::State& state)
 }
 BENCHMARK(BM_PlainReading)->Unit(benchmark::kMillisecond);
 
+// The de-framing share of the figure below.
+void BM_KissOnly(benchmark::State& state)
+{
+    const std::string_view bytes = stream();
+    std::size_t delivered = 0;
+    for (auto _ : state) {
+        KissDeframer deframer;
+        delivered = 0;
+        for (std::size_t at = 0; at < bytes.size(); at += kReadBytes)
+            deframer.push(bytes.substr(at, kReadBytes),
+                [&](const KissFrame& frame) { delivered += frame.bytes.size() != 0; });
+        benchmark::DoNotOptimize(delivered);
+    }
+    state.counters["frames/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * kFrames), benchmark::Counter::kIsRate);
+    state.SetLabel("de-framing alone");
+}
+BENCHMARK(BM_KissOnly)->Unit(benchmark::kMillisecond);
+
 void BM_KissAndAx25(benchmark::State& state)
 {
     const std::string_view bytes = stream();
