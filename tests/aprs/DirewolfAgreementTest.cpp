@@ -91,13 +91,15 @@ struct DirewolfReading {
     char latitudeLetter = 0, longitudeLetter = 0;
     double latitudeMinutes = 0, longitudeMinutes = 0; // degrees * 60 + minutes, unsigned
     std::optional<std::string> objectName;
-    bool killed = false;
+    std::optional<bool> killed; // not said of objects with weather data
 };
 
 DirewolfReading readBlock(const std::vector<std::string>& block)
 {
-    static const std::regex position(R"(^([NS]) (\d+) (\d+\.\d+), ([EW]) (\d+) (\d+\.\d+))");
-    static const std::regex object(R"re(^(Killed )?(Object|Item), "([^"]*)")re");
+    // A latitude of -0 (south, all digits blanked) comes out as "N 00 -0.0000".
+    static const std::regex position(R"(^([NS]) (\d+) -?(\d+\.\d+), ([EW]) (\d+) -?(\d+\.\d+))");
+    // Also "Weather Report with Object, ..." for an object with weather data.
+    static const std::regex object(R"re((Killed )?(Object|Item), "([^"]*)")re");
     DirewolfReading reading;
     for (const std::string& line : block) {
         std::smatch m;
@@ -109,7 +111,8 @@ DirewolfReading readBlock(const std::vector<std::string>& block)
             reading.longitudeMinutes = std::stod(m[5]) * 60 + std::stod(m[6]);
         } else if (!reading.objectName && std::regex_search(line, m, object)) {
             reading.objectName = m[3];
-            reading.killed = m[1].matched;
+            if (line.find("Weather Report") == std::string::npos)
+                reading.killed = m[1].matched;
         }
     }
     return reading;
@@ -243,7 +246,9 @@ TEST(DirewolfAgreementTest, EveryPacketOfTheCorpus)
             while (!name.empty() && name.back() == ' ')
                 name.pop_back();
             EXPECT_EQ(position.name, name);
-            EXPECT_EQ(position.killed, theirs.killed);
+            if (theirs.killed) {
+                EXPECT_EQ(position.killed, *theirs.killed);
+            }
         } else {
             EXPECT_EQ(position.name, forDirewolf[i].substr(0, forDirewolf[i].find('>')));
             EXPECT_FALSE(position.killed);
