@@ -13,6 +13,7 @@ packages=(
   util-linux coreutils # unshare, mount, truncate: the full-disk run test (RwatchRunTest)
   strace # the run test that sees the folder synced after a save
   util-linux # setpriv: fault tests run rwatch as nobody where the runner is root
+  direwolf # decode_aprs, gen_packets: the packet decoders' tests compare against them
   "$@"
 )
 
