@@ -1,18 +1,25 @@
-// Preloaded into rwatch by the tests: fsync and fdatasync fail with EIO on any file whose name
-// begins with "rwatch.lst", and on files not yet named (O_TMPFILE, as QSaveFile makes the new
-// list before it gives it its name), as a disk that lost the write reports it. Folders and
-// every other file sync.
+// Preloaded into rwatch by the tests: fsync and fdatasync fail with EIO, as a disk that lost
+// the write reports it, on any file whose name begins with "rwatch.lst" and on files not yet
+// named (O_TMPFILE, as QSaveFile makes the new list before it gives it its name). With
+// RELAYWATCH_FAIL_SYNC=folder they fail on folders instead. Everything else syncs.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool isListFile(int fd)
+bool failsSync(int fd)
 {
+    const char* which = std::getenv("RELAYWATCH_FAIL_SYNC");
+    if (which && std::strcmp(which, "folder") == 0) {
+        struct stat status { };
+        return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    }
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char target[PATH_MAX];
@@ -47,7 +54,7 @@ int forward(const char* symbol, int fd)
 
 extern "C" int fsync(int fd)
 {
-    if (isListFile(fd)) {
+    if (failsSync(fd)) {
         errno = EIO;
         return -1;
     }
@@ -56,7 +63,7 @@ extern "C" int fsync(int fd)
 
 extern "C" int fdatasync(int fd)
 {
-    if (isListFile(fd)) {
+    if (failsSync(fd)) {
         errno = EIO;
         return -1;
     }

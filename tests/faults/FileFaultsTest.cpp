@@ -4,7 +4,7 @@
 // the old list where it still can.
 #include "../support/FileContent.h"
 
-#include "RwatchProcess.h"
+#include "../support/RwatchProcess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -185,31 +185,45 @@ private slots:
         }
     }
 
-    // fsync and fdatasync fail with EIO on the list's files (a preloaded library): the save is
-    // a failure, and the old list stays.
+    // fsync and fdatasync fail with EIO (a preloaded library): on the list's files, the save
+    // fails and the old list stays; on the folder, the new list has its name but may not keep
+    // it through a power cut, and the run says so.
+    void aSyncTheDiskFailsIsAFailedSave_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("the list's sync") << "list" << QByteArray("Input/output error");
+        QTest::newRow("the folder's sync")
+            << "folder"
+            << QByteArray("saved, but the folder could not be synced: Input/output error");
+    }
     void aSyncTheDiskFailsIsAFailedSave()
     {
+        QFETCH(QString, failing);
+        QFETCH(QByteArray, reason);
         QTemporaryDir data;
         const QString list = QDir(data.path()).filePath("rwatch.lst");
         const QString capture = QDir(data.path()).filePath("capture.tnc2");
         writeTestFile(capture, radioCapture(30));
         writeTestFile(list, kOldList);
+        const QByteArray newList = QByteArray("OLD1        \tRLYX,\r\n") + listOfRadioCapture(30);
         RwatchSetup setup;
         setup.environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAILING_SYNC));
+        setup.environment.insert(QStringLiteral("RELAYWATCH_FAIL_SYNC"), failing);
         const RwatchRun run
             = runRwatch({ "--folder", data.path(), "--capture", capture, "--exit-at-end" }, setup);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(
-            run.err.contains(saveFailure(data.path(), "Input/output error")), run.err.constData());
-        QCOMPARE(fileContent(list), kOldList);
+        QVERIFY2(run.err.contains(saveFailure(data.path(), reason)), run.err.constData());
+        QCOMPARE(fileContent(list), failing == QLatin1String("list") ? kOldList : newList);
         QCOMPARE(QDir(data.path()).entryList(QDir::Files),
             QStringList({ "capture.tnc2", "rwatch.lst" }));
 
         // The same run without the failing library saves.
+        writeTestFile(list, kOldList);
         const RwatchRun healthy
             = runRwatch({ "--folder", data.path(), "--capture", capture, "--exit-at-end" });
         QVERIFY2(healthy.exitCode == 0, healthy.err.constData());
-        QCOMPARE(fileContent(list), QByteArray("OLD1        \tRLYX,\r\n") + listOfRadioCapture(30));
+        QCOMPARE(fileContent(list), newList);
     }
 };
 
