@@ -7,14 +7,14 @@ namespace relaywatch {
 
 namespace {
 
-    constexpr double kPi = 3.14159265358979323846;
-    constexpr double kPoleMinutes = 90 * 60;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kPoleMinutes = 90 * 60;
 
-    // Near the poles the cosine goes to zero; keep longitudes visible.
-    double longitudeFactor(double latitudeMinutes)
-    {
-        return std::max(0.05, std::cos(latitudeMinutes / 60.0 * kPi / 180.0));
-    }
+// Near the poles the cosine goes to zero; keep longitudes visible.
+double longitudeFactor(double latitudeMinutes)
+{
+    return std::max(0.05, std::cos(latitudeMinutes / 60.0 * kPi / 180.0));
+}
 
 } // namespace
 
