@@ -19,9 +19,9 @@ void CaptureDecoder::finish()
     take(m_lines);
 }
 
-CapturedPacket CaptureDecoder::takePacket()
+HeardPacket CaptureDecoder::takePacket()
 {
-    CapturedPacket packet = std::move(m_packets.front());
+    HeardPacket packet = std::move(m_packets.front());
     m_packets.pop_front();
     return packet;
 }
@@ -34,12 +34,11 @@ std::string CaptureDecoder::summary() const
 
 void CaptureDecoder::take(std::vector<std::string>& lines)
 {
-    for (const auto& line : lines) {
-        Tnc2Line parsed = parseTnc2Line(line);
-        switch (parsed.kind) {
+    for (auto& line : lines) {
+        switch (splitTnc2Line(line).kind) {
         case Tnc2LineKind::Packet:
             ++m_counts.packets;
-            m_packets.push_back({ std::move(parsed.callsign), std::move(parsed.header) });
+            m_packets.push_back({ std::move(line), HeardPacket::Path::Internet, 1 });
             break;
         case Tnc2LineKind::Empty:
             ++m_counts.empty;

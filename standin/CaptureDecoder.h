@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeardPacket.h"
 #include "LineSplitter.h"
 #include "Tnc2Line.h"
 
@@ -11,12 +12,6 @@
 #include <vector>
 
 namespace relaywatch {
-
-// One packet of a capture, as the host reports it.
-struct CapturedPacket {
-    std::string callsign;
-    std::string header;
-};
 
 // What a capture held so far.
 struct CaptureCounts {
@@ -32,13 +27,12 @@ struct CaptureCounts {
     // Every line that gave no packet.
     std::uint64_t skipped() const
     {
-        return empty + comments + noColon + noSourceMark + emptySource + controlInAddress
-            + tooLong;
+        return empty + comments + noColon + noSourceMark + emptySource + controlInAddress + tooLong;
     }
 };
 
-// Turns the bytes of a TNC2 monitor capture into packets: splits lines, parses each, queues the
-// packets in input order and counts what was skipped. Any bytes are accepted.
+// Turns the bytes of a TNC2 monitor capture into heard packets: splits lines, checks each,
+// queues the packets in input order and counts what was skipped. Any bytes are accepted.
 class CaptureDecoder {
 public:
     explicit CaptureDecoder(std::size_t maxLineLength = LineSplitter::kDefaultMaxLineLength);
@@ -51,7 +45,7 @@ public:
     bool hasPacket() const { return !m_packets.empty(); }
     std::size_t queuedPackets() const { return m_packets.size(); }
     // Removes and returns the oldest queued packet. REQUIRES: hasPacket().
-    CapturedPacket takePacket();
+    HeardPacket takePacket();
 
     const CaptureCounts& counts() const { return m_counts; }
     // "N packets, M lines skipped".
@@ -62,7 +56,7 @@ private:
 
     LineSplitter m_splitter;
     std::vector<std::string> m_lines; // reused between feeds
-    std::deque<CapturedPacket> m_packets;
+    std::deque<HeardPacket> m_packets;
     CaptureCounts m_counts;
 };
 

@@ -1,29 +1,16 @@
 #include "StandinHost.h"
 
-#include "CaptureReader.h"
+#include "CaptureFeed.h"
+#include "HostHeader.h"
 #include "StandinMap.h"
 #include "StandinStation.h"
 
 #include <QPointer>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <unistd.h>
 
 namespace relaywatch {
-
-namespace {
-
-// Milliseconds between deliveries at a pace: one packet per tick up to 1000 a second.
-int tickInterval(double pace)
-{
-    if (pace <= 0)
-        return 0;
-    return static_cast<int>(std::clamp(std::lround(1000.0 / pace), 1L, 100L));
-}
-
-} // namespace
 
 std::unique_ptr<HostApplication> createStandinHost(const StandinOptions& options)
 {
@@ -31,27 +18,32 @@ std::unique_ptr<HostApplication> createStandinHost(const StandinOptions& options
 }
 
 StandinHost::StandinHost(const StandinOptions& options)
-    : m_pace(options.pace > 0 && std::isfinite(options.pace) ? options.pace : 0)
-    , m_exitAtEnd(options.exitAtEnd)
+    : m_exitAtEnd(options.exitAtEnd)
     , m_admit(options.admit.begin(), options.admit.end())
     , m_map(std::make_unique<StandinMap>())
 {
-    if (options.captureFile == "-")
-        m_reader = std::make_unique<CaptureReader>(STDIN_FILENO, false, "standard input");
-    else if (!options.captureFile.empty())
-        m_reader = CaptureReader::openFile(options.captureFile);
-
     m_tick.setSingleShot(true);
-    m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, &StandinHost::onTick);
-    if (m_reader) {
-        connect(m_reader.get(), &CaptureReader::chunkRead, this, &StandinHost::onChunk);
-        connect(m_reader.get(), &CaptureReader::ended, this, &StandinHost::onInputEnded);
-        m_reader->setReading(true);
+    if (!options.captureFile.empty()) {
+        auto capture = std::make_unique<CaptureFeed>(*this, options.captureFile, options.pace);
+        m_capture = capture.get();
+        addFeed(std::move(capture));
     }
 }
 
 StandinHost::~StandinHost() = default;
+
+void StandinHost::addFeed(std::unique_ptr<Feed> feed)
+{
+    auto slot = std::make_unique<FeedSlot>();
+    slot->feed = std::move(feed);
+    Feed* started = slot->feed.get();
+    if (started->canWait())
+        started->setPaused(!beaconsFlow());
+    m_feeds.push_back(std::move(slot));
+    QMetaObject::invokeMethod(
+        started, [started] { started->start(); }, Qt::QueuedConnection);
+}
 
 void StandinHost::ShowMap()
 {
@@ -65,12 +57,8 @@ HostMap& StandinHost::Map()
 
 void StandinHost::BeaconNotify(bool enabled)
 {
-    if (enabled && !m_notify) {
-        // Time spent switched off earns no burst.
-        m_credit = 1;
-        m_paceClock.start();
-    }
     m_notify = enabled;
+    updatePauses();
     schedule();
 }
 
@@ -79,23 +67,55 @@ void StandinHost::connectEvents(HostApplicationEvents* sink)
     m_sink = sink;
     if (!sink)
         m_tick.stop();
+    updatePauses();
     schedule();
 }
 
-void StandinHost::onChunk(const QByteArray& bytes)
+void StandinHost::packetHeard(Feed& feed, HeardPacket&& packet)
 {
-    m_decoder.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    updateReading();
+    const Tnc2Split split = splitTnc2Line(packet.tnc2);
+    if (split.kind != Tnc2LineKind::Packet)
+        return;
+    FeedSlot& slot = slotOf(feed);
+    ++slot.pending;
+    m_pending.push_back({ std::move(packet), &slot, split.mark, split.colon });
+    updatePauses();
     schedule();
 }
 
-void StandinHost::onInputEnded()
+void StandinHost::feedStateChanged(Feed& feed)
 {
-    m_decoder.finish();
-    m_inputEnded = true;
-    if (!m_reader->errorString().isEmpty())
-        std::fprintf(stderr, "rwatch: %s\n", qPrintable(m_reader->errorString()));
+    std::fprintf(stderr, "rwatch: %s: %s\n", qPrintable(feed.name()), qPrintable(feed.stateText()));
+}
+
+void StandinHost::feedEnded(Feed& feed)
+{
+    slotOf(feed).ended = true;
     schedule();
+}
+
+const CaptureCounts& StandinHost::captureCounts() const
+{
+    static const CaptureCounts none;
+    return m_capture ? m_capture->counts() : none;
+}
+
+bool StandinHost::captureFinished() const
+{
+    if (m_feeds.empty() || !m_pending.empty())
+        return false;
+    return std::all_of(
+        m_feeds.begin(), m_feeds.end(), [](const auto& slot) { return slot->ended; });
+}
+
+StandinHost::FeedSlot& StandinHost::slotOf(Feed& feed)
+{
+    for (auto& slot : m_feeds) {
+        if (slot->feed.get() == &feed)
+            return *slot;
+    }
+    // A feed reports only to the host that owns it.
+    std::abort();
 }
 
 void StandinHost::onTick()
@@ -104,7 +124,7 @@ void StandinHost::onTick()
         return; // the outer delivery schedules again when it is done
     if (!deliverBeacons())
         return;
-    if (!finishCapture())
+    if (!finishFeeds())
         return;
     schedule();
 }
@@ -114,20 +134,19 @@ bool StandinHost::deliverBeacons()
 {
     if (!beaconsFlow())
         return true;
-    std::uint64_t budget = kBatchSize;
-    if (m_pace > 0) {
-        const double capacity
-            = std::clamp(m_pace * tickInterval(m_pace) / 1000.0, 1.0, double(kBatchSize));
-        m_credit = std::min(capacity, m_credit + m_pace * m_paceClock.restart() / 1000.0);
-        budget = static_cast<std::uint64_t>(m_credit);
-    }
-
     QPointer<StandinHost> alive(this);
     m_delivering = true;
-    std::uint64_t sent = 0;
-    while (sent < budget && m_decoder.hasPacket() && beaconsFlow()) {
-        const CapturedPacket packet = m_decoder.takePacket();
-        StandinStation station(packet, admitFor(packet.callsign));
+    int sent = 0;
+    while (sent < kBatchSize && !m_pending.empty() && beaconsFlow()) {
+        Pending beacon = std::move(m_pending.front());
+        m_pending.pop_front();
+        --beacon.slot->pending;
+        const std::string& tnc2 = beacon.packet.tnc2;
+        const std::string callsign = tnc2.substr(0, beacon.mark);
+        const std::string header
+            = hostHeader(tnc2, { Tnc2LineKind::Packet, beacon.mark, beacon.colon },
+                beacon.packet.path, beacon.packet.port);
+        StandinStation station(callsign, header, admitFor(callsign));
         ++m_delivered;
         ++sent;
         m_sink->NotifyBeaconData(station);
@@ -135,22 +154,21 @@ bool StandinHost::deliverBeacons()
             return false;
     }
     m_delivering = false;
-    if (m_pace > 0)
-        m_credit -= static_cast<double>(sent);
-    updateReading();
+    updatePauses();
     return true;
 }
 
 // Returns false when the add-on destroyed the host from inside a handler.
-bool StandinHost::finishCapture()
+bool StandinHost::finishFeeds()
 {
-    if (!captureFinished())
-        return true;
-    if (!m_summaryPrinted) {
-        m_summaryPrinted = true;
-        std::fprintf(stderr, "rwatch: capture ended: %s\n", m_decoder.summary().c_str());
+    for (auto& slot : m_feeds) {
+        if (slot->ended && slot->pending == 0 && !slot->reported) {
+            slot->reported = true;
+            std::fprintf(stderr, "rwatch: %s ended: %s\n", qPrintable(slot->feed->name()),
+                qPrintable(slot->feed->stateText()));
+        }
     }
-    if (m_exitAtEnd && m_sink && !m_closingRaised) {
+    if (captureFinished() && m_exitAtEnd && m_sink && !m_closingRaised) {
         m_closingRaised = true;
         QPointer<StandinHost> alive(this);
         m_sink->UIView32IsClosing();
@@ -163,19 +181,22 @@ void StandinHost::schedule()
 {
     if (m_tick.isActive() || m_delivering)
         return;
-    const bool beaconsWait = beaconsFlow() && m_decoder.hasPacket();
-    const bool endWaits
-        = captureFinished() && (!m_summaryPrinted || (m_exitAtEnd && m_sink && !m_closingRaised));
-    if (beaconsWait)
-        m_tick.start(tickInterval(m_pace));
-    else if (endWaits)
+    const bool beaconsWait = beaconsFlow() && !m_pending.empty();
+    bool endWaits = captureFinished() && m_exitAtEnd && m_sink && !m_closingRaised;
+    for (const auto& slot : m_feeds)
+        endWaits = endWaits || (slot->ended && slot->pending == 0 && !slot->reported);
+    if (beaconsWait || endWaits)
         m_tick.start(0);
 }
 
-void StandinHost::updateReading()
+void StandinHost::updatePauses()
 {
-    if (m_reader && !m_inputEnded)
-        m_reader->setReading(m_decoder.queuedPackets() < kQueueLimit);
+    // A waiting feed hands on a batch at a time, and nothing while beacons cannot flow.
+    const bool pause = !beaconsFlow() || m_pending.size() >= std::size_t(kBatchSize);
+    for (auto& slot : m_feeds) {
+        if (slot->feed->canWait())
+            slot->feed->setPaused(pause);
+    }
 }
 
 std::int32_t StandinHost::admitFor(const std::string& callsign) const

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "CaptureDecoder.h"
+#include "Feed.h"
 #include "HostApplication.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -15,84 +16,100 @@
 
 namespace relaywatch {
 
-class CaptureReader;
+class CaptureFeed;
 class StandinMap;
 
 // How the stand-in host is fed.
 struct StandinOptions {
-    // TNC2 monitor capture to replay; "-" reads standard input; empty means no feed.
+    // TNC2 monitor capture to replay; "-" reads standard input; empty means no capture.
     std::string captureFile;
     // Packets per second; 0 delivers them as fast as the add-on takes them.
     double pace = 0;
-    // When the capture ends, raise UIView32IsClosing.
+    // When every feed has ended, raise UIView32IsClosing.
     bool exitAtEnd = false;
     // Call signs whose beacons the host admits (Admit non-zero).
     std::vector<std::string> admit;
 };
 
-// Creates the stand-in host: a HostApplication whose beacons come from the capture and whose
+// Creates the stand-in host: a HostApplication whose beacons come from its feeds and whose
 // map is a window of its own. Needs a running QApplication. Throws HostCallFailed when the
 // capture cannot be opened.
 std::unique_ptr<HostApplication> createStandinHost(const StandinOptions& options);
 
-// The stand-in host. Every event comes from the event loop, never from inside a call of the
-// add-on: one NotifyBeaconData per packet in capture order, only while BeaconNotify is true
-// and events are connected (until then beacons wait; none is dropped), at most kBatchSize per
-// event-loop turn. When the capture has ended and every packet was delivered it prints a
-// summary to stderr and, with exitAtEnd, raises UIView32IsClosing once.
-class StandinHost final : public QObject, public HostApplication {
+// The stand-in host. It owns any number of feeds and turns what they hear into beacons.
+// Every event comes from the event loop, never from inside a call of the add-on: one
+// NotifyBeaconData per packet in the order heard, only while BeaconNotify is true and events
+// are connected, at most kBatchSize per event-loop turn. Until then beacons wait: a feed that
+// can wait (a capture) is paused and loses nothing; a live feed's beacons are held. When
+// every feed has ended and every packet was delivered, it prints each feed's summary to
+// stderr and, with exitAtEnd, raises UIView32IsClosing once.
+class StandinHost final : public QObject, public HostApplication, public FeedListener {
     Q_OBJECT
 public:
     static constexpr int kBatchSize = 256;
-    // Reading pauses while this many packets wait, so a held capture costs bounded memory.
-    static constexpr std::size_t kQueueLimit = 4096;
 
-    // Opens the capture. Throws HostCallFailed when it cannot be opened.
+    // Opens the capture, if one is given. Throws HostCallFailed when it cannot be opened.
     explicit StandinHost(const StandinOptions& options);
     ~StandinHost() override;
+
+    // Takes a feed built with this host as its listener; it starts from the event loop.
+    void addFeed(std::unique_ptr<Feed> feed);
 
     void ShowMap() override;
     HostMap& Map() override;
     void BeaconNotify(bool enabled) override;
     void connectEvents(HostApplicationEvents* sink) override;
 
+    void packetHeard(Feed& feed, HeardPacket&& packet) override;
+    void feedStateChanged(Feed& feed) override;
+    void feedEnded(Feed& feed) override;
+
     // The map window behind Map().
     StandinMap& mapWindow() { return *m_map; }
-    // What the capture held so far.
-    const CaptureCounts& captureCounts() const { return m_decoder.counts(); }
+    // What the capture held so far (all zero without a capture).
+    const CaptureCounts& captureCounts() const;
     // Beacons handed to the add-on so far.
     std::uint64_t deliveredBeacons() const { return m_delivered; }
-    // True once the input ended and every packet was delivered.
-    bool captureFinished() const { return m_inputEnded && !m_decoder.hasPacket(); }
+    // Beacons heard and not yet delivered.
+    std::size_t waitingBeacons() const { return m_pending.size(); }
+    // True once there are feeds, every one has ended and every packet was delivered.
+    bool captureFinished() const;
 
 private:
-    void onChunk(const QByteArray& bytes);
-    void onInputEnded();
+    struct FeedSlot {
+        std::unique_ptr<Feed> feed;
+        std::size_t pending = 0; // packets of this feed not yet delivered
+        bool ended = false;
+        bool reported = false; // its summary was printed
+    };
+    struct Pending {
+        HeardPacket packet;
+        FeedSlot* slot;
+        std::size_t mark;
+        std::size_t colon;
+    };
+
+    FeedSlot& slotOf(Feed& feed);
     void onTick();
     bool deliverBeacons();
-    bool finishCapture();
+    bool finishFeeds();
     void schedule();
-    void updateReading();
+    void updatePauses();
     bool beaconsFlow() const { return m_notify && m_sink != nullptr; }
     std::int32_t admitFor(const std::string& callsign) const;
 
-    const double m_pace;
     const bool m_exitAtEnd;
     const std::unordered_set<std::string> m_admit;
     std::unique_ptr<StandinMap> m_map;
-    std::unique_ptr<CaptureReader> m_reader;
-    CaptureDecoder m_decoder;
+    std::vector<std::unique_ptr<FeedSlot>> m_feeds;
+    CaptureFeed* m_capture = nullptr;
+    std::deque<Pending> m_pending;
     HostApplicationEvents* m_sink = nullptr;
     bool m_notify = false;
-    bool m_inputEnded = false;
-    bool m_summaryPrinted = false;
     bool m_closingRaised = false;
     bool m_delivering = false; // a handler may spin a nested event loop
     std::uint64_t m_delivered = 0;
     QTimer m_tick;
-    // Token bucket for a pace: credit in packets, refilled from the clock.
-    QElapsedTimer m_paceClock;
-    double m_credit = 0;
 };
 
 } // namespace relaywatch

@@ -6,19 +6,19 @@ namespace relaywatch {
 
 namespace {
 
-// No AX.25 or APRS-IS address holds one, and a tab or line end in a call sign or relay name
-// would split the station's row in the list file.
-bool isControlByte(char byte)
-{
-    const auto code = static_cast<unsigned char>(byte);
-    return code < 0x20 || code == 0x7F;
-}
+    // No AX.25 or APRS-IS address holds one, and a tab or line end in a call sign or relay name
+    // would split the station's row in the list file.
+    bool isControlByte(char byte)
+    {
+        const auto code = static_cast<unsigned char>(byte);
+        return code < 0x20 || code == 0x7F;
+    }
 
 } // namespace
 
-Tnc2Line parseTnc2Line(std::string_view line)
+Tnc2Split splitTnc2Line(std::string_view line)
 {
-    Tnc2Line result;
+    Tnc2Split result;
     if (line.empty()) {
         result.kind = Tnc2LineKind::Empty;
         return result;
@@ -47,8 +47,20 @@ Tnc2Line parseTnc2Line(std::string_view line)
         return result;
     }
     result.kind = Tnc2LineKind::Packet;
-    result.callsign.assign(line.substr(0, mark));
-    result.header.assign(line.substr(0, colon + 1));
+    result.mark = mark;
+    result.colon = colon;
+    return result;
+}
+
+Tnc2Line parseTnc2Line(std::string_view line)
+{
+    const Tnc2Split split = splitTnc2Line(line);
+    Tnc2Line result;
+    result.kind = split.kind;
+    if (split.kind != Tnc2LineKind::Packet)
+        return result;
+    result.callsign.assign(line.substr(0, split.mark));
+    result.header.assign(line.substr(0, split.colon + 1));
     return result;
 }
 

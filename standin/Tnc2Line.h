@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,18 @@ struct Tnc2Line {
     // The line up to and including its first ":". Empty unless kind is Packet.
     std::string header;
 };
+
+// Where a monitor line's parts end, found without copying a byte.
+struct Tnc2Split {
+    Tnc2LineKind kind = Tnc2LineKind::Empty;
+    // Offset of the first ">" (the end of the source call) and of the first ":" (the end of
+    // the address part). Meaningful only when kind is Packet.
+    std::size_t mark = 0;
+    std::size_t colon = 0;
+};
+
+// Checks one monitor line without its line end; any bytes and any length are accepted.
+Tnc2Split splitTnc2Line(std::string_view line);
 
 // Reads one monitor line without its line end. Bytes are kept exactly as they are; any bytes
 // and any length are accepted, a line that is not a packet comes back with the reason.

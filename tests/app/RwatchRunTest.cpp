@@ -55,7 +55,7 @@ private slots:
             kData + "e2e-capture.tnc2", "--admit", "TEST5", "--exit-at-end" });
         QVERIFY2(run.exitCode == 0, run.err.constData());
         QCOMPARE(fileContent(list), fileContent(kData + "e2e-expected.lst"));
-        QVERIFY(run.err.contains("capture ended"));
+        QVERIFY(run.err.contains("\" ended: "));
         // Logging is off at every start: no header log appears.
         QVERIFY(!QFile::exists(QDir(folder.path()).filePath("rwatch.log")));
     }
@@ -68,7 +68,7 @@ private slots:
             { "--folder", folder.path(), "--capture", kData + "e2e-capture.tnc2" });
         QByteArray err;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (err += rwatch.readAllStandardError()).contains("capture ended"), 30000);
+            (err += rwatch.readAllStandardError()).contains("\" ended: "), 30000);
         rwatch.terminate();
         QVERIFY(rwatch.waitForFinished(30000));
         QCOMPARE(rwatch.exitStatus(), QProcess::NormalExit);

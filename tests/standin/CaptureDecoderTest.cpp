@@ -13,7 +13,7 @@ std::vector<std::string> takeCallsigns(CaptureDecoder& decoder)
 {
     std::vector<std::string> calls;
     while (decoder.hasPacket())
-        calls.push_back(decoder.takePacket().callsign);
+        calls.push_back(parseTnc2Line(decoder.takePacket().tnc2).callsign);
     return calls;
 }
 
@@ -29,9 +29,8 @@ TEST(CaptureDecoderTest, QueuesPacketsInOrderAndCountsTheRest)
     EXPECT_FALSE(decoder.hasPacket());
     decoder.finish();
     ASSERT_TRUE(decoder.hasPacket());
-    const CapturedPacket last = decoder.takePacket();
-    EXPECT_EQ(last.callsign, "TEST4");
-    EXPECT_EQ(last.header, "TEST4>APRS:");
+    const HeardPacket last = decoder.takePacket();
+    EXPECT_EQ(last.tnc2, "TEST4>APRS:c");
 
     const CaptureCounts& counts = decoder.counts();
     EXPECT_EQ(counts.packets, 3u);

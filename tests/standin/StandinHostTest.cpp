@@ -1,5 +1,7 @@
 #include "StandinHost.h"
 
+#include "CaptureFeed.h"
+
 #include "BeaconIntake.h"
 #include "HostErrors.h"
 #include "StationReports.h"
@@ -131,6 +133,7 @@ private slots:
     void disconnectedHostRaisesNothing();
     void openFailureThrows();
     void factoryGivesAWorkingHost();
+    void ownsSeveralFeeds();
 };
 
 void StandinHostTest::replaysCaptureIntoTheTable()
@@ -397,6 +400,34 @@ void StandinHostTest::factoryGivesAWorkingHost()
     host->BeaconNotify(true);
     QTRY_COMPARE(sink->closing, 1);
     QCOMPARE(sink->calls(), kCaptureCalls);
+}
+
+void StandinHostTest::ownsSeveralFeeds()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string second = dir.filePath("second.tnc2").toStdString();
+    {
+        FILE* file = std::fopen(second.c_str(), "wb");
+        QVERIFY(file);
+        std::fputs("OTHER1>APRS,RLY9*,qAR,GATE9:x\nOTHER2>APRS,RLY9*,qAR,GATE9:y\n", file);
+        std::fclose(file);
+    }
+    auto sink = std::make_unique<AddonSink>();
+    auto host = makeHost({ kCapture, 0, true, {} });
+    host->addFeed(std::make_unique<CaptureFeed>(*host, second, 0));
+    host->connectEvents(sink.get());
+    host->BeaconNotify(true);
+    QTRY_COMPARE(sink->closing, 1);
+    // Closing waits for the last feed; each feed's packets keep their order.
+    QCOMPARE(sink->deliveredAtClosing, kCaptureCalls.size() + 2);
+    std::vector<std::string> fromFirst;
+    std::vector<std::string> fromSecond;
+    for (const auto& call : sink->calls())
+        (call.rfind("OTHER", 0) == 0 ? fromSecond : fromFirst).push_back(call);
+    QCOMPARE(fromFirst, kCaptureCalls);
+    QCOMPARE(fromSecond, (std::vector<std::string> { "OTHER1", "OTHER2" }));
+    QVERIFY(host->captureFinished());
 }
 
 QTEST_MAIN(StandinHostTest)
