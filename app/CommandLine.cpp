@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "LiveFeedCommandLine.h"
+
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
@@ -36,7 +38,8 @@ QString captureProblem(const QString& path)
 
 } // namespace
 
-CommandLineResult parseCommandLine(const QStringList& arguments)
+CommandLineResult parseCommandLine(
+    const QStringList& arguments, const QProcessEnvironment& environment)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -65,6 +68,7 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
         QStringLiteral("Records beacons of <call> whatever their path (repeatable)."),
         QStringLiteral("call"));
     parser.addOptions({ help, version, folder, capture, pace, exitAtEnd, admit });
+    addLiveFeedOptions(parser);
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -121,6 +125,10 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
             return failure(QStringLiteral("--admit needs a call sign"));
         options.admit.push_back(call.toLocal8Bit().toStdString());
     }
+
+    if (const QString problem = readLiveFeedOptions(parser, environment, options.live);
+        !problem.isEmpty())
+        return failure(problem);
     return result;
 }
 

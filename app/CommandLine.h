@@ -1,5 +1,8 @@
 #pragma once
 
+#include "LiveFeedOptions.h"
+
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +23,8 @@ struct RwatchOptions {
     bool exitAtEnd = false;
     // Call signs whose beacons the host admits.
     std::vector<std::string> admit;
+    // APRS-IS servers and KISS TNCs.
+    LiveFeedOptions live = {};
 };
 
 // What the command line asks for: run with options, or print message and exit with exitCode
@@ -34,6 +39,8 @@ struct CommandLineResult {
 
 // Parses rwatch's arguments (arguments[0] is the program). Checks that --folder names an
 // existing folder, that the capture file can be read and that --pace is a number >= 0.
-CommandLineResult parseCommandLine(const QStringList& arguments);
+// The APRS-IS passcode comes from environment (RWATCH_PASSCODE) or a file, never from arguments.
+CommandLineResult parseCommandLine(const QStringList& arguments,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 } // namespace relaywatch

@@ -44,6 +44,7 @@ int main(int argc, char* argv[])
         feed.pace = options.pace;
         feed.exitAtEnd = options.exitAtEnd;
         feed.admit = options.admit;
+        feed.live = options.live;
         return createStandinHost(feed);
     };
 

@@ -1,6 +1,7 @@
 #include "StandinHost.h"
 
 #include "CaptureFeed.h"
+#include "LiveFeeds.h"
 #include "HostHeader.h"
 #include "StandinMap.h"
 #include "StandinStation.h"
@@ -14,13 +15,16 @@ namespace relaywatch {
 
 std::unique_ptr<HostApplication> createStandinHost(const StandinOptions& options)
 {
-    return std::make_unique<StandinHost>(options);
+    auto host = std::make_unique<StandinHost>(options);
+    addLiveFeeds(*host, options.live);
+    return host;
 }
 
 StandinHost::StandinHost(const StandinOptions& options)
     : m_exitAtEnd(options.exitAtEnd)
     , m_admit(options.admit.begin(), options.admit.end())
     , m_map(std::make_unique<StandinMap>())
+    , m_reporter(stderr, [this](const QString& text) { m_map->showFeedStates(text); })
 {
     m_tick.setSingleShot(true);
     connect(&m_tick, &QTimer::timeout, this, &StandinHost::onTick);
@@ -31,7 +35,11 @@ StandinHost::StandinHost(const StandinOptions& options)
     }
 }
 
-StandinHost::~StandinHost() = default;
+StandinHost::~StandinHost()
+{
+    // The last word of every feed, for a user reading the terminal after the end.
+    m_reporter.flush();
+}
 
 void StandinHost::addFeed(std::unique_ptr<Feed> feed)
 {
@@ -85,7 +93,7 @@ void StandinHost::packetHeard(Feed& feed, HeardPacket&& packet)
 
 void StandinHost::feedStateChanged(Feed& feed)
 {
-    std::fprintf(stderr, "rwatch: %s: %s\n", qPrintable(feed.name()), qPrintable(feed.stateText()));
+    m_reporter.stateChanged(feed);
 }
 
 void StandinHost::feedEnded(Feed& feed)

@@ -2,7 +2,9 @@
 
 #include "CaptureDecoder.h"
 #include "Feed.h"
+#include "FeedStateReporter.h"
 #include "HostApplication.h"
+#include "LiveFeedOptions.h"
 
 #include <QObject>
 #include <QTimer>
@@ -29,6 +31,8 @@ struct StandinOptions {
     bool exitAtEnd = false;
     // Call signs whose beacons the host admits (Admit non-zero).
     std::vector<std::string> admit;
+    // APRS-IS servers and KISS TNCs to hear, all at once.
+    LiveFeedOptions live = {};
 };
 
 // Creates the stand-in host: a HostApplication whose beacons come from its feeds and whose
@@ -110,6 +114,7 @@ private:
     bool m_delivering = false; // a handler may spin a nested event loop
     std::uint64_t m_delivered = 0;
     QTimer m_tick;
+    FeedStateReporter m_reporter;
 };
 
 } // namespace relaywatch

@@ -3,6 +3,7 @@
 #include "MapGrid.h"
 
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -59,6 +60,14 @@ StandinMap::StandinMap(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
     m_projection.setViewport(width(), height());
+
+    // The status bar: how every feed is doing.
+    m_feedStatus = new QLabel(this);
+    m_feedStatus->setObjectName(QStringLiteral("feedStatus"));
+    m_feedStatus->setAutoFillBackground(true);
+    m_feedStatus->setContentsMargins(4, 2, 4, 2);
+    m_feedStatus->setTextFormat(Qt::PlainText);
+    m_feedStatus->hide();
 
     m_viewChanged.setSingleShot(true);
     m_viewChanged.setInterval(kSettleMs);
@@ -259,8 +268,28 @@ void StandinMap::paintLabel(QPainter& painter, const MapText& label) const
     painter.drawText(origin, text);
 }
 
+void StandinMap::showFeedStates(const QString& text)
+{
+    m_feedStatus->setText(text);
+    m_feedStatus->setToolTip(text);
+    m_feedStatus->setVisible(!text.isEmpty());
+    placeFeedStatus();
+}
+
+QString StandinMap::feedStates() const
+{
+    return m_feedStatus->text();
+}
+
+void StandinMap::placeFeedStatus()
+{
+    const int height = m_feedStatus->sizeHint().height();
+    m_feedStatus->setGeometry(0, this->height() - height, width(), height);
+}
+
 void StandinMap::resizeEvent(QResizeEvent* event)
 {
+    placeFeedStatus();
     // Keep the map point at the centre where it was.
     const MapPosition centre = m_projection.centre();
     m_projection.setViewport(width(), height());

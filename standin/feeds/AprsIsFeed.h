@@ -9,9 +9,6 @@
 
 namespace relaywatch {
 
-// Where the passcode came from, for the state text; the passcode itself is never shown.
-enum class PasscodeSource { None, Environment, File };
-
 struct AprsIsSettings {
     HostPort server;
     AprsIsLogin login;

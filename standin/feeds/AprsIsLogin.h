@@ -6,6 +6,9 @@
 
 namespace relaywatch {
 
+// Where the passcode came from, for the state text; the passcode itself is never shown.
+enum class PasscodeSource { None, Environment, File };
+
 // What the APRS-IS login needs. The passcode is a secret: it goes into the login line and
 // nowhere else.
 struct AprsIsLogin {
