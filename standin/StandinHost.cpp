@@ -1,8 +1,8 @@
 #include "StandinHost.h"
 
 #include "CaptureFeed.h"
-#include "LiveFeeds.h"
 #include "HostHeader.h"
+#include "LiveFeeds.h"
 #include "StandinMap.h"
 #include "StandinStation.h"
 

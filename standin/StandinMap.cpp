@@ -17,36 +17,36 @@ namespace relaywatch {
 
 namespace {
 
-const QColor kBackground(0x1c, 0x26, 0x30);
-const QColor kGridLine(0x34, 0x44, 0x52);
-const QColor kGridText(0x8c, 0x9c, 0xaa);
-const QColor kHalo(0x0a, 0x10, 0x16);
-constexpr double kMarkerRadius = 3;
-constexpr double kLabelGap = 5; // from the marker to the text
-constexpr double kGridSpacing = 70; // least pixels between grid lines
-constexpr double kWheelStep = 1.25; // zoom per wheel notch
+    const QColor kBackground(0x1c, 0x26, 0x30);
+    const QColor kGridLine(0x34, 0x44, 0x52);
+    const QColor kGridText(0x8c, 0x9c, 0xaa);
+    const QColor kHalo(0x0a, 0x10, 0x16);
+    constexpr double kMarkerRadius = 3;
+    constexpr double kLabelGap = 5; // from the marker to the text
+    constexpr double kGridSpacing = 70; // least pixels between grid lines
+    constexpr double kWheelStep = 1.25; // zoom per wheel notch
 
-bool finite(float a, float b)
-{
-    return std::isfinite(a) && std::isfinite(b);
-}
-
-// Windows pen styles: PS_DASH 1, PS_DOT 2, PS_DASHDOT 3, PS_DASHDOTDOT 4; the rest solid.
-Qt::PenStyle penStyle(std::int32_t style)
-{
-    switch (style) {
-    case 1:
-        return Qt::DashLine;
-    case 2:
-        return Qt::DotLine;
-    case 3:
-        return Qt::DashDotLine;
-    case 4:
-        return Qt::DashDotDotLine;
-    default:
-        return Qt::SolidLine;
+    bool finite(float a, float b)
+    {
+        return std::isfinite(a) && std::isfinite(b);
     }
-}
+
+    // Windows pen styles: PS_DASH 1, PS_DOT 2, PS_DASHDOT 3, PS_DASHDOTDOT 4; the rest solid.
+    Qt::PenStyle penStyle(std::int32_t style)
+    {
+        switch (style) {
+        case 1:
+            return Qt::DashLine;
+        case 2:
+            return Qt::DotLine;
+        case 3:
+            return Qt::DashDotLine;
+        case 4:
+            return Qt::DashDotDotLine;
+        default:
+            return Qt::SolidLine;
+        }
+    }
 
 } // namespace
 

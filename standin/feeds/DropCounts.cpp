@@ -2,7 +2,7 @@
 
 namespace relaywatch {
 
-void DropCounts::add(const char* reason, std::uint64_t count)
+void DropCounts::add(std::string_view reason, std::uint64_t count)
 {
     if (count == 0)
         return;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -10,8 +11,8 @@ namespace relaywatch {
 // How many lines or frames a feed dropped, by reason, in the order the reasons first came up.
 class DropCounts {
 public:
-    // REQUIRES: reason is a short constant text ("too long").
-    void add(const char* reason, std::uint64_t count = 1);
+    // Counts count more for reason, a short text ("too long").
+    void add(std::string_view reason, std::uint64_t count = 1);
     std::uint64_t total() const;
     // How many were dropped for reason; 0 when none was.
     std::uint64_t count(const std::string& reason) const;

@@ -6,16 +6,16 @@ namespace relaywatch {
 
 namespace {
 
-QString withoutDigits(const QString& text)
-{
-    QString words;
-    words.reserve(text.size());
-    for (const QChar c : text) {
-        if (!c.isDigit())
-            words.append(c);
+    QString withoutDigits(const QString& text)
+    {
+        QString words;
+        words.reserve(text.size());
+        for (const QChar c : text) {
+            if (!c.isDigit())
+                words.append(c);
+        }
+        return words;
     }
-    return words;
-}
 
 } // namespace
 

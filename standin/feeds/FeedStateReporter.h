@@ -28,8 +28,8 @@ public:
 
     // Lines go to out; onStatus gets the new status line, at most every kStatusMs.
     static constexpr int kStatusMs = 250;
-    FeedStateReporter(std::FILE* out, std::function<void(const QString&)> onStatus,
-        QObject* parent = nullptr);
+    FeedStateReporter(
+        std::FILE* out, std::function<void(const QString&)> onStatus, QObject* parent = nullptr);
 
     void stateChanged(const Feed& feed);
     // Forgets a feed that is about to go.

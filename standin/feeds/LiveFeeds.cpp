@@ -1,6 +1,8 @@
 #include "LiveFeeds.h"
 
 #include "AprsIsFeed.h"
+#include "KissSerialFeed.h"
+#include "KissTcpFeed.h"
 #include "StandinHost.h"
 
 namespace relaywatch {
@@ -16,6 +18,10 @@ void addLiveFeeds(StandinHost& host, const LiveFeedOptions& options)
         settings.passcodeSource = options.passcodeSource;
         host.addFeed(std::make_unique<AprsIsFeed>(host, std::move(settings)));
     }
+    for (const HostPort& server : options.kissServers)
+        host.addFeed(std::make_unique<KissTcpFeed>(host, server));
+    for (const SerialDevice& device : options.kissDevices)
+        host.addFeed(std::make_unique<KissSerialFeed>(host, device));
 }
 
 } // namespace relaywatch
