@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-serialport-dev # KISS TNCs on a serial line
+  clang # libFuzzer targets (scripts/fuzz.sh)
   "$@"
 )
 
