@@ -20,6 +20,11 @@ struct RwatchOptions {
     bool exitAtEnd = false;
     // Call signs whose beacons the host admits.
     std::vector<std::string> admit;
+    // The capture's header form: "auto", "is" (every line from the internet) or "rf" (every
+    // line heard on the air).
+    std::string captureForm = "auto";
+    // File that receives one line per host call and event; empty for none.
+    QString traceFile;
 };
 
 // What the command line asks for: run with options, or print message and exit with exitCode
@@ -33,7 +38,8 @@ struct CommandLineResult {
 };
 
 // Parses rwatch's arguments (arguments[0] is the program). Checks that --folder names an
-// existing folder, that the capture file can be read and that --pace is a number >= 0.
+// existing folder, that the capture file can be read, that --pace is a number >= 0 and that
+// --capture-form is auto, is or rf.
 CommandLineResult parseCommandLine(const QStringList& arguments);
 
 } // namespace relaywatch

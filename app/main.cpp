@@ -44,6 +44,10 @@ int main(int argc, char* argv[])
         feed.pace = options.pace;
         feed.exitAtEnd = options.exitAtEnd;
         feed.admit = options.admit;
+        if (options.captureForm == "is")
+            feed.captureForm = CaptureForm::Internet;
+        else if (options.captureForm == "rf")
+            feed.captureForm = CaptureForm::Radio;
         return createStandinHost(feed);
     };
 

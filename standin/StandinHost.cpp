@@ -25,7 +25,8 @@ StandinHost::StandinHost(const StandinOptions& options)
     m_tick.setSingleShot(true);
     connect(&m_tick, &QTimer::timeout, this, &StandinHost::onTick);
     if (!options.captureFile.empty()) {
-        auto capture = std::make_unique<CaptureFeed>(*this, options.captureFile, options.pace);
+        auto capture = std::make_unique<CaptureFeed>(
+            *this, options.captureFile, options.pace, options.captureForm);
         m_capture = capture.get();
         addFeed(std::move(capture));
     }
@@ -73,10 +74,12 @@ void StandinHost::connectEvents(HostApplicationEvents* sink)
 
 void StandinHost::packetHeard(Feed& feed, HeardPacket&& packet)
 {
-    const Tnc2Split split = splitTnc2Line(packet.tnc2);
-    if (split.kind != Tnc2LineKind::Packet)
-        return;
     FeedSlot& slot = slotOf(feed);
+    const Tnc2Split split = splitTnc2Line(packet.tnc2);
+    if (split.kind != Tnc2LineKind::Packet) {
+        skip(slot, split.kind);
+        return;
+    }
     ++slot.pending;
     m_pending.push_back({ std::move(packet), &slot, split.mark, split.colon });
     updatePauses();
@@ -108,7 +111,20 @@ bool StandinHost::captureFinished() const
         m_feeds.begin(), m_feeds.end(), [](const auto& slot) { return slot->ended; });
 }
 
-StandinHost::FeedSlot& StandinHost::slotOf(Feed& feed)
+std::uint64_t StandinHost::skippedPackets(const Feed& feed, Tnc2LineKind reason) const
+{
+    return slotOf(feed).skipped[static_cast<std::size_t>(reason)];
+}
+
+void StandinHost::skip(FeedSlot& slot, Tnc2LineKind reason)
+{
+    // One word per feed and reason; the rest is counted.
+    if (slot.skipped[static_cast<std::size_t>(reason)]++ == 0)
+        std::fprintf(stderr, "rwatch: %s: skipped a packet: %s (further ones are counted)\n",
+            qPrintable(slot.feed->name()), tnc2LineKindName(reason));
+}
+
+StandinHost::FeedSlot& StandinHost::slotOf(const Feed& feed) const
 {
     for (auto& slot : m_feeds) {
         if (slot->feed.get() == &feed)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -29,6 +30,8 @@ struct StandinOptions {
     bool exitAtEnd = false;
     // Call signs whose beacons the host admits (Admit non-zero).
     std::vector<std::string> admit;
+    // The header form of the capture's packets.
+    CaptureForm captureForm = CaptureForm::Auto;
 };
 
 // Creates the stand-in host: a HostApplication whose beacons come from its feeds and whose
@@ -74,6 +77,8 @@ public:
     std::size_t waitingBeacons() const { return m_pending.size(); }
     // True once there are feeds, every one has ended and every packet was delivered.
     bool captureFinished() const;
+    // Packets of feed the host skipped for reason (a feed's own checks come first).
+    std::uint64_t skippedPackets(const Feed& feed, Tnc2LineKind reason) const;
 
 private:
     struct FeedSlot {
@@ -81,6 +86,7 @@ private:
         std::size_t pending = 0; // packets of this feed not yet delivered
         bool ended = false;
         bool reported = false; // its summary was printed
+        std::array<std::uint64_t, kTnc2LineKinds> skipped {};
     };
     struct Pending {
         HeardPacket packet;
@@ -89,7 +95,8 @@ private:
         std::size_t colon;
     };
 
-    FeedSlot& slotOf(Feed& feed);
+    FeedSlot& slotOf(const Feed& feed) const;
+    void skip(FeedSlot& slot, Tnc2LineKind reason);
     void onTick();
     bool deliverBeacons();
     bool finishFeeds();

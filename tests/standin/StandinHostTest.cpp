@@ -150,8 +150,9 @@ void StandinHostTest::replaysCaptureIntoTheTable()
     QCOMPARE(sink->deliveredAtClosing, kCaptureCalls.size());
     QCOMPARE(sink->calls(), kCaptureCalls);
     QCOMPARE(sink->seen[0].header, std::string("TEST1>APRS,RLY1*,WIDE2-1,qAR,GATE9:"));
-    QCOMPARE(sink->seen[4].header, std::string("TEST1>APRS,RLY1,RLY3*,TRACE7-7 Port=2:"));
-    QCOMPARE(sink->seen[11].header, std::string("TEST6>APRS,RLY1*,WIDE1-1:"));
+    // Lines without a q construct, TCPIP or TCPXX were heard on the air.
+    QCOMPARE(sink->seen[4].header, std::string("TEST1>APRS,RLY1,RLY3*,TRACE7-7 Port=1"));
+    QCOMPARE(sink->seen[11].header, std::string("TEST6>APRS,RLY1*,WIDE1-1 Port=1"));
 
     const StationTable& table = sink->table;
     QCOMPARE(table.usedCount(), 5);
@@ -175,7 +176,7 @@ void StandinHostTest::replaysCaptureIntoTheTable()
         "Excluded|TEST3|TEST3>APRS,TCPIP*,qAC,GATE5:",
         "Added|N0CALL-9|N0CALL-9>APRS,TCPIP,qAS,GATE7:",
         "Added|TEST8|TEST8>APRS,TCPIP,qAC,GATE5:",
-        "Added|TEST6|TEST6>APRS:",
+        "Added|TEST6|TEST6>APRS",
         "Excluded|GATE9|GATE9>APRS,TCPIP*:",
     };
     QCOMPARE(sink->reports.log, log);
@@ -185,7 +186,7 @@ void StandinHostTest::replaysCaptureIntoTheTable()
         "Excluded TEST3       TEST3>APRS,TCPIP*,qAC,GATE5:",
         "Added N0CALL-9       N0CALL-9>APRS,TCPIP,qAS,GATE7:",
         "Added TEST8       TEST8>APRS,TCPIP,qAC,GATE5:",
-        "Added TEST6       TEST6>APRS:",
+        "Added TEST6       TEST6>APRS",
         "Excluded GATE9       GATE9>APRS,TCPIP*:",
     };
     QCOMPARE(sink->reports.statuses, statuses);
@@ -286,7 +287,8 @@ void StandinHostTest::readsStandardInputWithoutBlocking()
         ::close(pipeEnds[1]);
         QTRY_COMPARE(sink->closing, 1);
         QCOMPARE(sink->calls(), (std::vector<std::string> { "TEST1", "TEST2", "TEST3", "TEST4" }));
-        QCOMPARE(sink->seen[2].header, std::string("TEST3>APRS,RLY2*:"));
+        QCOMPARE(sink->seen[2].header, std::string("TEST3>APRS,RLY2* Port=1"));
+        QCOMPARE(sink->seen[1].header, std::string("TEST2>APRS,qAR,GATE9:"));
         QCOMPARE(host->captureCounts().comments, std::uint64_t { 1 });
     }
 
