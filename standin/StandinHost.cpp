@@ -81,7 +81,10 @@ void StandinHost::packetHeard(Feed& feed, HeardPacket&& packet)
         return;
     }
     ++slot.pending;
-    m_pending.push_back({ std::move(packet), &slot, split.mark, split.colon });
+    const bool live = !feed.canWait();
+    m_pending.push_back({ std::move(packet), &slot, split.mark, split.colon, live });
+    if (live && ++m_liveWaiting > kHeldLimit)
+        dropOldestHeld();
     updatePauses();
     schedule();
 }
@@ -157,6 +160,8 @@ bool StandinHost::deliverBeacons()
         Pending beacon = std::move(m_pending.front());
         m_pending.pop_front();
         --beacon.slot->pending;
+        if (beacon.live)
+            --m_liveWaiting;
         const std::string& tnc2 = beacon.packet.tnc2;
         const std::string callsign = tnc2.substr(0, beacon.mark);
         const std::string header
@@ -170,8 +175,33 @@ bool StandinHost::deliverBeacons()
             return false;
     }
     m_delivering = false;
+    reportDrops();
     updatePauses();
     return true;
+}
+
+void StandinHost::dropOldestHeld()
+{
+    // Paused feeds keep at most a batch ahead of the live ones, so this is found near the front.
+    const auto oldest = std::find_if(
+        m_pending.begin(), m_pending.end(), [](const Pending& beacon) { return beacon.live; });
+    --oldest->slot->pending;
+    m_pending.erase(oldest);
+    --m_liveWaiting;
+    if (m_dropped++ == m_droppedReported)
+        std::fprintf(stderr,
+            "rwatch: %zu beacons are waiting for the add-on; the oldest are dropped from now "
+            "on\n",
+            kHeldLimit);
+}
+
+void StandinHost::reportDrops()
+{
+    if (m_dropped == m_droppedReported || !m_pending.empty())
+        return;
+    std::fprintf(stderr, "rwatch: %llu beacons were dropped while the add-on did not take them\n",
+        static_cast<unsigned long long>(m_dropped - m_droppedReported));
+    m_droppedReported = m_dropped;
 }
 
 // Returns false when the add-on destroyed the host from inside a handler.
