@@ -67,8 +67,18 @@ CommandLineResult parseCommandLine(
     const QCommandLineOption admit(QStringLiteral("admit"),
         QStringLiteral("Records beacons of <call> whatever their path (repeatable)."),
         QStringLiteral("call"));
+    const QCommandLineOption captureForm(QStringLiteral("capture-form"),
+        QStringLiteral("How the capture's packets were heard: auto (the default: a line whose "
+                       "path holds a q construct, TCPIP or TCPXX came from the internet, every "
+                       "other one was heard on the air), is (all from the internet) or rf (all "
+                       "on the air, port 1)."),
+        QStringLiteral("form"), QStringLiteral("auto"));
+    const QCommandLineOption traceHost(QStringLiteral("trace-host"),
+        QStringLiteral("Writes one time-stamped line per host call and event to <file>."),
+        QStringLiteral("file"));
     parser.addOptions({ help, version, folder, capture, pace, exitAtEnd, admit });
     addLiveFeedOptions(parser);
+    parser.addOptions({ captureForm, traceHost });
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -119,6 +129,17 @@ CommandLineResult parseCommandLine(
                            .arg(paceText));
 
     options.exitAtEnd = parser.isSet(exitAtEnd);
+
+    const QString form = parser.value(captureForm);
+    if (form != QLatin1String("auto") && form != QLatin1String("is") && form != QLatin1String("rf"))
+        return failure(QStringLiteral("--capture-form wants auto, is or rf, not '%1'").arg(form));
+    options.captureForm = form.toStdString();
+
+    if (parser.isSet(traceHost)) {
+        options.traceFile = parser.value(traceHost);
+        if (options.traceFile.isEmpty())
+            return failure(QStringLiteral("--trace-host needs a file name"));
+    }
 
     for (const QString& call : parser.values(admit)) {
         if (call.trimmed().isEmpty())

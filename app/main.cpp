@@ -45,6 +45,10 @@ int main(int argc, char* argv[])
         feed.exitAtEnd = options.exitAtEnd;
         feed.admit = options.admit;
         feed.live = options.live;
+        if (options.captureForm == "is")
+            feed.captureForm = CaptureForm::Internet;
+        else if (options.captureForm == "rf")
+            feed.captureForm = CaptureForm::Radio;
         return createStandinHost(feed);
     };
 

@@ -29,7 +29,8 @@ StandinHost::StandinHost(const StandinOptions& options)
     m_tick.setSingleShot(true);
     connect(&m_tick, &QTimer::timeout, this, &StandinHost::onTick);
     if (!options.captureFile.empty()) {
-        auto capture = std::make_unique<CaptureFeed>(*this, options.captureFile, options.pace);
+        auto capture = std::make_unique<CaptureFeed>(
+            *this, options.captureFile, options.pace, options.captureForm);
         m_capture = capture.get();
         addFeed(std::move(capture));
     }
@@ -81,12 +82,17 @@ void StandinHost::connectEvents(HostApplicationEvents* sink)
 
 void StandinHost::packetHeard(Feed& feed, HeardPacket&& packet)
 {
-    const Tnc2Split split = splitTnc2Line(packet.tnc2);
-    if (split.kind != Tnc2LineKind::Packet)
-        return;
     FeedSlot& slot = slotOf(feed);
+    const Tnc2Split split = splitTnc2Line(packet.tnc2);
+    if (split.kind != Tnc2LineKind::Packet) {
+        skip(slot, split.kind);
+        return;
+    }
     ++slot.pending;
-    m_pending.push_back({ std::move(packet), &slot, split.mark, split.colon });
+    const bool live = !feed.canWait();
+    m_pending.push_back({ std::move(packet), &slot, split.mark, split.colon, live });
+    if (live && ++m_liveWaiting > kHeldLimit)
+        dropOldestHeld();
     updatePauses();
     schedule();
 }
@@ -116,7 +122,20 @@ bool StandinHost::captureFinished() const
         m_feeds.begin(), m_feeds.end(), [](const auto& slot) { return slot->ended; });
 }
 
-StandinHost::FeedSlot& StandinHost::slotOf(Feed& feed)
+std::uint64_t StandinHost::skippedPackets(const Feed& feed, Tnc2LineKind reason) const
+{
+    return slotOf(feed).skipped[static_cast<std::size_t>(reason)];
+}
+
+void StandinHost::skip(FeedSlot& slot, Tnc2LineKind reason)
+{
+    // One word per feed and reason; the rest is counted.
+    if (slot.skipped[static_cast<std::size_t>(reason)]++ == 0)
+        std::fprintf(stderr, "rwatch: %s: skipped a packet: %s (further ones are counted)\n",
+            qPrintable(slot.feed->name()), tnc2LineKindName(reason));
+}
+
+StandinHost::FeedSlot& StandinHost::slotOf(const Feed& feed) const
 {
     for (auto& slot : m_feeds) {
         if (slot->feed.get() == &feed)
@@ -149,6 +168,8 @@ bool StandinHost::deliverBeacons()
         Pending beacon = std::move(m_pending.front());
         m_pending.pop_front();
         --beacon.slot->pending;
+        if (beacon.live)
+            --m_liveWaiting;
         const std::string& tnc2 = beacon.packet.tnc2;
         const std::string callsign = tnc2.substr(0, beacon.mark);
         const std::string header
@@ -162,8 +183,33 @@ bool StandinHost::deliverBeacons()
             return false;
     }
     m_delivering = false;
+    reportDrops();
     updatePauses();
     return true;
+}
+
+void StandinHost::dropOldestHeld()
+{
+    // Paused feeds keep at most a batch ahead of the live ones, so this is found near the front.
+    const auto oldest = std::find_if(
+        m_pending.begin(), m_pending.end(), [](const Pending& beacon) { return beacon.live; });
+    --oldest->slot->pending;
+    m_pending.erase(oldest);
+    --m_liveWaiting;
+    if (m_dropped++ == m_droppedReported)
+        std::fprintf(stderr,
+            "rwatch: %zu beacons are waiting for the add-on; the oldest are dropped from now "
+            "on\n",
+            kHeldLimit);
+}
+
+void StandinHost::reportDrops()
+{
+    if (m_dropped == m_droppedReported || !m_pending.empty())
+        return;
+    std::fprintf(stderr, "rwatch: %llu beacons were dropped while the add-on did not take them\n",
+        static_cast<unsigned long long>(m_dropped - m_droppedReported));
+    m_droppedReported = m_dropped;
 }
 
 // Returns false when the add-on destroyed the host from inside a handler.

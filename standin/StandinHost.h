@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -33,6 +34,8 @@ struct StandinOptions {
     std::vector<std::string> admit;
     // APRS-IS servers and KISS TNCs to hear, all at once.
     LiveFeedOptions live = {};
+    // The header form of the capture's packets.
+    CaptureForm captureForm = CaptureForm::Auto;
 };
 
 // Creates the stand-in host: a HostApplication whose beacons come from its feeds and whose
@@ -44,13 +47,15 @@ std::unique_ptr<HostApplication> createStandinHost(const StandinOptions& options
 // Every event comes from the event loop, never from inside a call of the add-on: one
 // NotifyBeaconData per packet in the order heard, only while BeaconNotify is true and events
 // are connected, at most kBatchSize per event-loop turn. Until then beacons wait: a feed that
-// can wait (a capture) is paused and loses nothing; a live feed's beacons are held. When
+// can wait (a capture) is paused and loses nothing; a live feed's beacons are held in order,
+// up to kHeldLimit, the oldest dropped and counted beyond that (said on stderr). When
 // every feed has ended and every packet was delivered, it prints each feed's summary to
 // stderr and, with exitAtEnd, raises UIView32IsClosing once.
 class StandinHost final : public QObject, public HostApplication, public FeedListener {
     Q_OBJECT
 public:
     static constexpr int kBatchSize = 256;
+    static constexpr std::size_t kHeldLimit = 10000;
 
     // Opens the capture, if one is given. Throws HostCallFailed when it cannot be opened.
     explicit StandinHost(const StandinOptions& options);
@@ -76,8 +81,12 @@ public:
     std::uint64_t deliveredBeacons() const { return m_delivered; }
     // Beacons heard and not yet delivered.
     std::size_t waitingBeacons() const { return m_pending.size(); }
+    // Beacons of live feeds dropped because kHeldLimit of them were waiting.
+    std::uint64_t droppedBeacons() const { return m_dropped; }
     // True once there are feeds, every one has ended and every packet was delivered.
     bool captureFinished() const;
+    // Packets of feed the host skipped for reason (a feed's own checks come first).
+    std::uint64_t skippedPackets(const Feed& feed, Tnc2LineKind reason) const;
 
 private:
     struct FeedSlot {
@@ -85,20 +94,25 @@ private:
         std::size_t pending = 0; // packets of this feed not yet delivered
         bool ended = false;
         bool reported = false; // its summary was printed
+        std::array<std::uint64_t, kTnc2LineKinds> skipped {};
     };
     struct Pending {
         HeardPacket packet;
         FeedSlot* slot;
         std::size_t mark;
         std::size_t colon;
+        bool live; // from a feed that cannot wait
     };
 
-    FeedSlot& slotOf(Feed& feed);
+    FeedSlot& slotOf(const Feed& feed) const;
+    void skip(FeedSlot& slot, Tnc2LineKind reason);
     void onTick();
     bool deliverBeacons();
     bool finishFeeds();
     void schedule();
     void updatePauses();
+    void dropOldestHeld();
+    void reportDrops();
     bool beaconsFlow() const { return m_notify && m_sink != nullptr; }
     std::int32_t admitFor(const std::string& callsign) const;
 
@@ -113,6 +127,9 @@ private:
     bool m_closingRaised = false;
     bool m_delivering = false; // a handler may spin a nested event loop
     std::uint64_t m_delivered = 0;
+    std::size_t m_liveWaiting = 0; // live entries of m_pending
+    std::uint64_t m_dropped = 0;
+    std::uint64_t m_droppedReported = 0;
     QTimer m_tick;
     FeedStateReporter m_reporter;
 };

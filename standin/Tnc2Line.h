@@ -15,7 +15,9 @@ enum class Tnc2LineKind {
     NoSourceMark, // no ">" before the first ":"
     EmptySource, // ">" is the first character: no source call
     ControlInAddress, // a control byte (tab, NUL, ...) before the first ":"
+    SpaceInSource, // a space in the source call: no AX.25 or APRS-IS call holds one
 };
+inline constexpr std::size_t kTnc2LineKinds = 8;
 
 // One TNC2 monitor line, read as the host reports a beacon.
 struct Tnc2Line {
@@ -44,5 +46,10 @@ Tnc2Line parseTnc2Line(std::string_view line);
 
 // A short English name for kind, for summaries ("comment", "no colon", ...).
 const char* tnc2LineKindName(Tnc2LineKind kind);
+
+// True when a packet's address part (the text before its first ":") shows that it came
+// through the internet: a path element starting with "qA" (a q construct), or TCPIP or TCPXX
+// (with or without "*").
+bool cameThroughInternet(std::string_view addressPart);
 
 } // namespace relaywatch

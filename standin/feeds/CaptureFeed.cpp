@@ -21,10 +21,12 @@ namespace {
 
 } // namespace
 
-CaptureFeed::CaptureFeed(FeedListener& listener, const std::string& path, double pace)
+CaptureFeed::CaptureFeed(
+    FeedListener& listener, const std::string& path, double pace, CaptureForm form)
     : Feed(listener)
     , m_pace(pace > 0 && std::isfinite(pace) ? pace : 0)
     , m_what(path == "-" ? std::string("standard input") : "capture \"" + path + "\"")
+    , m_decoder(form)
 {
     if (path == "-")
         m_reader = std::make_unique<CaptureReader>(STDIN_FILENO, false, "standard input");

@@ -25,7 +25,8 @@ public:
 
     // Opens path ("-" for standard input). pace in packets per second, 0 as fast as taken.
     // Throws HostCallFailed when the capture cannot be opened or read.
-    CaptureFeed(FeedListener& listener, const std::string& path, double pace);
+    CaptureFeed(FeedListener& listener, const std::string& path, double pace,
+        CaptureForm form = CaptureForm::Auto);
     ~CaptureFeed() override;
 
     QString name() const override;

@@ -80,7 +80,42 @@ private slots:
                        "TEST1       \tRLY1,GATE9:,RLY3,GATE7:,\r\n"
                        "test2       \tRLY2,RLY1,GATE9:,\r\n"
                        "TEST4       \tGATE5:,\r\n"
-                       "VERYLONGCALL-1\tRLY1:,\r\n"));
+                       "VERYLONGCALL-1\tRLY1,\r\n"));
+    }
+
+    // Only an IGate that passed a packet to the internet ends in ":"; monitor tags and time
+    // stamps never reach a call sign.
+    void monitorLinesHeardOnTheAirRecordNoIGate_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QByteArray>("expected");
+        // IS1 came from a client (qAC): the add-on excludes it.
+        QTest::newRow("auto") << "auto"
+                              << QByteArray("IS2         \tDIGI1,GATE9:,\r\n"
+                                            "RF1         \tDIGI1,DIGI3,\r\n"
+                                            "RF2         \tDIGI1,DIGI2,\r\n");
+        // Forced to the internet form, the last digipeater of an RF path passes for an IGate.
+        QTest::newRow("is") << "is"
+                            << QByteArray("IS2         \tDIGI1,GATE9:,\r\n"
+                                          "RF1         \tDIGI1,DIGI3:,\r\n"
+                                          "RF2         \tDIGI1,DIGI2:,\r\n");
+        QTest::newRow("rf") << "rf"
+                            << QByteArray("IS2         \tDIGI1,GATE9,\r\n"
+                                          "RF1         \tDIGI1,DIGI3,\r\n"
+                                          "RF2         \tDIGI1,DIGI2,\r\n");
+    }
+
+    void monitorLinesHeardOnTheAirRecordNoIGate()
+    {
+        QFETCH(QString, form);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir folder;
+        const Run run = runRwatch({ "--folder", folder.path(), "--capture",
+            kData + "e2e-monitor.tnc2", "--capture-form", form, "--exit-at-end" });
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(fileContent(QDir(folder.path()).filePath("rwatch.lst")), expected);
+        QVERIFY2(run.err.contains("5 packets, 2 lines skipped: 1 comment, 1 space in source call"),
+            run.err.constData());
     }
 
     void badCommandLinesEndBeforeAnyWindow_data()
