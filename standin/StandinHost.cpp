@@ -13,7 +13,7 @@
 
 namespace relaywatch {
 
-std::unique_ptr<HostApplication> createStandinHost(const StandinOptions& options)
+std::unique_ptr<StandinHost> createStandinHost(const StandinOptions& options)
 {
     auto host = std::make_unique<StandinHost>(options);
     addLiveFeeds(*host, options.live);
@@ -243,8 +243,23 @@ void StandinHost::schedule()
         m_tick.start(0);
 }
 
+void StandinHost::stopFeeds()
+{
+    m_stopped = true;
+    for (auto& slot : m_feeds)
+        slot->feed->stop();
+    if (m_delivering)
+        return; // inside a handler: the delivery around it goes on
+    while (!m_pending.empty() && beaconsFlow()) {
+        if (!deliverBeacons())
+            return;
+    }
+}
+
 void StandinHost::updatePauses()
 {
+    if (m_stopped)
+        return;
     // A waiting feed hands on a batch at a time, and nothing while beacons cannot flow.
     const bool pause = !beaconsFlow() || m_pending.size() >= std::size_t(kBatchSize);
     for (auto& slot : m_feeds) {

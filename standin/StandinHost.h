@@ -20,6 +20,7 @@
 namespace relaywatch {
 
 class CaptureFeed;
+class StandinHost;
 class StandinMap;
 
 // How the stand-in host is fed.
@@ -41,7 +42,7 @@ struct StandinOptions {
 // Creates the stand-in host: a HostApplication whose beacons come from its feeds and whose
 // map is a window of its own. Needs a running QApplication. Throws HostCallFailed when the
 // capture cannot be opened.
-std::unique_ptr<HostApplication> createStandinHost(const StandinOptions& options);
+std::unique_ptr<StandinHost> createStandinHost(const StandinOptions& options);
 
 // The stand-in host. It owns any number of feeds and turns what they hear into beacons.
 // Every event comes from the event loop, never from inside a call of the add-on: one
@@ -63,6 +64,10 @@ public:
 
     // Takes a feed built with this host as its listener; it starts from the event loop.
     void addFeed(std::unique_ptr<Feed> feed);
+    // The program is ending: every feed stops hearing, and every beacon heard so far is handed
+    // to the add-on now (while beacons flow), so the list the add-on saves at the end holds
+    // them all. Called from the event loop, before the add-on unloads.
+    void stopFeeds();
 
     void ShowMap() override;
     HostMap& Map() override;
@@ -125,6 +130,7 @@ private:
     HostApplicationEvents* m_sink = nullptr;
     bool m_notify = false;
     bool m_closingRaised = false;
+    bool m_stopped = false; // stopFeeds() was called
     bool m_delivering = false; // a handler may spin a nested event loop
     std::uint64_t m_delivered = 0;
     std::size_t m_liveWaiting = 0; // live entries of m_pending

@@ -26,6 +26,17 @@ void LiveFeed::start()
         attempt();
 }
 
+void LiveFeed::stop()
+{
+    if (m_phase == Phase::Stopped)
+        return;
+    m_retry.stop();
+    m_deadline.stop();
+    closeLink();
+    m_phase = Phase::Stopped;
+    stateChanged();
+}
+
 QString LiveFeed::stateText() const
 {
     QString text;
@@ -42,12 +53,17 @@ QString LiveFeed::stateText() const
     case Phase::Waiting:
         text = QStringLiteral("retrying in %1 s (%2)").arg(m_waitSeconds).arg(m_failure);
         break;
+    case Phase::Stopped:
+        text = QStringLiteral("stopped");
+        break;
     }
     return text + detailText();
 }
 
 void LiveFeed::attempt()
 {
+    if (m_phase == Phase::Stopped)
+        return;
     m_phase = Phase::Connecting;
     m_sessionHeard = false;
     ++m_attempts;

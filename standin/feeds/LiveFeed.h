@@ -25,11 +25,13 @@ struct LiveFeedTiming {
 // lives. Subclasses move the bytes; this class keeps the phases, the timers and the state text.
 class LiveFeed : public Feed {
 public:
-    enum class Phase { NotStarted, Connecting, Connected, Waiting };
+    enum class Phase { NotStarted, Connecting, Connected, Waiting, Stopped };
 
     LiveFeed(FeedListener& listener, const LiveFeedTiming& timing, QObject* parent = nullptr);
 
     void start() override;
+    // Closes the connection and makes no new attempt.
+    void stop() override;
     // "connecting to X", "connected to X, ...", "retrying in 4 s (connection refused)", then
     // the subclass's counters.
     QString stateText() const override;
