@@ -38,12 +38,13 @@ int main(int argc, char* argv[])
     setup.folder = folder;
     setup.positions = &positions;
     // The one place that knows which host this build talks to.
-    setup.createHost = [&options] {
+    setup.createHost = [&options, &folder] {
         StandinOptions feed;
         feed.captureFile = options.captureFile;
         feed.pace = options.pace;
         feed.exitAtEnd = options.exitAtEnd;
         feed.admit = options.admit;
+        feed.dataFolder = folder.toLocal8Bit().toStdString();
         if (options.captureForm == "is")
             feed.captureForm = CaptureForm::Internet;
         else if (options.captureForm == "rf")
