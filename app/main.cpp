@@ -40,13 +40,14 @@ int main(int argc, char* argv[])
     setup.positions = &positions;
     // The one place that knows which host this build talks to.
     QPointer<StandinHost> standin;
-    setup.createHost = [&options, &standin]() -> std::unique_ptr<HostApplication> {
+    setup.createHost = [&options, &folder, &standin]() -> std::unique_ptr<HostApplication> {
         StandinOptions feed;
         feed.captureFile = options.captureFile;
         feed.pace = options.pace;
         feed.exitAtEnd = options.exitAtEnd;
         feed.admit = options.admit;
         feed.live = options.live;
+        feed.dataFolder = folder.toLocal8Bit().toStdString();
         if (options.captureForm == "is")
             feed.captureForm = CaptureForm::Internet;
         else if (options.captureForm == "rf")

@@ -1,6 +1,7 @@
 #include "StandinHost.h"
 
 #include "CaptureFeed.h"
+#include "HeardPositionWriter.h"
 #include "HostHeader.h"
 #include "LiveFeeds.h"
 #include "StandinMap.h"
@@ -9,6 +10,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace relaywatch {
@@ -28,6 +30,12 @@ StandinHost::StandinHost(const StandinOptions& options)
 {
     m_tick.setSingleShot(true);
     connect(&m_tick, &QTimer::timeout, this, &StandinHost::onTick);
+    if (!options.dataFolder.empty()) {
+        m_positionWriter = std::make_unique<HeardPositionWriter>(
+            QString::fromLocal8Bit(
+                options.dataFolder.data(), static_cast<qsizetype>(options.dataFolder.size())),
+            m_positions, [this](const QString& text) { notice(text); });
+    }
     if (!options.captureFile.empty()) {
         auto capture = std::make_unique<CaptureFeed>(
             *this, options.captureFile, options.pace, options.captureForm);
@@ -46,6 +54,7 @@ void StandinHost::addFeed(std::unique_ptr<Feed> feed)
 {
     auto slot = std::make_unique<FeedSlot>();
     slot->feed = std::move(feed);
+    slot->name = slot->feed->name().toLocal8Bit().toStdString();
     Feed* started = slot->feed.get();
     if (started->canWait())
         started->setPaused(!beaconsFlow());
@@ -89,12 +98,51 @@ void StandinHost::packetHeard(Feed& feed, HeardPacket&& packet)
         return;
     }
     ++slot.pending;
+    notePosition(slot, packet, split);
     const bool live = !feed.canWait();
     m_pending.push_back({ std::move(packet), &slot, split.mark, split.colon, live });
     if (live && ++m_liveWaiting > kHeldLimit)
         dropOldestHeld();
     updatePauses();
     schedule();
+}
+
+void StandinHost::notePosition(
+    const FeedSlot& slot, const HeardPacket& packet, const Tnc2Split& split)
+{
+    if (!decodeAprsPosition(packet.tnc2, m_decoded))
+        return;
+    if (m_decoded.killed) {
+        if (m_positions.forget(m_decoded.name) && m_positionWriter)
+            m_positionWriter->positionsChanged();
+        return;
+    }
+    HeardPosition& heard = m_heard;
+    heard.name = m_decoded.name;
+    heard.heardAt = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    heard.symbolTable = m_decoded.symbolTable;
+    heard.symbolCode = m_decoded.symbolCode;
+    heard.latitudeText = m_decoded.latitudeText;
+    heard.longitudeText = m_decoded.longitudeText;
+    heard.feed = slot.name;
+    heard.ambiguity = m_decoded.ambiguity;
+    heard.path = packet.path;
+    heard.sender.assign(packet.tnc2, 0, split.mark);
+    if (m_positions.record(heard) && !m_positionLimitSaid) {
+        m_positionLimitSaid = true;
+        notice(QStringLiteral("%1 positions are kept: the ones heard longest ago are dropped "
+                              "from now on")
+                   .arg(m_positions.limit()));
+    }
+    if (m_positionWriter)
+        m_positionWriter->positionsChanged();
+}
+
+void StandinHost::notice(const QString& text)
+{
+    std::fprintf(stderr, "rwatch: %s\n", qPrintable(text));
 }
 
 void StandinHost::feedStateChanged(Feed& feed)

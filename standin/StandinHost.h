@@ -1,8 +1,10 @@
 #pragma once
 
+#include "AprsPosition.h"
 #include "CaptureDecoder.h"
 #include "Feed.h"
 #include "FeedStateReporter.h"
+#include "HeardPositions.h"
 #include "HostApplication.h"
 #include "LiveFeedOptions.h"
 
@@ -21,6 +23,7 @@ namespace relaywatch {
 
 class CaptureFeed;
 class StandinHost;
+class HeardPositionWriter;
 class StandinMap;
 
 // How the stand-in host is fed.
@@ -37,6 +40,9 @@ struct StandinOptions {
     LiveFeedOptions live = {};
     // The header form of the capture's packets.
     CaptureForm captureForm = CaptureForm::Auto;
+    // The data folder: STNPOS.OUT there is kept up to date with the positions heard. Empty
+    // keeps them in memory only.
+    std::string dataFolder = {};
 };
 
 // Creates the stand-in host: a HostApplication whose beacons come from its feeds and whose
@@ -52,6 +58,8 @@ std::unique_ptr<StandinHost> createStandinHost(const StandinOptions& options);
 // up to kHeldLimit, the oldest dropped and counted beyond that (said on stderr). When
 // every feed has ended and every packet was delivered, it prints each feed's summary to
 // stderr and, with exitAtEnd, raises UIView32IsClosing once.
+// Every packet heard, held or not, also updates the positions heard (HeardPositions.h), which
+// are kept in STNPOS.OUT of the data folder (HeardPositionWriter.h).
 class StandinHost final : public QObject, public HostApplication, public FeedListener {
     Q_OBJECT
 public:
@@ -90,6 +98,10 @@ public:
     std::uint64_t droppedBeacons() const { return m_dropped; }
     // True once there are feeds, every one has ended and every packet was delivered.
     bool captureFinished() const;
+    // The newest position of every name heard.
+    const HeardPositions& heardPositions() const { return m_positions; }
+    // The STNPOS.OUT writer; nullptr without a data folder.
+    HeardPositionWriter* positionWriter() { return m_positionWriter.get(); }
     // Packets of feed the host skipped for reason (a feed's own checks come first).
     std::uint64_t skippedPackets(const Feed& feed, Tnc2LineKind reason) const;
 
@@ -100,6 +112,7 @@ private:
         bool ended = false;
         bool reported = false; // its summary was printed
         std::array<std::uint64_t, kTnc2LineKinds> skipped {};
+        std::string name; // the feed's name, kept as bytes for the positions
     };
     struct Pending {
         HeardPacket packet;
@@ -117,6 +130,8 @@ private:
     void schedule();
     void updatePauses();
     void dropOldestHeld();
+    void notePosition(const FeedSlot& slot, const HeardPacket& packet, const Tnc2Split& split);
+    void notice(const QString& text);
     void reportDrops();
     bool beaconsFlow() const { return m_notify && m_sink != nullptr; }
     std::int32_t admitFor(const std::string& callsign) const;
@@ -124,6 +139,12 @@ private:
     const bool m_exitAtEnd;
     const std::unordered_set<std::string> m_admit;
     std::unique_ptr<StandinMap> m_map;
+    HeardPositions m_positions;
+    AprsPosition m_decoded; // reused for every packet
+    HeardPosition m_heard; // reused for every packet
+    bool m_positionLimitSaid = false;
+    // After m_positions, so it is destroyed first and writes them at close.
+    std::unique_ptr<HeardPositionWriter> m_positionWriter;
     std::vector<std::unique_ptr<FeedSlot>> m_feeds;
     CaptureFeed* m_capture = nullptr;
     std::deque<Pending> m_pending;
