@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-serialport-dev # KISS TNCs on a serial line
   clang # libFuzzer targets (scripts/fuzz.sh)
+  direwolf # decode_aprs: the position decoder's tests compare against it
   "$@"
 )
 
