@@ -68,7 +68,7 @@ QString AprsIsFeed::detailText() const
         if (!answer.server.empty())
             text += QStringLiteral(" by %1").arg(QString::fromStdString(answer.server));
     }
-    text += QStringLiteral(", %1 packets").arg(m_receiver.packets());
+    text += QStringLiteral(", ") + packetCount(m_receiver.packets());
     const std::string drops = m_receiver.drops().text("line");
     if (!drops.empty())
         text += QStringLiteral(", ") + QString::fromStdString(drops);

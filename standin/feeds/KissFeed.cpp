@@ -6,7 +6,7 @@ namespace relaywatch {
 
 QString KissFeed::detailText() const
 {
-    QString text = QStringLiteral(", %1 packets").arg(m_receiver.packets());
+    QString text = QStringLiteral(", ") + packetCount(m_receiver.packets());
     const std::string drops = m_receiver.drops().text("frame");
     if (!drops.empty())
         text += QStringLiteral(", ") + QString::fromStdString(drops);

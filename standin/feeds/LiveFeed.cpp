@@ -26,6 +26,11 @@ void LiveFeed::start()
         attempt();
 }
 
+QString LiveFeed::packetCount(std::uint64_t packets)
+{
+    return packets == 1 ? QStringLiteral("1 packet") : QStringLiteral("%1 packets").arg(packets);
+}
+
 void LiveFeed::stop()
 {
     if (m_phase == Phase::Stopped)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdint>
+
 namespace relaywatch {
 
 // How a live feed waits: before each new attempt, for a connection, and for a sign of life.
@@ -57,6 +59,8 @@ protected:
     void linkFailed(const QString& reason);
     // Something came in: the connection is alive, and this session counts as one that worked.
     void heardSomething();
+    // "1 packet", "12 packets".
+    static QString packetCount(std::uint64_t packets);
     // The state text changed for a reason of the subclass's own (a counter, a login answer).
     void stateChanged() { listener().feedStateChanged(*this); }
 
