@@ -45,6 +45,7 @@ int main(int argc, char* argv[])
         feed.exitAtEnd = options.exitAtEnd;
         feed.admit = options.admit;
         feed.dataFolder = folder.toLocal8Bit().toStdString();
+        feed.traceFile = options.traceFile.toLocal8Bit().toStdString();
         if (options.captureForm == "is")
             feed.captureForm = CaptureForm::Internet;
         else if (options.captureForm == "rf")

@@ -151,6 +151,29 @@ private slots:
         QCOMPARE(run.err.count("was not written by rwatch"), 1);
     }
 
+    void theHostTraceShowsTheRunsCalls()
+    {
+        QTemporaryDir folder;
+        const QString trace = QDir(folder.path()).filePath("trace.txt");
+        const Run run = runRwatch({ "--folder", folder.path(), "--capture",
+            kData + "e2e-monitor.tnc2", "--exit-at-end", "--trace-host", trace });
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QByteArrayList calls;
+        for (const QByteArray& line : fileContent(trace).split('\n')) {
+            if (!line.isEmpty())
+                calls.push_back(line.mid(25)); // after the time stamp
+        }
+        // Start-up, five beacons, the host closing, and the save between BeaconNotify calls.
+        QCOMPARE(calls.size(), 10);
+        QCOMPARE(calls.mid(0, 2), (QByteArrayList { "Map", "BeaconNotify true" }));
+        QCOMPARE(calls[2],
+            QByteArray(
+                "NotifyBeaconData Callsign=\"RF1\" Header=\"RF1>APRS,DIGI1*,WIDE2-1 Port=1\" "
+                "Admit=0"));
+        QCOMPARE(calls.mid(7),
+            (QByteArrayList { "UIView32IsClosing", "BeaconNotify false", "BeaconNotify true" }));
+    }
+
     void badCommandLinesEndBeforeAnyWindow_data()
     {
         QTest::addColumn<QStringList>("arguments");
