@@ -48,6 +48,7 @@ int main(int argc, char* argv[])
         feed.admit = options.admit;
         feed.live = options.live;
         feed.dataFolder = folder.toLocal8Bit().toStdString();
+        feed.traceFile = options.traceFile.toLocal8Bit().toStdString();
         if (options.captureForm == "is")
             feed.captureForm = CaptureForm::Internet;
         else if (options.captureForm == "rf")

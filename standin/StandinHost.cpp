@@ -2,16 +2,21 @@
 
 #include "CaptureFeed.h"
 #include "HeardPositionWriter.h"
+#include "HostErrors.h"
 #include "HostHeader.h"
+#include "HostTrace.h"
 #include "LiveFeeds.h"
 #include "StandinMap.h"
 #include "StandinStation.h"
+#include "TracingMap.h"
 
 #include <QPointer>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace relaywatch {
 
@@ -28,6 +33,14 @@ StandinHost::StandinHost(const StandinOptions& options)
     , m_map(std::make_unique<StandinMap>())
     , m_reporter(stderr, [this](const QString& text) { m_map->showFeedStates(text); })
 {
+    if (!options.traceFile.empty()) {
+        m_traceFile = std::fopen(options.traceFile.c_str(), "wb");
+        if (!m_traceFile)
+            throw HostCallFailed("cannot write the host trace \"" + options.traceFile
+                + "\": " + std::strerror(errno));
+        m_trace = std::make_unique<HostTrace>(m_traceFile);
+        m_tracingMap = std::make_unique<TracingMap>(*m_map, *m_trace);
+    }
     m_tick.setSingleShot(true);
     connect(&m_tick, &QTimer::timeout, this, &StandinHost::onTick);
     if (!options.dataFolder.empty()) {
@@ -48,6 +61,10 @@ StandinHost::~StandinHost()
 {
     // The last word of every feed, for a user reading the terminal after the end.
     m_reporter.flush();
+    m_tracingMap.reset();
+    m_trace.reset();
+    if (m_traceFile)
+        std::fclose(m_traceFile);
 }
 
 void StandinHost::addFeed(std::unique_ptr<Feed> feed)
@@ -65,16 +82,24 @@ void StandinHost::addFeed(std::unique_ptr<Feed> feed)
 
 void StandinHost::ShowMap()
 {
+    if (m_trace)
+        m_trace->call("ShowMap");
     m_map->showMap();
 }
 
 HostMap& StandinHost::Map()
 {
+    if (m_trace) {
+        m_trace->call("Map");
+        return *m_tracingMap;
+    }
     return *m_map;
 }
 
 void StandinHost::BeaconNotify(bool enabled)
 {
+    if (m_trace)
+        m_trace->begin("BeaconNotify").truth(enabled).end();
     m_notify = enabled;
     updatePauses();
     schedule();
@@ -226,6 +251,12 @@ bool StandinHost::deliverBeacons()
         StandinStation station(callsign, header, admitFor(callsign));
         ++m_delivered;
         ++sent;
+        if (m_trace)
+            m_trace->begin("NotifyBeaconData")
+                .namedText("Callsign", callsign)
+                .namedText("Header", header)
+                .namedInteger("Admit", station.Admit())
+                .end();
         m_sink->NotifyBeaconData(station);
         if (!alive)
             return false;
@@ -273,6 +304,8 @@ bool StandinHost::finishFeeds()
     if (captureFinished() && m_exitAtEnd && m_sink && !m_closingRaised) {
         m_closingRaised = true;
         QPointer<StandinHost> alive(this);
+        if (m_trace)
+            m_trace->call("UIView32IsClosing");
         m_sink->UIView32IsClosing();
         return !alive.isNull();
     }

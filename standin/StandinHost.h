@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
@@ -24,7 +25,9 @@ namespace relaywatch {
 class CaptureFeed;
 class StandinHost;
 class HeardPositionWriter;
+class HostTrace;
 class StandinMap;
+class TracingMap;
 
 // How the stand-in host is fed.
 struct StandinOptions {
@@ -43,11 +46,13 @@ struct StandinOptions {
     // The data folder: STNPOS.OUT there is kept up to date with the positions heard. Empty
     // keeps them in memory only.
     std::string dataFolder = {};
+    // File that receives one line per host call and event (HostTrace.h); empty for none.
+    std::string traceFile = {};
 };
 
 // Creates the stand-in host: a HostApplication whose beacons come from its feeds and whose
 // map is a window of its own. Needs a running QApplication. Throws HostCallFailed when the
-// capture cannot be opened.
+// capture cannot be opened or the trace file cannot be written.
 std::unique_ptr<StandinHost> createStandinHost(const StandinOptions& options);
 
 // The stand-in host. It owns any number of feeds and turns what they hear into beacons.
@@ -66,7 +71,8 @@ public:
     static constexpr int kBatchSize = 256;
     static constexpr std::size_t kHeldLimit = 10000;
 
-    // Opens the capture, if one is given. Throws HostCallFailed when it cannot be opened.
+    // Opens the capture and the trace, if given. Throws HostCallFailed when either cannot be
+    // opened.
     explicit StandinHost(const StandinOptions& options);
     ~StandinHost() override;
 
@@ -139,6 +145,9 @@ private:
     const bool m_exitAtEnd;
     const std::unordered_set<std::string> m_admit;
     std::unique_ptr<StandinMap> m_map;
+    std::FILE* m_traceFile = nullptr;
+    std::unique_ptr<HostTrace> m_trace;
+    std::unique_ptr<TracingMap> m_tracingMap; // after m_map: it goes first
     HeardPositions m_positions;
     AprsPosition m_decoded; // reused for every packet
     HeardPosition m_heard; // reused for every packet

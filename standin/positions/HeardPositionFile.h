@@ -35,8 +35,4 @@ bool isHeardPositionFile(std::string_view bytes);
 // skipped. Returns how many were read. REQUIRES: isHeardPositionFile(bytes).
 std::size_t readHeardPositionFile(std::string_view bytes, HeardPositions& positions);
 
-// "2026-12-23T21:40:29Z" for seconds since 1970 UTC, and back (-1 for anything else).
-std::string utcTimeText(std::int64_t seconds);
-std::int64_t utcTimeFromText(std::string_view text);
-
 } // namespace relaywatch

@@ -141,6 +141,7 @@ private slots:
         QCOMPARE(fileContent(dir.filePath("rwatch.lst")),
             QByteArray("TEST1       \tRLY1,GATE9:,RLY2,GATE7:,\r\n"));
         QVERIFY(!rwatch.err().contains(kPasscode));
+        QVERIFY(fileContent(dir.filePath("trace.txt")).contains("NotifyBeaconData"));
         for (const QString& name : dir.entryList(QDir::Files)) {
             if (name != QLatin1String("passcode"))
                 QVERIFY2(!fileContent(dir.filePath(name)).contains(kPasscode), qPrintable(name));

@@ -2,6 +2,7 @@
 
 #include "../support/TempFolder.h"
 #include "PositionDatabase.h"
+#include "UtcTime.h"
 
 #include <gtest/gtest.h>
 

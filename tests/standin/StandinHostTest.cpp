@@ -8,6 +8,8 @@
 #include "StationTable.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -152,6 +154,8 @@ private slots:
     void liveBeaconsAreHeldInOrderAndBounded();
     void heldCaptureLosesNothingBesideALiveFeed();
     void liveFeedsGetTheHeaderOfTheirPath();
+    void traceHoldsEveryHostCallAndEvent();
+    void unwritableTraceThrows();
 };
 
 void StandinHostTest::replaysCaptureIntoTheTable()
@@ -535,6 +539,72 @@ void StandinHostTest::liveFeedsGetTheHeaderOfTheirPath()
     QCOMPARE(host->skippedPackets(feed, Tnc2LineKind::SpaceInSource), std::uint64_t { 2 });
     QCOMPARE(host->skippedPackets(feed, Tnc2LineKind::NoColon), std::uint64_t { 1 });
     QCOMPARE(sink->table.usedCount(), 3);
+}
+
+void StandinHostTest::traceHoldsEveryHostCallAndEvent()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString tracePath = dir.filePath("trace.txt");
+    {
+        StandinOptions options;
+        options.captureFile = RELAYWATCH_TEST_DATA "/app/e2e-monitor.tnc2";
+        options.exitAtEnd = true;
+        options.admit = { "RF2" };
+        options.traceFile = tracePath.toStdString();
+        auto sink = std::make_unique<AddonSink>();
+        auto host = makeHost(options);
+        HostMap& map = host->Map();
+        host->connectEvents(sink.get());
+        host->BeaconNotify(true);
+        QTRY_COMPARE(sink->closing, 1);
+        host->ShowMap();
+        map.ClearDrawing(5);
+        map.DrawText("RF1", 1.5f, 2.f, 65280, "", 0, false, false, false, false);
+        map.DrawLine(1.5f, 2.f, 3.f, 4.f, 65280, 0);
+        host->BeaconNotify(false);
+    }
+    QFile file(tracePath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QByteArrayList calls;
+    const QRegularExpression stamp(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z $"));
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            continue;
+        QVERIFY2(stamp.match(QString::fromLatin1(line.left(25))).hasMatch(), line.constData());
+        calls.push_back(line.mid(25));
+    }
+    QCOMPARE(calls,
+        (QByteArrayList {
+            "Map",
+            "BeaconNotify true",
+            "NotifyBeaconData Callsign=\"RF1\" Header=\"RF1>APRS,DIGI1*,WIDE2-1 Port=1\" Admit=0",
+            "NotifyBeaconData Callsign=\"RF2\" Header=\"RF2>APRS,DIGI1,DIGI2* Port=1\" Admit=-1",
+            "NotifyBeaconData Callsign=\"RF1\" Header=\"RF1>APRS,DIGI3* Port=1\" Admit=0",
+            "NotifyBeaconData Callsign=\"IS1\" Header=\"IS1>APRS,TCPIP*,qAC,GATE5:\" Admit=0",
+            "NotifyBeaconData Callsign=\"IS2\" Header=\"IS2>APRS,DIGI1*,qAR,GATE9:\" Admit=0",
+            "UIView32IsClosing",
+            "ShowMap",
+            "ClearDrawing 5",
+            "DrawText \"RF1\" 1.5 2 65280 \"\" 0 false false false false",
+            "DrawLine 1.5 2 3 4 65280 0",
+            "BeaconNotify false",
+        }));
+}
+
+void StandinHostTest::unwritableTraceThrows()
+{
+    StandinOptions options;
+    options.traceFile = RELAYWATCH_TEST_DATA "/no-such-folder/trace.txt";
+    try {
+        makeHost(options);
+        QFAIL("no exception");
+    } catch (const HostCallFailed& failure) {
+        QVERIFY2(
+            std::string(failure.what()).find("host trace") != std::string::npos, failure.what());
+    }
 }
 
 QTEST_MAIN(StandinHostTest)
