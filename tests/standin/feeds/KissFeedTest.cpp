@@ -165,7 +165,9 @@ private slots:
     void serialFramesArriveAndAVanishedDeviceIsReopened()
     {
         QTemporaryDir folder;
-        const QString link = QDir(folder.path()).filePath("tnc");
+        // Serial ports are locked by name: one of this process's own.
+        const QString link = QDir(folder.path())
+                                 .filePath(QStringLiteral("tnc%1").arg(QCoreApplication::applicationPid()));
         PtyPeer tnc(link);
         RecordingFeedListener listener;
         KissSerialFeed feed(listener, SerialDevice { link.toStdString(), 9600 }, quickTiming());
