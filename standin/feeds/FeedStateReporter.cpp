@@ -85,7 +85,7 @@ QString FeedStateReporter::statusLine() const
         const Entry& entry = *m_entries.at(feed);
         parts.append(entry.name + QStringLiteral(": ") + entry.latest);
     }
-    return parts.join(QStringLiteral(" | "));
+    return parts.join(QLatin1Char('\n'));
 }
 
 void FeedStateReporter::print(Entry& entry)

@@ -16,7 +16,7 @@ namespace relaywatch {
 class Feed;
 
 // Tells the user how each feed is doing: one line "rwatch: NAME: STATE" on standard error per
-// change, and one status line with every feed for the map window. A busy feed changes its
+// change, and the map window's status bar text, a line per feed. A busy feed changes its
 // state with every packet, so lines are rate-limited per feed: a change of words (connected,
 // retrying, a login answer, a new drop reason) is printed at once unless that feed printed
 // less than kQuickMs ago; a change of numbers only (counters) at most every kCountersMs. What
@@ -26,7 +26,7 @@ public:
     static constexpr int kQuickMs = 1000;
     static constexpr int kCountersMs = 30000;
 
-    // Lines go to out; onStatus gets the new status line, at most every kStatusMs.
+    // Lines go to out; onStatus gets the new status bar text, at most every kStatusMs.
     static constexpr int kStatusMs = 250;
     FeedStateReporter(
         std::FILE* out, std::function<void(const QString&)> onStatus, QObject* parent = nullptr);
@@ -37,7 +37,7 @@ public:
     // Prints what is held back at once.
     void flush();
 
-    // "NAME: STATE | NAME: STATE", feeds in the order they first reported.
+    // "NAME: STATE", one line per feed, in the order they first reported.
     QString statusLine() const;
 
 private:

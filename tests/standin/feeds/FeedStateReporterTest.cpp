@@ -87,7 +87,7 @@ private slots:
         // The status line carries every feed and follows quickly.
         QTRY_COMPARE_WITH_TIMEOUT(status,
             QStringLiteral("APRS-IS a:14580: retrying in 1 s (server closed the connection), 1000 "
-                           "packets | KISS b:8001: connecting to b:8001, 0 packets"),
+                           "packets\nKISS b:8001: connecting to b:8001, 0 packets"),
             10000);
 
         // What is held back comes out at the end; nothing is printed twice.
