@@ -18,7 +18,7 @@ TEST(PadRight, PadsTrimsAndKeepsLongCallsignsWhole)
     for (const auto& [input, padded] : cases) {
         std::string text = input;
         EXPECT_EQ(padRight(text, 12), padded) << input;
-        EXPECT_EQ(text.front() == ' ' || (!text.empty() && text.back() == ' '), false) << input;
+        EXPECT_FALSE(!text.empty() && (text.front() == ' ' || text.back() == ' ')) << input;
     }
 }
 
