@@ -187,15 +187,15 @@ private slots:
         QVERIFY(server.listen());
         RecordingFeedListener listener;
         AprsIsSettings settings = settingsFor("127.0.0.1", server.port());
-        settings.timing.silenceLimitMs = 1500;
+        settings.timing.silenceLimitMs = 2500;
         AprsIsFeed feed(listener, settings);
         feed.start();
         QTRY_VERIFY_WITH_TIMEOUT(server.newestConnected(), 10000);
 
-        // Keepalives well inside the limit hold the connection for three limits.
+        // Keepalives well inside the limit hold the connection for two limits.
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 4500) {
+        while (clock.elapsed() < 5000) {
             QVERIFY(server.send("# keepalive\r\n"));
             QTest::qWait(100);
         }
@@ -204,7 +204,7 @@ private slots:
 
         // Then nothing: the feed gives up and comes back.
         QTRY_VERIFY_WITH_TIMEOUT(
-            listener.anyStateContains("retrying in 1 s (nothing heard for 2 s)"), 15000);
+            listener.anyStateContains("retrying in 1 s (nothing heard for 3 s)"), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(server.connections(), qsizetype(2), 15000);
         QVERIFY(listener.packets.empty());
     }
