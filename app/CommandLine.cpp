@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "LiveFeedCommandLine.h"
+
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
@@ -10,33 +12,34 @@ namespace relaywatch {
 
 namespace {
 
-constexpr int kBadCommandLine = 2;
+    constexpr int kBadCommandLine = 2;
 
-CommandLineResult failure(const QString& message)
-{
-    CommandLineResult result;
-    result.message = QStringLiteral("rwatch: ") + message
-        + QStringLiteral("\nTry 'rwatch --help' for more information.");
-    result.exitCode = kBadCommandLine;
-    return result;
-}
+    CommandLineResult failure(const QString& message)
+    {
+        CommandLineResult result;
+        result.message = QStringLiteral("rwatch: ") + message
+            + QStringLiteral("\nTry 'rwatch --help' for more information.");
+        result.exitCode = kBadCommandLine;
+        return result;
+    }
 
-QString captureProblem(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("capture file %1 does not exist").arg(path);
-    if (info.isDir())
-        return QStringLiteral("capture file %1 is a folder").arg(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read capture file %1: %2").arg(path, file.errorString());
-    return {};
-}
+    QString captureProblem(const QString& path)
+    {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return QStringLiteral("capture file %1 does not exist").arg(path);
+        if (info.isDir())
+            return QStringLiteral("capture file %1 is a folder").arg(path);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot read capture file %1: %2").arg(path, file.errorString());
+        return {};
+    }
 
 } // namespace
 
-CommandLineResult parseCommandLine(const QStringList& arguments)
+CommandLineResult parseCommandLine(
+    const QStringList& arguments, const QProcessEnvironment& environment)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -74,6 +77,7 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
         QStringLiteral("Writes one time-stamped line per host call and event to <file>."),
         QStringLiteral("file"));
     parser.addOptions({ help, version, folder, capture, pace, exitAtEnd, admit });
+    addLiveFeedOptions(parser);
     parser.addOptions({ captureForm, traceHost });
 
     if (!parser.parse(arguments))
@@ -142,6 +146,10 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
             return failure(QStringLiteral("--admit needs a call sign"));
         options.admit.push_back(call.toLocal8Bit().toStdString());
     }
+
+    if (const QString problem = readLiveFeedOptions(parser, environment, options.live);
+        !problem.isEmpty())
+        return failure(problem);
     return result;
 }
 

@@ -11,25 +11,27 @@ namespace relaywatch {
 
 namespace {
 
-int signalPipe[2] = { -1, -1 };
+    int signalPipe[2] = { -1, -1 };
 
-// Only async-signal-safe work here: the event loop does the rest.
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto ignored = ::write(signalPipe[0], &byte, 1);
-}
+    // Only async-signal-safe work here: the event loop does the rest.
+    void onSignal(int)
+    {
+        const char byte = 1;
+        [[maybe_unused]] const auto ignored = ::write(signalPipe[0], &byte, 1);
+    }
 
 } // namespace
 
-void quitOnTerminationSignals()
+void quitOnTerminationSignals(std::function<void()> beforeQuit)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [beforeQuit] {
         char byte;
         [[maybe_unused]] const auto ignored = ::read(signalPipe[1], &byte, 1);
+        if (beforeQuit)
+            beforeQuit();
         QCoreApplication::quit();
     });
 

@@ -6,6 +6,7 @@
 #include "TerminationSignals.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -38,19 +39,23 @@ int main(int argc, char* argv[])
     setup.folder = folder;
     setup.positions = &positions;
     // The one place that knows which host this build talks to.
-    setup.createHost = [&options, &folder] {
+    QPointer<StandinHost> standin;
+    setup.createHost = [&options, &folder, &standin]() -> std::unique_ptr<HostApplication> {
         StandinOptions feed;
         feed.captureFile = options.captureFile;
         feed.pace = options.pace;
         feed.exitAtEnd = options.exitAtEnd;
         feed.admit = options.admit;
+        feed.live = options.live;
         feed.dataFolder = folder.toLocal8Bit().toStdString();
         feed.traceFile = options.traceFile.toLocal8Bit().toStdString();
         if (options.captureForm == "is")
             feed.captureForm = CaptureForm::Internet;
         else if (options.captureForm == "rf")
             feed.captureForm = CaptureForm::Radio;
-        return createStandinHost(feed);
+        std::unique_ptr<StandinHost> host = createStandinHost(feed);
+        standin = host.get();
+        return host;
     };
 
     Form1Start start = Form1::create(std::move(setup));
@@ -58,7 +63,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "rwatch: %s\n", qPrintable(start.error));
         return 1;
     }
-    quitOnTerminationSignals();
+    // What the feeds heard before the signal is in the list saved at the end.
+    quitOnTerminationSignals([&standin] {
+        if (standin)
+            standin->stopFeeds();
+    });
     start.form->show();
     return app.exec();
 }

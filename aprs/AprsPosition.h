@@ -5,17 +5,18 @@
 
 namespace relaywatch {
 
-// A position carried by an APRS packet.
+// A position carried by an APRS packet. name and the symbol bytes are as sent: they may hold any
+// byte ("|", "," and '"' included), so a record format that reserves some must check them.
 struct AprsPosition {
-    std::string name; // the sending station, or the object's / item's name (object names
-                      // lose trailing spaces)
+    // The sending station, or the object's or item's name (object names lose trailing spaces).
+    std::string name;
     bool killed = false; // a killed object or item: its position is to be forgotten
     double latitude = 0; // degrees, north positive
     double longitude = 0; // degrees, east positive
     int ambiguity = 0; // digits blanked by position ambiguity (0-4)
     char symbolTable = 0; // '/', '\\' or an overlay character; 0 where the form has none (NMEA)
     char symbolCode = 0;
-    std::string latitudeText; // "DDMM.mmN"
+    std::string latitudeText; // "DDMM.mmN", hemisphere upper-case
     std::string longitudeText; // "DDDMM.mmW"
 };
 
@@ -24,6 +25,7 @@ struct AprsPosition {
 // with the destination), raw NMEA ($GPRMC, $GPGGA and their GNSS twins $GNRMC, $GNGGA), objects
 // and items under their own names, and the inner packet of third-party traffic ("}"), which is
 // decoded for its own sender.
+// Mic-E's old form is the "'" type (the 0x1C / 0x1D types of early beta firmware are not read).
 // Uncompressed and Mic-E positions keep their texts as sent, ambiguity spaces included; the
 // latitude's ambiguity blanks the same digits of the longitude, as the protocol asks. Blanked
 // digits count as 0 in the degrees. Other forms format their texts from the degrees, minutes to

@@ -1,6 +1,7 @@
 #include "Ax25Frame.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace relaywatch {
 
@@ -14,8 +15,18 @@ namespace {
         return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     }
 
-    // Appends the call of one address field; false if its characters are not a padded call sign.
-    bool appendCall(const unsigned char* address, std::string& out) noexcept
+    Ax25Error badAddress(std::string& tnc2) noexcept
+    {
+        tnc2.clear();
+        return Ax25Error::BadAddress;
+    }
+
+    // The most one address adds to the text: six characters, "-15", "*" and a separator.
+    constexpr std::size_t kMaxRenderedAddress = 6 + 3 + 1 + 1;
+
+    // Writes the call of one address field at out and moves out past it; false if its characters
+    // are not a padded call sign.
+    bool writeCall(const unsigned char* address, char*& out) noexcept
     {
         std::size_t length = 0;
         while (length < 6 && (address[length] & 1) == 0 && isCallCharacter(address[length] >> 1))
@@ -26,13 +37,13 @@ namespace {
             if (address[i] != (' ' << 1))
                 return false;
         for (std::size_t i = 0; i < length; ++i)
-            out.push_back(static_cast<char>(address[i] >> 1));
+            *out++ = static_cast<char>(address[i] >> 1);
         const unsigned ssid = (address[6] >> 1) & 0x0F;
         if (ssid != 0) {
-            out.push_back('-');
+            *out++ = '-';
             if (ssid >= 10)
-                out.push_back('1');
-            out.push_back(static_cast<char>('0' + ssid % 10));
+                *out++ = '1';
+            *out++ = static_cast<char>('0' + ssid % 10);
         }
         return true;
     }
@@ -95,21 +106,26 @@ Ax25Error decodeAx25UiFrame(std::string_view frame, std::string& tnc2)
         if (bytes[i * kAddressBytes + 6] & 0x80)
             lastRepeated = i - 1;
 
-    tnc2.reserve(addresses * 10 + frame.size() - infoStart + 1);
-    if (!appendCall(bytes + kAddressBytes, tnc2))
-        return Ax25Error::BadAddress;
-    tnc2.push_back('>');
-    if (!appendCall(bytes, tnc2))
-        return Ax25Error::BadAddress;
+    const std::string_view information = frame.substr(infoStart);
+    tnc2.resize(addresses * kMaxRenderedAddress + information.size());
+    char* const start = tnc2.data();
+    char* out = start;
+    if (!writeCall(bytes + kAddressBytes, out))
+        return badAddress(tnc2);
+    *out++ = '>';
+    if (!writeCall(bytes, out))
+        return badAddress(tnc2);
     for (std::size_t i = 2; i < addresses; ++i) {
-        tnc2.push_back(',');
-        if (!appendCall(bytes + i * kAddressBytes, tnc2))
-            return Ax25Error::BadAddress;
+        *out++ = ',';
+        if (!writeCall(bytes + i * kAddressBytes, out))
+            return badAddress(tnc2);
         if (i - 1 == lastRepeated)
-            tnc2.push_back('*');
+            *out++ = '*';
     }
-    tnc2.push_back(':');
-    tnc2.append(frame.substr(infoStart));
+    *out++ = ':';
+    if (!information.empty())
+        std::memcpy(out, information.data(), information.size());
+    tnc2.resize(static_cast<std::size_t>(out - start) + information.size());
     return Ax25Error::None;
 }
 

@@ -29,7 +29,7 @@ std::string_view ax25ErrorText(Ax25Error error) noexcept;
 // byte, line ends included.
 // An address holds 1 to 6 upper-case letters or digits, then space padding to six characters;
 // every character byte has its low bit clear, and only the last address has its extension bit set.
-// tnc2 is cleared first and reuses its capacity; on an error it holds nothing useful.
+// tnc2 is cleared first and reuses its capacity; on an error it is left empty.
 Ax25Error decodeAx25UiFrame(std::string_view frame, std::string& tnc2);
 
 } // namespace relaywatch

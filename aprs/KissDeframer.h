@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace relaywatch {
@@ -76,8 +77,28 @@ private:
 
 template <class OnFrame> void KissDeframer::push(std::string_view bytes, OnFrame&& onFrame)
 {
-    for (const char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    while (at != end) {
+        if (m_state == State::Collecting) {
+            // Copy the run of plain bytes up to the next FEND or FESC in one go.
+            const char* run = at;
+            while (run != end && static_cast<unsigned char>(*run) != kFend
+                && static_cast<unsigned char>(*run) != kFesc)
+                ++run;
+            const auto length = static_cast<std::size_t>(run - at);
+            if (length != 0) {
+                if (length > m_buffer.size() - m_length) {
+                    drop(KissDropReason::TooLong);
+                } else {
+                    std::memcpy(m_buffer.data() + m_length, at, length);
+                    m_length += length;
+                }
+                at = run;
+                continue;
+            }
+        }
+        auto byte = static_cast<unsigned char>(*at++);
         if (byte == kFend) {
             KissFrame frame;
             if (endFrame(frame))
@@ -98,12 +119,9 @@ template <class OnFrame> void KissDeframer::push(std::string_view bytes, OnFrame
             }
             m_state = State::Collecting;
             break;
-        case State::Collecting:
-            if (byte == kFesc) {
-                m_state = State::Escaped;
-                continue;
-            }
-            break;
+        case State::Collecting: // byte is FESC
+            m_state = State::Escaped;
+            continue;
         }
         if (m_length == m_buffer.size()) {
             drop(KissDropReason::TooLong);

@@ -7,7 +7,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-serialport-dev # KISS TNCs on a serial line
   clang # libFuzzer targets (scripts/fuzz.sh)
+  direwolf # decode_aprs: the position decoder's tests compare against it
   "$@"
 )
 

@@ -5,6 +5,7 @@
 #include "HostErrors.h"
 #include "HostHeader.h"
 #include "HostTrace.h"
+#include "LiveFeeds.h"
 #include "StandinMap.h"
 #include "StandinStation.h"
 #include "TracingMap.h"
@@ -19,15 +20,18 @@
 
 namespace relaywatch {
 
-std::unique_ptr<HostApplication> createStandinHost(const StandinOptions& options)
+std::unique_ptr<StandinHost> createStandinHost(const StandinOptions& options)
 {
-    return std::make_unique<StandinHost>(options);
+    auto host = std::make_unique<StandinHost>(options);
+    addLiveFeeds(*host, options.live);
+    return host;
 }
 
 StandinHost::StandinHost(const StandinOptions& options)
     : m_exitAtEnd(options.exitAtEnd)
     , m_admit(options.admit.begin(), options.admit.end())
     , m_map(std::make_unique<StandinMap>())
+    , m_reporter(stderr, [this](const QString& text) { m_map->showFeedStates(text); })
 {
     if (!options.traceFile.empty()) {
         m_traceFile = std::fopen(options.traceFile.c_str(), "wb");
@@ -55,6 +59,8 @@ StandinHost::StandinHost(const StandinOptions& options)
 
 StandinHost::~StandinHost()
 {
+    // The last word of every feed, for a user reading the terminal after the end.
+    m_reporter.flush();
     m_tracingMap.reset();
     m_trace.reset();
     if (m_traceFile)
@@ -166,7 +172,7 @@ void StandinHost::notice(const QString& text)
 
 void StandinHost::feedStateChanged(Feed& feed)
 {
-    std::fprintf(stderr, "rwatch: %s: %s\n", qPrintable(feed.name()), qPrintable(feed.stateText()));
+    m_reporter.stateChanged(feed);
 }
 
 void StandinHost::feedEnded(Feed& feed)
@@ -318,8 +324,23 @@ void StandinHost::schedule()
         m_tick.start(0);
 }
 
+void StandinHost::stopFeeds()
+{
+    m_stopped = true;
+    for (auto& slot : m_feeds)
+        slot->feed->stop();
+    if (m_delivering)
+        return; // inside a handler: the delivery around it goes on
+    while (!m_pending.empty() && beaconsFlow()) {
+        if (!deliverBeacons())
+            return;
+    }
+}
+
 void StandinHost::updatePauses()
 {
+    if (m_stopped)
+        return;
     // A waiting feed hands on a batch at a time, and nothing while beacons cannot flow.
     const bool pause = !beaconsFlow() || m_pending.size() >= std::size_t(kBatchSize);
     for (auto& slot : m_feeds) {

@@ -3,8 +3,10 @@
 #include "AprsPosition.h"
 #include "CaptureDecoder.h"
 #include "Feed.h"
+#include "FeedStateReporter.h"
 #include "HeardPositions.h"
 #include "HostApplication.h"
+#include "LiveFeedOptions.h"
 
 #include <QObject>
 #include <QTimer>
@@ -21,6 +23,7 @@
 namespace relaywatch {
 
 class CaptureFeed;
+class StandinHost;
 class HeardPositionWriter;
 class HostTrace;
 class StandinMap;
@@ -36,6 +39,8 @@ struct StandinOptions {
     bool exitAtEnd = false;
     // Call signs whose beacons the host admits (Admit non-zero).
     std::vector<std::string> admit;
+    // APRS-IS servers and KISS TNCs to hear, all at once.
+    LiveFeedOptions live = {};
     // The header form of the capture's packets.
     CaptureForm captureForm = CaptureForm::Auto;
     // The data folder: STNPOS.OUT there is kept up to date with the positions heard. Empty
@@ -48,7 +53,7 @@ struct StandinOptions {
 // Creates the stand-in host: a HostApplication whose beacons come from its feeds and whose
 // map is a window of its own. Needs a running QApplication. Throws HostCallFailed when the
 // capture cannot be opened or the trace file cannot be written.
-std::unique_ptr<HostApplication> createStandinHost(const StandinOptions& options);
+std::unique_ptr<StandinHost> createStandinHost(const StandinOptions& options);
 
 // The stand-in host. It owns any number of feeds and turns what they hear into beacons.
 // Every event comes from the event loop, never from inside a call of the add-on: one
@@ -73,6 +78,10 @@ public:
 
     // Takes a feed built with this host as its listener; it starts from the event loop.
     void addFeed(std::unique_ptr<Feed> feed);
+    // The program is ending: every feed stops hearing, and every beacon heard so far is handed
+    // to the add-on now (while beacons flow), so the list the add-on saves at the end holds
+    // them all. Called from the event loop, before the add-on unloads.
+    void stopFeeds();
 
     void ShowMap() override;
     HostMap& Map() override;
@@ -151,12 +160,14 @@ private:
     HostApplicationEvents* m_sink = nullptr;
     bool m_notify = false;
     bool m_closingRaised = false;
+    bool m_stopped = false; // stopFeeds() was called
     bool m_delivering = false; // a handler may spin a nested event loop
     std::uint64_t m_delivered = 0;
     std::size_t m_liveWaiting = 0; // live entries of m_pending
     std::uint64_t m_dropped = 0;
     std::uint64_t m_droppedReported = 0;
     QTimer m_tick;
+    FeedStateReporter m_reporter;
 };
 
 } // namespace relaywatch

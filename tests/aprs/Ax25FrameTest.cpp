@@ -117,8 +117,9 @@ TEST(Ax25FrameTest, RejectsMalformedFrames)
 {
     for (const Malformed& m : kMalformed) {
         SCOPED_TRACE(m.what);
-        std::string tnc2;
+        std::string tnc2 = "left over";
         EXPECT_EQ(decodeAx25UiFrame(m.frame, tnc2), m.error);
+        EXPECT_EQ(tnc2, "");
         EXPECT_FALSE(ax25ErrorText(m.error).empty());
     }
 }

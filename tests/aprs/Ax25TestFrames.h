@@ -43,13 +43,13 @@ inline std::string uiFrame(const Ax25Address& destination, const Ax25Address& so
     return frame + information;
 }
 
-// A KISS frame: FEND, type byte (port << 4 | command), escaped bytes, FEND.
+// A KISS frame: FEND, type byte (port << 4 | command) and bytes, escaped, FEND. Port 12's data
+// type byte is 0xC0 itself and is escaped like any other.
 inline std::string kissFrame(const std::string& bytes, unsigned port = 0, unsigned command = 0)
 {
     std::string out;
     out.push_back(static_cast<char>(0xC0));
-    out.push_back(static_cast<char>((port << 4) | command));
-    for (char c : bytes) {
+    for (char c : static_cast<char>((port << 4) | command) + bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (b == 0xC0) {
             out.push_back(static_cast<char>(0xDB));
