@@ -1,6 +1,36 @@
 #include "TerminationSignals.h"
 
 #include <QCoreApplication>
+
+#ifdef _WIN32
+
+#include <QMetaObject>
+
+#include <windows.h>
+
+namespace relaywatch {
+
+namespace {
+
+    // Runs on a thread of its own: the quit is queued to the event loop's thread.
+    BOOL WINAPI onConsoleEvent(DWORD)
+    {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        return TRUE;
+    }
+
+} // namespace
+
+void quitOnTerminationSignals()
+{
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+} // namespace relaywatch
+
+#else
+
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -44,3 +74,5 @@ void quitOnTerminationSignals(std::function<void()> beforeQuit)
 }
 
 } // namespace relaywatch
+
+#endif
