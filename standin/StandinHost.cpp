@@ -31,7 +31,10 @@ StandinHost::StandinHost(const StandinOptions& options)
     : m_exitAtEnd(options.exitAtEnd)
     , m_admit(options.admit.begin(), options.admit.end())
     , m_map(std::make_unique<StandinMap>())
-    , m_reporter(stderr, [this](const QString& text) { m_map->showFeedStates(text); })
+    , m_reporter(stderr, [this](const QString& text) {
+        m_feedStates = text;
+        showStatus();
+    })
 {
     if (!options.traceFile.empty()) {
         m_traceFile = std::fopen(options.traceFile.c_str(), "wb");
@@ -59,6 +62,8 @@ StandinHost::StandinHost(const StandinOptions& options)
 
 StandinHost::~StandinHost()
 {
+    // The last write of the positions, while everything its messages reach is still here.
+    m_positionWriter.reset();
     // The last word of every feed, for a user reading the terminal after the end.
     m_reporter.flush();
     m_tracingMap.reset();
@@ -168,6 +173,18 @@ void StandinHost::notePosition(
 void StandinHost::notice(const QString& text)
 {
     std::fprintf(stderr, "rwatch: %s\n", qPrintable(text));
+    // Kept on the status bar beside the feeds: each says something that stays true.
+    if (!m_notices.contains(text))
+        m_notices.push_back(text);
+    showStatus();
+}
+
+void StandinHost::showStatus()
+{
+    QStringList parts = m_notices;
+    if (!m_feedStates.isEmpty())
+        parts.prepend(m_feedStates);
+    m_map->showFeedStates(parts.join(QStringLiteral(" | ")));
 }
 
 void StandinHost::feedStateChanged(Feed& feed)

@@ -9,6 +9,7 @@
 #include "LiveFeedOptions.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include <array>
@@ -138,6 +139,7 @@ private:
     void dropOldestHeld();
     void notePosition(const FeedSlot& slot, const HeardPacket& packet, const Tnc2Split& split);
     void notice(const QString& text);
+    void showStatus();
     void reportDrops();
     bool beaconsFlow() const { return m_notify && m_sink != nullptr; }
     std::int32_t admitFor(const std::string& callsign) const;
@@ -168,6 +170,8 @@ private:
     std::uint64_t m_droppedReported = 0;
     QTimer m_tick;
     FeedStateReporter m_reporter;
+    QString m_feedStates; // the reporter's latest line
+    QStringList m_notices; // the host's own words for the status bar, e.g. a file left alone
 };
 
 } // namespace relaywatch

@@ -18,6 +18,7 @@ enum class Tnc2LineKind {
     SpaceInSource, // a space in the source call: no AX.25 or APRS-IS call holds one
 };
 inline constexpr std::size_t kTnc2LineKinds = 8;
+static_assert(static_cast<std::size_t>(Tnc2LineKind::SpaceInSource) + 1 == kTnc2LineKinds);
 
 // One TNC2 monitor line, read as the host reports a beacon.
 struct Tnc2Line {

@@ -85,6 +85,18 @@ private slots:
         QCOMPARE(contentOf(path), before);
     }
 
+    // A file that an earlier version wrote keeps its positions.
+    void aFileOfAnEarlierRunReadsBack()
+    {
+        QVERIFY(QFile::copy(RELAYWATCH_TEST_DATA "/standin/heard-STNPOS.OUT", stnpos()));
+        HeardPositions positions;
+        HeardPositionWriter writer(m_dir->path(), positions, notices(), 0);
+        QCOMPARE(writer.readBack(), std::size_t { 45 });
+        QCOMPARE(positions.find("IGATE3")->latitudeText, std::string("5200.17N"));
+        QCOMPARE(positions.find("IGATE3")->path, HeardPacket::Path::Internet);
+        QVERIFY(m_notices.isEmpty());
+    }
+
     void foreignFileIsLeftAlone_data()
     {
         QTest::addColumn<QString>("name");

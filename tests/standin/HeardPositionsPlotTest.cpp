@@ -3,8 +3,10 @@
 
 #include "../support/RecordingHostMap.h"
 #include "HeardPositionFile.h"
+#include "HeardPositionWriter.h"
 #include "PositionDatabase.h"
 #include "RelayMapPlot.h"
+#include "StandinMap.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +90,29 @@ private slots:
         QVERIFY(drawn(map, "DrawText DIGI1 (-5,3095) 255"));
         QVERIFY(drawn(map, "DrawText GATE9: (15,3100) 65535"));
         QVERIFY(drawn(map, "DrawLine (-11,3091)-(-5,3095)"));
+    }
+
+    // Said once on stderr and kept on the map window's status bar.
+    void aForeignPositionFileIsSaidOnTheStatusBar()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile theirs(QDir(folder.path()).filePath(QStringLiteral("STNPOS.OUT")));
+        QVERIFY(theirs.open(QIODevice::WriteOnly));
+        theirs.write("0|TEST1|x|x|5000.00N|00100.00E|x|x|x|x\r\n");
+        theirs.close();
+        StandinOptions options;
+        options.captureFile = kCapture;
+        options.exitAtEnd = true;
+        options.dataFolder = folder.path().toStdString();
+        StandinHost host(options);
+        ClosingSink sink;
+        host.connectEvents(&sink);
+        host.BeaconNotify(true);
+        QTRY_COMPARE(sink.closing, 1);
+        QVERIFY(host.positionWriter()->leftAlone());
+        QTRY_VERIFY2(host.mapWindow().feedStates().contains("was not written by rwatch"),
+            qPrintable(host.mapWindow().feedStates()));
     }
 
     void positionsSurviveARestart()
