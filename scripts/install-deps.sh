@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-serialport-dev # KISS TNCs on a serial line
   clang # libFuzzer targets (scripts/fuzz.sh)
-  direwolf # decode_aprs: the position decoder's tests compare against it; the KISS end-to-end run
+  direwolf # decode_aprs: the position decoder's tests compare against it
   # Windows build and its tests under Wine: MinGW-w64, widl and Wine, GoogleTest's sources
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine64-tools googletest
   util-linux coreutils # unshare, mount, truncate: the full-disk run test (RwatchRunTest)
