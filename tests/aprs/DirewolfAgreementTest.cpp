@@ -5,6 +5,7 @@
 #include "AprsPosition.h"
 
 #include "../support/TempFolder.h"
+#include "ChildProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace relaywatch;
 
@@ -37,32 +35,11 @@ std::vector<std::string> readLines(const std::string& path)
     return lines;
 }
 
-// Runs decode_aprs on a file without a shell; nullopt when it cannot run here.
+// Runs decode_aprs on a file; nullopt when it cannot run here.
 std::optional<std::string> runDecodeAprs(const std::string& file)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return std::nullopt;
-    const pid_t child = fork();
-    if (child < 0)
-        return std::nullopt;
-    if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        dup2(pipeEnds[1], STDERR_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        execlp("decode_aprs", "decode_aprs", file.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[65536];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127 || output.empty())
+    std::optional<std::string> output = relaywatch::testing::runAndCapture({ "decode_aprs", file });
+    if (output && output->empty())
         return std::nullopt;
     return output;
 }
