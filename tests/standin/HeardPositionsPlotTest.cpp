@@ -116,6 +116,10 @@ private slots:
         QVERIFY(host.positionWriter()->leftAlone());
         QTRY_VERIFY2(host.mapWindow().feedStates().contains("was not written by rwatch"),
             qPrintable(host.mapWindow().feedStates()));
+        // The capture's summary stays beside it.
+        QVERIFY2(
+            host.mapWindow().feedStates().contains("ended: 9 packets, 1 line skipped: 1 comment"),
+            qPrintable(host.mapWindow().feedStates()));
     }
 
     void positionsSurviveARestart()
