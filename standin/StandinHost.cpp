@@ -314,8 +314,8 @@ bool StandinHost::finishFeeds()
     for (auto& slot : m_feeds) {
         if (slot->ended && slot->pending == 0 && !slot->reported) {
             slot->reported = true;
-            std::fprintf(stderr, "rwatch: %s ended: %s\n", qPrintable(slot->feed->name()),
-                qPrintable(slot->feed->stateText()));
+            // Also on the status bar: a user at the window sees what the capture held.
+            notice(QStringLiteral("%1 ended: %2").arg(slot->feed->name(), slot->feed->stateText()));
         }
     }
     if (captureFinished() && m_exitAtEnd && m_sink && !m_closingRaised) {

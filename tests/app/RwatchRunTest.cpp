@@ -165,7 +165,7 @@ private slots:
             RELAYWATCH_TEST_DATA "/standin/positions.tnc2", "--exit-at-end" });
         QVERIFY2(run.exitCode == 0, run.err.constData());
         const QList<QByteArray> lines = fileContent(stnpos).split('\n');
-        QCOMPARE(lines.size(), 6); // marker, four records oldest heard first, the empty rest
+        QCOMPARE(lines.size(), 7); // marker, five records oldest heard first, the empty rest
         QVERIFY(lines[0].startsWith("# Relaywatch"));
         QVERIFY2(lines[3].startsWith("S|TEST1|"), lines[3].constData());
         QVERIFY2(lines[3].contains("|5131.00N|00011.00W|capture "), lines[3].constData());

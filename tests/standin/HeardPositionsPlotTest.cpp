@@ -57,10 +57,10 @@ private slots:
             host.connectEvents(&sink);
             host.BeaconNotify(true);
             QTRY_COMPARE(sink.closing, 1);
-            QCOMPARE(sink.beacons, 8);
+            QCOMPARE(sink.beacons, 9);
 
             const HeardPositions& positions = host.heardPositions();
-            QCOMPARE(positions.size(), std::size_t { 4 });
+            QCOMPARE(positions.size(), std::size_t { 5 });
             // The newest position wins; a killed object is gone.
             QCOMPARE(positions.find("TEST1")->latitudeText, std::string("5131.00N"));
             QCOMPARE(positions.find("TEST1")->path, HeardPacket::Path::Radio);
@@ -69,6 +69,9 @@ private slots:
             QVERIFY(!positions.find("OBJ2"));
             QVERIFY(!positions.find("TEST3"));
             QVERIFY(!positions.find("TEST2"));
+            // Third-party traffic: the inner station's position, sent on the air by the gate.
+            QCOMPARE(positions.find("TEST4")->latitudeText, std::string("5125.00N"));
+            QCOMPARE(positions.find("TEST4")->sender, std::string("GATE9"));
         }
         // Closing wrote the file.
         QFile file(QDir(folder.path()).filePath(QStringLiteral("STNPOS.OUT")));
@@ -113,6 +116,10 @@ private slots:
         QVERIFY(host.positionWriter()->leftAlone());
         QTRY_VERIFY2(host.mapWindow().feedStates().contains("was not written by rwatch"),
             qPrintable(host.mapWindow().feedStates()));
+        // The capture's summary stays beside it.
+        QVERIFY2(
+            host.mapWindow().feedStates().contains("ended: 9 packets, 1 line skipped: 1 comment"),
+            qPrintable(host.mapWindow().feedStates()));
     }
 
     void positionsSurviveARestart()
@@ -133,7 +140,7 @@ private slots:
         // Started again without a feed, it knows them all.
         options.captureFile.clear();
         StandinHost again(options);
-        QCOMPARE(again.heardPositions().size(), std::size_t { 4 });
+        QCOMPARE(again.heardPositions().size(), std::size_t { 5 });
         QCOMPARE(again.heardPositions().find("TEST1")->longitudeText, std::string("00011.00W"));
     }
 };

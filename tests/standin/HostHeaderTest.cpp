@@ -30,6 +30,10 @@ TEST(HostHeaderTest, CaptureLinesGetTheFormOfTheirPath)
         // Only whole elements count: a call that merely holds the letters is a digipeater.
         { "N0CALL>APRS,TCPIPX,XqAR,MYTCPXX:x", CaptureForm::Auto,
             "N0CALL>APRS,TCPIPX,XqAR,MYTCPXX Port=1" },
+        // Third-party traffic heard on the air is the gate's own RF packet: the internet path
+        // inside it changes nothing.
+        { "GATE9>APRS,DIGI1*:}TEST7>APRS,TCPIP,GATE9*:!x", CaptureForm::Auto,
+            "GATE9>APRS,DIGI1* Port=1" },
         // A q construct in the payload is no path.
         { "N0CALL>APRS,RLY1*::qAR,GATE9:x", CaptureForm::Auto, "N0CALL>APRS,RLY1* Port=1" },
         // Through the internet.
