@@ -56,7 +56,7 @@ QString LiveFeed::stateText() const
         text = QStringLiteral("connected to %1").arg(peerText());
         break;
     case Phase::Waiting:
-        text = QStringLiteral("retrying in %1 s (%2)").arg(m_waitSeconds).arg(m_failure);
+        text = QStringLiteral("retrying in %1 s (%2)").arg((m_waitMs + 999) / 1000).arg(m_failure);
         break;
     case Phase::Stopped:
         text = QStringLiteral("stopped");
@@ -100,7 +100,7 @@ void LiveFeed::linkFailed(const QString& reason)
     const int delay = m_backoff.nextDelayMs();
     m_phase = Phase::Waiting;
     m_failure = reason;
-    m_waitSeconds = (delay + 999) / 1000;
+    m_waitMs = delay;
     m_retry.start(delay);
     stateChanged();
 }

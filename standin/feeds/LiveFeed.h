@@ -41,6 +41,8 @@ public:
     Phase phase() const { return m_phase; }
     // Attempts made so far, the first included.
     int attempts() const { return m_attempts; }
+    // While waiting: how long this wait is, in milliseconds.
+    int waitMs() const { return m_waitMs; }
 
 protected:
     // Begins one attempt; it ends in linkUp() or linkFailed().
@@ -74,7 +76,7 @@ private:
     QTimer m_deadline; // connect timeout while connecting, silence limit while connected
     bool m_sessionHeard = false;
     int m_attempts = 0;
-    int m_waitSeconds = 0;
+    int m_waitMs = 0;
     QString m_failure;
 };
 
