@@ -49,17 +49,20 @@ QString AprsIsFeed::peerText() const
 
 QString AprsIsFeed::detailText() const
 {
-    QString text = QStringLiteral(" as %1").arg(QString::fromStdString(m_settings.login.call));
-    switch (m_settings.passcodeSource) {
-    case PasscodeSource::None:
-        text += QStringLiteral(" (receive-only)");
-        break;
-    case PasscodeSource::Environment:
-        text += QStringLiteral(" (passcode: from environment)");
-        break;
-    case PasscodeSource::File:
-        text += QStringLiteral(" (passcode: from file)");
-        break;
+    QString text;
+    if (phase() == Phase::Connecting || phase() == Phase::Connected) {
+        text = QStringLiteral(" as %1").arg(QString::fromStdString(m_settings.login.call));
+        switch (m_settings.passcodeSource) {
+        case PasscodeSource::None:
+            text += QStringLiteral(" (receive-only)");
+            break;
+        case PasscodeSource::Environment:
+            text += QStringLiteral(" (passcode: from environment)");
+            break;
+        case PasscodeSource::File:
+            text += QStringLiteral(" (passcode: from file)");
+            break;
+        }
     }
     if (phase() == Phase::Connected && m_receiver.loginAnswer()) {
         const AprsIsLoginAnswer& answer = *m_receiver.loginAnswer();
