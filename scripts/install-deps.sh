@@ -9,11 +9,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-serialport-dev # KISS TNCs on a serial line
   clang # libFuzzer targets (scripts/fuzz.sh)
-  direwolf # decode_aprs: the position decoder's tests compare against it
   # Windows build and its tests under Wine: MinGW-w64, widl and Wine, GoogleTest's sources
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine64-tools googletest
   util-linux coreutils # unshare, mount, truncate: the full-disk run test (RwatchRunTest)
   strace # the run test that sees the folder synced after a save
+  direwolf # decode_aprs, gen_packets: the packet decoders' tests compare against them
   "$@"
 )
 

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -129,6 +130,7 @@ void BM_KissAndAx25(benchmark::State& state)
         run(warmUp); // grows tnc2 once
     }
     const long long allocationsBefore = allocationCount.load();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         KissDeframer deframer;
         run(deframer);
@@ -136,6 +138,8 @@ void BM_KissAndAx25(benchmark::State& state)
         if (decoded != kFrames)
             state.SkipWithError("not every frame decoded");
     }
+    const double seconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double frames = static_cast<double>(state.iterations() * kFrames);
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["target/s"] = kTargetFramesPerSecond;
@@ -143,7 +147,8 @@ void BM_KissAndAx25(benchmark::State& state)
         static_cast<double>(state.iterations() * bytes.size()) / 1e6, benchmark::Counter::kIsRate);
     state.counters["allocs/frame"]
         = static_cast<double>(allocationCount.load() - allocationsBefore) / frames;
-    state.SetLabel("4 KiB reads; target 2,000,000 frames/s");
+    state.SetLabel(frames / seconds >= kTargetFramesPerSecond ? "4 KiB reads, target met"
+                                                              : "4 KiB reads, TARGET MISSED");
 }
 BENCHMARK(BM_KissAndAx25)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 
 using namespace relaywatch;
@@ -47,6 +48,7 @@ void BM_DecodePositions(benchmark::State& state)
     for (const std::string_view line : packets.lines) // grows the output strings once
         withPosition += decodeAprsPosition(line, position);
     const long long allocationsBefore = allocationCount.load();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::size_t found = 0;
         for (const std::string_view line : packets.lines)
@@ -55,13 +57,17 @@ void BM_DecodePositions(benchmark::State& state)
         if (found != withPosition)
             state.SkipWithError("decoding changed between rounds");
     }
+    const double seconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double allocations = static_cast<double>(allocationCount.load() - allocationsBefore);
     const double rate = static_cast<double>(state.iterations() * kPackets);
     state.counters["packets/s"] = benchmark::Counter(rate, benchmark::Counter::kIsRate);
     state.counters["target/s"] = kTargetPacketsPerSecond;
     state.counters["positions"] = static_cast<double>(withPosition);
     state.counters["allocs/packet"] = allocations / rate;
-    state.SetLabel("1,000,000-packet mix; target 2,000,000 packets/s");
+    state.SetLabel(rate / seconds >= kTargetPacketsPerSecond
+            ? "1,000,000-packet mix, target met"
+            : "1,000,000-packet mix, TARGET MISSED");
 }
 BENCHMARK(BM_DecodePositions)->Unit(benchmark::kMillisecond);
 

@@ -5,21 +5,19 @@
 #include "AprsPosition.h"
 
 #include "../support/TempFolder.h"
+#include "ChildProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace relaywatch;
 
@@ -37,41 +35,29 @@ std::vector<std::string> readLines(const std::string& path)
     return lines;
 }
 
-// Runs decode_aprs on a file without a shell; nullopt when it cannot run here.
+// Runs decode_aprs on a file; nullopt when it cannot run here.
 std::optional<std::string> runDecodeAprs(const std::string& file)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return std::nullopt;
-    const pid_t child = fork();
-    if (child < 0)
-        return std::nullopt;
-    if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        dup2(pipeEnds[1], STDERR_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        execlp("decode_aprs", "decode_aprs", file.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[65536];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127 || output.empty())
+    std::optional<std::string> output = relaywatch::testing::runAndCapture({ "decode_aprs", file });
+    if (output && output->empty())
         return std::nullopt;
     return output;
 }
 
-// decode_aprs colours its output with ANSI escapes even into a pipe.
+// decode_aprs colours its output with ANSI escapes (ESC [ digits ; letter) even into a pipe.
 std::string withoutColours(const std::string& text)
 {
-    static const std::regex escape("\x1b\\[[0-9;]*[A-Za-z]");
-    return std::regex_replace(text, escape, "");
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+            i += 2;
+            while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == ';'))
+                ++i;
+            continue; // i is on the final letter
+        }
+        plain.push_back(text[i]);
+    }
+    return plain;
 }
 
 // The packet direwolf is to decode: third-party traffic unwrapped, as our decoder does, since
@@ -91,27 +77,55 @@ struct DirewolfReading {
     char latitudeLetter = 0, longitudeLetter = 0;
     double latitudeMinutes = 0, longitudeMinutes = 0; // degrees * 60 + minutes, unsigned
     std::optional<std::string> objectName;
-    bool killed = false;
+    std::optional<bool> killed; // not said of objects with weather data
 };
+
+// "N 49 03.5000, W 072 01.7500, ..."; a latitude of -0 (south, all digits blanked) comes out
+// as "N 00 -0.0000".
+bool readPosition(const std::string& line, DirewolfReading& reading)
+{
+    char north = 0, east = 0;
+    int latitudeDegrees = 0, longitudeDegrees = 0;
+    double latitudeMinutes = 0, longitudeMinutes = 0;
+    if (std::sscanf(line.c_str(), "%c %d %lf, %c %d %lf", &north, &latitudeDegrees,
+            &latitudeMinutes, &east, &longitudeDegrees, &longitudeMinutes)
+            != 6
+        || (north != 'N' && north != 'S') || (east != 'E' && east != 'W') || line[1] != ' ')
+        return false;
+    reading.hasPosition = true;
+    reading.latitudeLetter = north;
+    reading.latitudeMinutes = latitudeDegrees * 60 + std::fabs(latitudeMinutes);
+    reading.longitudeLetter = east;
+    reading.longitudeMinutes = longitudeDegrees * 60 + std::fabs(longitudeMinutes);
+    return true;
+}
+
+// 'Object, "NAME"', 'Killed Item, "NAME"', also 'Weather Report with Object, "NAME"' (which
+// does not say whether the object is killed).
+bool readObject(const std::string& line, DirewolfReading& reading)
+{
+    for (const std::string kind : { "Object, \"", "Item, \"" }) {
+        const std::size_t at = line.find(kind);
+        if (at == std::string::npos)
+            continue;
+        const std::size_t start = at + kind.size();
+        const std::size_t end = line.find('"', start);
+        if (end == std::string::npos)
+            return false;
+        reading.objectName = line.substr(start, end - start);
+        if (line.find("Weather Report") == std::string::npos)
+            reading.killed = at >= 7 && line.compare(at - 7, 7, "Killed ") == 0;
+        return true;
+    }
+    return false;
+}
 
 DirewolfReading readBlock(const std::vector<std::string>& block)
 {
-    static const std::regex position(R"(^([NS]) (\d+) (\d+\.\d+), ([EW]) (\d+) (\d+\.\d+))");
-    static const std::regex object(R"re(^(Killed )?(Object|Item), "([^"]*)")re");
     DirewolfReading reading;
-    for (const std::string& line : block) {
-        std::smatch m;
-        if (!reading.hasPosition && std::regex_search(line, m, position)) {
-            reading.hasPosition = true;
-            reading.latitudeLetter = m[1].str()[0];
-            reading.latitudeMinutes = std::stod(m[2]) * 60 + std::stod(m[3]);
-            reading.longitudeLetter = m[4].str()[0];
-            reading.longitudeMinutes = std::stod(m[5]) * 60 + std::stod(m[6]);
-        } else if (!reading.objectName && std::regex_search(line, m, object)) {
-            reading.objectName = m[3];
-            reading.killed = m[1].matched;
-        }
-    }
+    for (const std::string& line : block)
+        if (!(!reading.hasPosition && readPosition(line, reading)) && !reading.objectName)
+            readObject(line, reading);
     return reading;
 }
 
@@ -243,7 +257,9 @@ TEST(DirewolfAgreementTest, EveryPacketOfTheCorpus)
             while (!name.empty() && name.back() == ' ')
                 name.pop_back();
             EXPECT_EQ(position.name, name);
-            EXPECT_EQ(position.killed, theirs.killed);
+            if (theirs.killed) {
+                EXPECT_EQ(position.killed, *theirs.killed);
+            }
         } else {
             EXPECT_EQ(position.name, forDirewolf[i].substr(0, forDirewolf[i].find('>')));
             EXPECT_FALSE(position.killed);

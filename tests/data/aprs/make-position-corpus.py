@@ -187,21 +187,38 @@ def item_info():
 
 
 lines = []
-for _ in range(60):
+for _ in range(200):
     lines.append(call() + ">APRS" + path() + ":" + info_position())
-for _ in range(60):
+for _ in range(200):
     lines.append(mic_e())
-for _ in range(30):
+for _ in range(100):
     lines.append(call() + ">APRS" + path() + ":" + nmea_sentence())
-for _ in range(30):
+for _ in range(100):
     lines.append(call() + ">APRS" + path() + ":" + object_info())
-for _ in range(30):
+for _ in range(100):
     lines.append(call() + ">APRS" + path() + ":" + item_info())
-for _ in range(30):
+for _ in range(100):
     inner = rnd.choice([lambda: call() + ">APRS,TCPIP,IGATE*:" + info_position(),
                         mic_e_inner,
                         lambda: call() + ">APRS,TCPIP,IGATE*:" + object_info()])()
     lines.append("IGATE>APRS" + path() + ":}" + inner)
+# Edges of each form.
+lines += [
+    "N0CALL>APRS:!4903.50n/07201.75w-",
+    "N0CALL>APRS:!9000.00N/18000.00E-",
+    "N0CALL>APRS:!0000.00S/00000.00W-",
+    "N0CALL>APRS:!4903.  N/07201.75W-",
+    "N0CALL>APRS:!49  .  N/072  .  W-",
+    "N0CALL>APRS:!/!!!!!!!!>  T",
+    "N0CALL>APRS:!/5L!!<*e7>",
+    "N0CALL>T2SPPW:`{51!f?>/",
+    "N0CALL>T2SPPW:`p51!f?>/",
+    "N0CALL>T2SP0W:`c]1!f?>/",
+    "N0CALL>CBD010:`c51!f?>\\",
+    "N0CALL>T2KZZZ:`c51!f?>/",
+    "N0CALL>S32U6T:`(_fn\"Oj/",
+    "IGATE>APRS:}GATE2>APRS,TCPIP*:}W1AW>APRS:;LEADER   *092345z4903.50N/07201.75W>",
+]
 # Packets without a position, or with a broken one.
 lines += [
     "N0CALL>APRS:>Status text",
