@@ -1,11 +1,11 @@
 #include "StandinHost.h"
 
 #include "CaptureFeed.h"
-#include "HeardPositionWriter.h"
 #include "HostErrors.h"
 #include "HostHeader.h"
 #include "HostTrace.h"
 #include "LiveFeeds.h"
+#include "PositionsHeard.h"
 #include "StandinMap.h"
 #include "StandinStation.h"
 #include "TracingMap.h"
@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -37,21 +36,19 @@ StandinHost::StandinHost(const StandinOptions& options)
     })
 {
     if (!options.traceFile.empty()) {
-        m_traceFile = std::fopen(options.traceFile.c_str(), "wb");
+        m_traceFile.reset(std::fopen(options.traceFile.c_str(), "wb"));
         if (!m_traceFile)
             throw HostCallFailed("cannot write the host trace \"" + options.traceFile
                 + "\": " + std::strerror(errno));
-        m_trace = std::make_unique<HostTrace>(m_traceFile);
+        m_trace = std::make_unique<HostTrace>(m_traceFile.get());
         m_tracingMap = std::make_unique<TracingMap>(*m_map, *m_trace);
     }
     m_tick.setSingleShot(true);
     connect(&m_tick, &QTimer::timeout, this, &StandinHost::onTick);
-    if (!options.dataFolder.empty()) {
-        m_positionWriter = std::make_unique<HeardPositionWriter>(
-            QString::fromLocal8Bit(
-                options.dataFolder.data(), static_cast<qsizetype>(options.dataFolder.size())),
-            m_positions, [this](const QString& text) { notice(text); });
-    }
+    m_positionsHeard
+        = std::make_unique<PositionsHeard>(QString::fromLocal8Bit(options.dataFolder.data(),
+                                               static_cast<qsizetype>(options.dataFolder.size())),
+            [this](const QString& text) { notice(text); });
     if (!options.captureFile.empty()) {
         auto capture = std::make_unique<CaptureFeed>(
             *this, options.captureFile, options.pace, options.captureForm);
@@ -63,13 +60,12 @@ StandinHost::StandinHost(const StandinOptions& options)
 StandinHost::~StandinHost()
 {
     // The last write of the positions, while everything its messages reach is still here.
-    m_positionWriter.reset();
+    m_positionsHeard.reset();
     // The last word of every feed, for a user reading the terminal after the end.
     m_reporter.flush();
     m_tracingMap.reset();
     m_trace.reset();
-    if (m_traceFile)
-        std::fclose(m_traceFile);
+    m_traceFile.reset();
 }
 
 void StandinHost::addFeed(std::unique_ptr<Feed> feed)
@@ -128,7 +124,7 @@ void StandinHost::packetHeard(Feed& feed, HeardPacket&& packet)
         return;
     }
     ++slot.pending;
-    notePosition(slot, packet, split);
+    m_positionsHeard->note(slot.name, packet, split.mark);
     const bool live = !feed.canWait();
     m_pending.push_back({ std::move(packet), &slot, split.mark, split.colon, live });
     if (live && ++m_liveWaiting > kHeldLimit)
@@ -137,37 +133,14 @@ void StandinHost::packetHeard(Feed& feed, HeardPacket&& packet)
     schedule();
 }
 
-void StandinHost::notePosition(
-    const FeedSlot& slot, const HeardPacket& packet, const Tnc2Split& split)
+const HeardPositions& StandinHost::heardPositions() const
 {
-    if (!decodeAprsPosition(packet.tnc2, m_decoded))
-        return;
-    if (m_decoded.killed) {
-        if (m_positions.forget(m_decoded.name) && m_positionWriter)
-            m_positionWriter->positionsChanged();
-        return;
-    }
-    HeardPosition& heard = m_heard;
-    heard.name = m_decoded.name;
-    heard.heardAt = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
-    heard.symbolTable = m_decoded.symbolTable;
-    heard.symbolCode = m_decoded.symbolCode;
-    heard.latitudeText = m_decoded.latitudeText;
-    heard.longitudeText = m_decoded.longitudeText;
-    heard.feed = slot.name;
-    heard.ambiguity = m_decoded.ambiguity;
-    heard.path = packet.path;
-    heard.sender.assign(packet.tnc2, 0, split.mark);
-    if (m_positions.record(heard) && !m_positionLimitSaid) {
-        m_positionLimitSaid = true;
-        notice(QStringLiteral("%1 positions are kept: the ones heard longest ago are dropped "
-                              "from now on")
-                   .arg(m_positions.limit()));
-    }
-    if (m_positionWriter)
-        m_positionWriter->positionsChanged();
+    return m_positionsHeard->positions();
+}
+
+HeardPositionWriter* StandinHost::positionWriter()
+{
+    return m_positionsHeard->writer();
 }
 
 void StandinHost::notice(const QString& text)

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "AprsPosition.h"
 #include "CaptureDecoder.h"
 #include "Feed.h"
 #include "FeedStateReporter.h"
-#include "HeardPositions.h"
 #include "HostApplication.h"
 #include "LiveFeedOptions.h"
 
@@ -26,6 +24,8 @@ namespace relaywatch {
 class CaptureFeed;
 class StandinHost;
 class HeardPositionWriter;
+class HeardPositions;
+class PositionsHeard;
 class HostTrace;
 class StandinMap;
 class TracingMap;
@@ -64,8 +64,8 @@ std::unique_ptr<StandinHost> createStandinHost(const StandinOptions& options);
 // up to kHeldLimit, the oldest dropped and counted beyond that (said on stderr). When
 // every feed has ended and every packet was delivered, it prints each feed's summary to
 // stderr and, with exitAtEnd, raises UIView32IsClosing once.
-// Every packet heard, held or not, also updates the positions heard (HeardPositions.h), which
-// are kept in STNPOS.OUT of the data folder (HeardPositionWriter.h).
+// Every packet heard, held or not, also updates the positions heard (PositionsHeard.h), which
+// are kept in STNPOS.OUT of the data folder.
 class StandinHost final : public QObject, public HostApplication, public FeedListener {
     Q_OBJECT
 public:
@@ -106,9 +106,9 @@ public:
     // True once there are feeds, every one has ended and every packet was delivered.
     bool captureFinished() const;
     // The newest position of every name heard.
-    const HeardPositions& heardPositions() const { return m_positions; }
+    const HeardPositions& heardPositions() const;
     // The STNPOS.OUT writer; nullptr without a data folder.
-    HeardPositionWriter* positionWriter() { return m_positionWriter.get(); }
+    HeardPositionWriter* positionWriter();
     // Packets of feed the host skipped for reason (a feed's own checks come first).
     std::uint64_t skippedPackets(const Feed& feed, Tnc2LineKind reason) const;
 
@@ -137,7 +137,6 @@ private:
     void schedule();
     void updatePauses();
     void dropOldestHeld();
-    void notePosition(const FeedSlot& slot, const HeardPacket& packet, const Tnc2Split& split);
     void notice(const QString& text);
     void showStatus();
     void reportDrops();
@@ -147,15 +146,13 @@ private:
     const bool m_exitAtEnd;
     const std::unordered_set<std::string> m_admit;
     std::unique_ptr<StandinMap> m_map;
-    std::FILE* m_traceFile = nullptr;
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> m_traceFile;
     std::unique_ptr<HostTrace> m_trace;
     std::unique_ptr<TracingMap> m_tracingMap; // after m_map: it goes first
-    HeardPositions m_positions;
-    AprsPosition m_decoded; // reused for every packet
-    HeardPosition m_heard; // reused for every packet
-    bool m_positionLimitSaid = false;
-    // After m_positions, so it is destroyed first and writes them at close.
-    std::unique_ptr<HeardPositionWriter> m_positionWriter;
+    std::unique_ptr<PositionsHeard> m_positionsHeard;
     std::vector<std::unique_ptr<FeedSlot>> m_feeds;
     CaptureFeed* m_capture = nullptr;
     std::deque<Pending> m_pending;
