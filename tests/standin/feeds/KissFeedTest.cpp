@@ -2,6 +2,7 @@
 // standing in for a serial TNC.
 #include "../../aprs/Ax25TestFrames.h"
 #include "../../support/LoopbackServer.h"
+#include "../../support/PtyPeer.h"
 #include "../../support/RecordingFeedListener.h"
 
 #include "KissSerialFeed.h"
@@ -11,11 +12,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 using namespace relaywatch;
 using namespace relaywatch::testing;
@@ -62,48 +58,6 @@ void checkHeard(const RecordingFeedListener& listener, const std::vector<int>& p
         QCOMPARE(listener.packets[i].port, ports[i]);
     }
 }
-
-// A pseudo-terminal whose far end the feed opens through a link of the test's choosing, so the
-// "device" can vanish and come back under the same name.
-class PtyPeer {
-public:
-    explicit PtyPeer(const QString& link)
-        : m_link(link)
-    {
-        open();
-    }
-    ~PtyPeer() { close(); }
-
-    bool open()
-    {
-        int slave = -1;
-        if (openpty(&m_master, &slave, nullptr, nullptr, nullptr) != 0)
-            return false;
-        termios raw {};
-        tcgetattr(slave, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(slave, TCSANOW, &raw);
-        const QString slavePath = QString::fromLocal8Bit(ttyname(slave));
-        ::close(slave);
-        QFile::remove(m_link);
-        return QFile::link(slavePath, m_link);
-    }
-    void close()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-        m_master = -1;
-        QFile::remove(m_link);
-    }
-    bool write(const QByteArray& bytes) const
-    {
-        return m_master >= 0 && ::write(m_master, bytes.constData(), bytes.size()) == bytes.size();
-    }
-
-private:
-    const QString m_link;
-    int m_master = -1;
-};
 
 } // namespace
 
@@ -166,8 +120,9 @@ private slots:
     {
         QTemporaryDir folder;
         // Serial ports are locked by name: one of this process's own.
-        const QString link = QDir(folder.path())
-                                 .filePath(QStringLiteral("tnc%1").arg(QCoreApplication::applicationPid()));
+        const QString link
+            = QDir(folder.path())
+                  .filePath(QStringLiteral("tnc%1").arg(QCoreApplication::applicationPid()));
         PtyPeer tnc(link);
         RecordingFeedListener listener;
         KissSerialFeed feed(listener, SerialDevice { link.toStdString(), 9600 }, quickTiming());

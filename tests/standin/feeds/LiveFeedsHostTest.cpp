@@ -1,11 +1,16 @@
 // The stand-in host with live feeds: an APRS-IS server and a KISS TNC of the test's own on
-// loopback, both at once; the beacons the add-on gets, the status bar, and the orderly stop.
+// loopback and a serial TNC on a pseudo-terminal, all at once; the beacons the add-on gets, the
+// status bar, and the orderly stop.
 #include "../../aprs/Ax25TestFrames.h"
 #include "../../support/LoopbackServer.h"
+#include "../../support/PtyPeer.h"
 
 #include "StandinHost.h"
 #include "StandinMap.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <string>
@@ -43,6 +48,12 @@ private slots:
         options.live.aprsIsServers.push_back({ "127.0.0.1", aprsIs.port() });
         options.live.login.call = "N0CALL";
         options.live.kissServers.push_back({ "127.0.0.1", tnc.port() });
+        QTemporaryDir folder;
+        const QString device
+            = QDir(folder.path())
+                  .filePath(QStringLiteral("tnc%1").arg(QCoreApplication::applicationPid()));
+        PtyPeer serial(device);
+        options.live.kissDevices.push_back({ device.toStdString(), 4800 });
         std::unique_ptr<StandinHost> host = createStandinHost(options);
         BeaconSink sink;
         host->connectEvents(&sink);
@@ -58,9 +69,15 @@ private slots:
                           { { "RLY1", 0, true }, { "RLY3", 0, true }, { "TRACE7", 7 } }, ">hi"),
                 1))));
         QTRY_COMPARE_WITH_TIMEOUT(sink.beacons.size(), std::size_t(2), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(host->mapWindow().feedStates().contains(
+                                     QStringLiteral("connected to %1 at 4800 baud").arg(device)),
+            10000);
+        QVERIFY(serial.write(QByteArray::fromStdString(
+            kissFrame(uiFrame({ "APRS" }, { "TEST3" }, { { "RLY5", 0, true } }, ">serial")))));
+        QTRY_COMPARE_WITH_TIMEOUT(sink.beacons.size(), std::size_t(3), 10000);
         QCOMPARE(sink.beacons,
             (std::vector<std::string> { "TEST1 TEST1>APRS,RLY1*,qAR,GATE9:",
-                "TEST2 TEST2>APRS,RLY1,RLY3*,TRACE7-7 Port=2" }));
+                "TEST2 TEST2>APRS,RLY1,RLY3*,TRACE7-7 Port=2", "TEST3 TEST3>APRS,RLY5* Port=1" }));
 
         // Both feeds on the map window's status bar.
         QTRY_VERIFY_WITH_TIMEOUT(
