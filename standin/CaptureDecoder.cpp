@@ -31,10 +31,10 @@ HeardPacket CaptureDecoder::takePacket()
 
 namespace {
 
-    std::string counted(std::uint64_t count, const char* one, const char* many)
-    {
-        return std::to_string(count) + " " + (count == 1 ? one : many);
-    }
+std::string counted(std::uint64_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
 
 } // namespace
 

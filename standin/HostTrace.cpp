@@ -8,12 +8,12 @@ namespace relaywatch {
 
 namespace {
 
-    std::int64_t systemMilliseconds()
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    }
+std::int64_t systemMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace
 

@@ -6,13 +6,13 @@ namespace relaywatch {
 
 namespace {
 
-    // No AX.25 or APRS-IS address holds one, and a tab or line end in a call sign or relay name
-    // would split the station's row in the list file.
-    bool isControlByte(char byte)
-    {
-        const auto code = static_cast<unsigned char>(byte);
-        return code < 0x20 || code == 0x7F;
-    }
+// No AX.25 or APRS-IS address holds one, and a tab or line end in a call sign or relay name
+// would split the station's row in the list file.
+bool isControlByte(char byte)
+{
+    const auto code = static_cast<unsigned char>(byte);
+    return code < 0x20 || code == 0x7F;
+}
 
 } // namespace
 

@@ -9,60 +9,59 @@ namespace relaywatch {
 
 namespace {
 
-    constexpr std::size_t kFields = 10;
+constexpr std::size_t kFields = 10;
 
-    bool needsEscape(unsigned char byte)
-    {
-        return byte == '|' || byte == ',' || byte == '"' || byte == '%' || byte < 0x20
-            || byte == 0x7F;
-    }
+bool needsEscape(unsigned char byte)
+{
+    return byte == '|' || byte == ',' || byte == '"' || byte == '%' || byte < 0x20 || byte == 0x7F;
+}
 
-    void appendField(std::string& out, std::string_view text)
-    {
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        for (const char c : text) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (needsEscape(byte)) {
-                out += '%';
-                out += kHex[byte >> 4];
-                out += kHex[byte & 0x0F];
-            } else {
-                out += c;
-            }
+void appendField(std::string& out, std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (needsEscape(byte)) {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += c;
         }
     }
+}
 
-    int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    }
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
 
-    // Undoes appendField; false for a broken escape.
-    bool decodeField(std::string_view text, std::string& out)
-    {
-        out.clear();
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != '%') {
-                out += text[i];
-                continue;
-            }
-            if (i + 2 >= text.size())
-                return false;
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
-            if (high < 0 || low < 0)
-                return false;
-            out += static_cast<char>(high * 16 + low);
-            i += 2;
+// Undoes appendField; false for a broken escape.
+bool decodeField(std::string_view text, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
         }
-        return true;
+        if (i + 2 >= text.size())
+            return false;
+        const int high = hexValue(text[i + 1]);
+        const int low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
     }
+    return true;
+}
 
 } // namespace
 

@@ -13,8 +13,8 @@ namespace relaywatch {
 
 namespace {
 
-    // Enough to hold the marker line and its line end.
-    constexpr qint64 kFirstLineBytes = 256;
+// Enough to hold the marker line and its line end.
+constexpr qint64 kFirstLineBytes = 256;
 
 } // namespace
 
