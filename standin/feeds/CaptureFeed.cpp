@@ -11,13 +11,9 @@ namespace relaywatch {
 
 namespace {
 
-// Milliseconds between hand-overs at a pace: one packet per tick up to 1000 a second.
-int tickInterval(double pace)
-{
-    if (pace <= 0)
-        return 0;
-    return static_cast<int>(std::clamp(std::lround(1000.0 / pace), 1L, 100L));
-}
+// The most a paced capture catches up after the event loop held it (a blocked window): more
+// would hand on a long backlog as one burst.
+constexpr double kCatchUpSeconds = 1.0;
 
 } // namespace
 
@@ -67,11 +63,8 @@ void CaptureFeed::setPaused(bool paused)
     if (paused == m_paused)
         return;
     m_paused = paused;
-    if (!paused) {
-        // Time spent paused earns no burst.
-        m_credit = 1;
-        m_paceClock.start();
-    }
+    if (!paused)
+        restartPace(); // time spent paused earns no burst
     schedule();
 }
 
@@ -98,12 +91,9 @@ void CaptureFeed::onTick()
     if (!m_paused) {
         std::uint64_t budget = kBatchSize;
         if (m_pace > 0) {
-            const double capacity
-                = std::clamp(m_pace * tickInterval(m_pace) / 1000.0, 1.0, double(kBatchSize));
             if (!m_paceClock.isValid())
-                m_paceClock.start();
-            m_credit = std::min(capacity, m_credit + m_pace * m_paceClock.restart() / 1000.0);
-            budget = static_cast<std::uint64_t>(m_credit);
+                restartPace();
+            budget = std::min<std::uint64_t>(budget, packetsDue() - m_paced);
         }
         std::uint64_t sent = 0;
         m_handing = true;
@@ -113,8 +103,13 @@ void CaptureFeed::onTick()
             listener().packetHeard(*this, m_decoder.takePacket());
         }
         m_handing = false;
-        if (m_pace > 0)
-            m_credit -= static_cast<double>(sent);
+        if (m_pace > 0) {
+            m_paced += sent;
+            // Ran dry (a slow pipe), or held back too long: the pace starts afresh with the
+            // next packet instead of making up for the gap in one burst.
+            if (!m_decoder.hasPacket() || packetsDue() - m_paced > m_pace * kCatchUpSeconds)
+                m_paceClock.invalidate();
+        }
         updateReading();
     }
     if (finished() && !m_endReported) {
@@ -125,12 +120,36 @@ void CaptureFeed::onTick()
     schedule();
 }
 
+void CaptureFeed::restartPace()
+{
+    m_paceClock.start();
+    m_paced = 0;
+}
+
+std::uint64_t CaptureFeed::packetsDue() const
+{
+    // Packet k is due k / pace seconds after the pace started, the first one at once.
+    const double seconds = static_cast<double>(m_paceClock.nsecsElapsed()) / 1e9;
+    return static_cast<std::uint64_t>(std::floor(seconds * m_pace)) + 1;
+}
+
+int CaptureFeed::msUntilNextPacket() const
+{
+    if (m_pace <= 0 || !m_paceClock.isValid())
+        return 0;
+    // Measured from the start of the pace, not from the last tick, so that a late tick makes
+    // the next one earlier and lateness never adds up.
+    const double dueMs = static_cast<double>(m_paced) * 1000.0 / m_pace;
+    const double nowMs = static_cast<double>(m_paceClock.nsecsElapsed()) / 1e6;
+    return static_cast<int>(std::clamp(std::ceil(dueMs - nowMs), 0.0, 1000.0));
+}
+
 void CaptureFeed::schedule()
 {
     if (!m_started || m_tick.isActive() || m_handing)
         return;
     if ((!m_paused && m_decoder.hasPacket()) || (finished() && !m_endReported))
-        m_tick.start(m_decoder.hasPacket() ? tickInterval(m_pace) : 0);
+        m_tick.start(m_decoder.hasPacket() ? msUntilNextPacket() : 0);
 }
 
 void CaptureFeed::updateReading()

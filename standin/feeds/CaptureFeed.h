@@ -45,6 +45,10 @@ private:
     void onTick();
     void schedule();
     void updateReading();
+    void restartPace();
+    // Packets due since the pace started.
+    std::uint64_t packetsDue() const;
+    int msUntilNextPacket() const;
 
     const double m_pace;
     const std::string m_what;
@@ -56,9 +60,10 @@ private:
     bool m_inputEnded = false;
     bool m_endReported = false;
     bool m_handing = false;
-    // Token bucket for a pace: credit in packets, refilled from the clock.
+    // A pace keeps to a schedule from the clock: packet k is due k / pace seconds after the
+    // clock started; m_paced were handed on since.
     QElapsedTimer m_paceClock;
-    double m_credit = 1;
+    std::uint64_t m_paced = 0;
 };
 
 } // namespace relaywatch

@@ -172,7 +172,7 @@ private slots:
         const QByteArray err = rwatch.readAllStandardError();
         QCOMPARE(rwatch.exitStatus(), QProcess::NormalExit);
         QCOMPARE(rwatch.exitCode(), 1);
-        QVERIFY2(err.contains("capture ended"), err.constData());
+        QVERIFY2(err.contains("standard input ended: 20 packets"), err.constData());
         QVERIFY2(err.contains(saveFailure(folder, reason)), err.constData());
         if (change == QLatin1String("folder")) {
             QVERIFY(QFileInfo(list).isDir());

@@ -1,0 +1,93 @@
+// rwatch --pace N: every packet of the capture, in capture order, never ahead of the pace. How
+// close it keeps to N is a benchmark figure (bench/app/PaceBench.cpp), not a timed test.
+#include "../support/FileContent.h"
+#include "../support/HostTraceLines.h"
+#include "../support/RwatchProcess.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace relaywatch;
+
+class RwatchPaceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aPacedCaptureArrivesWholeInOrderAndNotEarly_data()
+    {
+        QTest::addColumn<double>("pace");
+        QTest::addColumn<int>("packets");
+        QTest::newRow("slower than the timer's tick") << 150.0 << 300;
+        QTest::newRow("several packets a millisecond") << 4000.0 << 3000;
+    }
+    void aPacedCaptureArrivesWholeInOrderAndNotEarly()
+    {
+        QFETCH(double, pace);
+        QFETCH(int, packets);
+        QTemporaryDir data;
+        const QString capture = QDir(data.path()).filePath("capture.tnc2");
+        const QString trace = QDir(data.path()).filePath("trace.txt");
+        writeTestFile(capture, radioCapture(packets, "P"));
+        const RwatchRun run
+            = runRwatch({ "--folder", data.path(), "--capture", capture, "--pace",
+                            QString::number(pace), "--exit-at-end", "--trace-host", trace },
+                {}, 120000);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+
+        const std::vector<TracedBeacon> beacons = tracedBeacons(fileContent(trace));
+        QCOMPARE(int(beacons.size()), packets);
+        for (int i = 0; i < packets; ++i)
+            QCOMPARE(beacons[std::size_t(i)].callsign, "P" + QByteArray::number(i));
+        QCOMPARE(fileContent(QDir(data.path()).filePath("rwatch.lst")),
+            listOfRadioCapture(packets, "P"));
+
+        // The last packet is due (packets - 1) / pace after the first; a busy machine may make
+        // it late, nothing makes it early (but for a first packet that was itself late).
+        const double nominalMs = (packets - 1) * 1000.0 / pace;
+        const qint64 tookMs = beacons.back().msSinceEpoch - beacons.front().msSinceEpoch;
+        qInfo("%d packets at %g a second: %lld ms, %.0f ms nominal", packets, pace, tookMs,
+            nominalMs);
+        QVERIFY2(tookMs >= nominalMs * 0.98 - 20, qPrintable(QString::number(tookMs)));
+        QVERIFY2(tookMs < nominalMs * 4 + 2000, qPrintable(QString::number(tookMs)));
+    }
+
+    // Standard input that goes quiet for a while: the time without packets earns no burst
+    // when they come again.
+    void aQuietInputEarnsNoBurst()
+    {
+        QTemporaryDir data;
+        const QString trace = QDir(data.path()).filePath("trace.txt");
+        QProcess rwatch;
+        rwatch.start(QStringLiteral(RWATCH_EXECUTABLE),
+            { "--folder", data.path(), "--capture", "-", "--pace", "100", "--exit-at-end",
+                "--trace-host", trace });
+        QVERIFY(rwatch.waitForStarted());
+        const QByteArray lines = radioCapture(40, "Q");
+        const QList<QByteArray> split = lines.split('\n');
+        const auto linesFrom = [&split](int first, int count) {
+            QByteArray part;
+            for (int i = first; i < first + count; ++i)
+                part += split[i] + '\n';
+            return part;
+        };
+        rwatch.write(linesFrom(0, 10));
+        QTRY_COMPARE_WITH_TIMEOUT(tracedBeacons(fileContent(trace)).size(), std::size_t(10), 30000);
+        QTest::qWait(1500);
+        rwatch.write(linesFrom(10, 30));
+        rwatch.closeWriteChannel();
+        QVERIFY(rwatch.waitForFinished(60000));
+        QCOMPARE(rwatch.exitCode(), 0);
+
+        const std::vector<TracedBeacon> beacons = tracedBeacons(fileContent(trace));
+        QCOMPARE(beacons.size(), std::size_t(40));
+        for (std::size_t i = 0; i < beacons.size(); ++i)
+            QCOMPARE(beacons[i].callsign, "Q" + QByteArray::number(qulonglong(i)));
+        // 30 packets after the quiet time: 290 ms at 100 a second, not one burst.
+        const qint64 tookMs = beacons.back().msSinceEpoch - beacons[10].msSinceEpoch;
+        QVERIFY2(tookMs >= 290 * 0.98 - 20, qPrintable(QString::number(tookMs)));
+    }
+};
+
+QTEST_GUILESS_MAIN(RwatchPaceTest)
+#include "RwatchPaceTest.moc"
