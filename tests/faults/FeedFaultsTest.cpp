@@ -20,6 +20,15 @@ using namespace relaywatch;
 
 namespace {
 
+constexpr int kAprsIsSilenceSeconds = 90;
+
+// How long the peer stalls: 3 s, or what RELAYWATCH_FEED_STALL_SECONDS says (the long form).
+int stallLength()
+{
+    const int seconds = qEnvironmentVariableIntValue("RELAYWATCH_FEED_STALL_SECONDS");
+    return seconds > 0 ? seconds : 3;
+}
+
 // Resident memory of process pid in KiB, or -1.
 long residentKiB(qint64 pid)
 {
@@ -189,9 +198,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(delivered("B9"), 30000);
         session.close();
 
-        // A stall: connected and silent, then packets again.
+        // A stall: connected and silent, then packets again. In the long form it outlasts the
+        // time after which APRS-IS counts a silent connection as dead (90 s): rwatch then
+        // connects anew. A KISS TNC may be quiet for hours and is never given up.
         QVERIFY(session.open(server));
-        QTest::qWait(3000);
+        const int stallSeconds = stallLength();
+        QTest::qWait(stallSeconds * 1000);
+        if (aprsIs && stallSeconds > kAprsIsSilenceSeconds) {
+            QVERIFY(session.open(server));
+            QVERIFY(!server.hasPendingConnections());
+        }
         session.send(peer.packets("C", 10));
         QTRY_VERIFY_WITH_TIMEOUT(delivered("C9"), 30000);
         session.close();

@@ -209,6 +209,10 @@ private slots:
         const QByteArray newList = QByteArray("OLD1        \tRLYX,\r\n") + listOfRadioCapture(30);
         RwatchSetup setup;
         setup.environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAILING_SYNC));
+        // An address-sanitized rwatch would refuse a library preloaded before its runtime.
+        const QString asan = setup.environment.value(QStringLiteral("ASAN_OPTIONS"));
+        setup.environment.insert(QStringLiteral("ASAN_OPTIONS"),
+            asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
         setup.environment.insert(QStringLiteral("RELAYWATCH_FAIL_SYNC"), failing);
         const RwatchRun run
             = runRwatch({ "--folder", data.path(), "--capture", capture, "--exit-at-end" }, setup);
