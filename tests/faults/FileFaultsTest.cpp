@@ -107,7 +107,7 @@ private slots:
         writeTestFile(capture, radioCapture(50));
         writeTestFile(list, kOldList);
         QVERIFY(::chmod(QFile::encodeName(capture).constData(), 0644) == 0);
-        QVERIFY(::chmod(QFile::encodeName(list).constData(), listIsTheUsers ? 0666 : 0644) == 0);
+        QVERIFY(::chmod(QFile::encodeName(list).constData(), listIsTheUsers ? 0666 : 0444) == 0);
         // Readable and searchable, not writable, by whoever runs rwatch.
         QVERIFY(::chmod(QFile::encodeName(data.path()).constData(), 0555) == 0);
 
