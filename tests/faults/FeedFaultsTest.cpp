@@ -6,6 +6,7 @@
 
 #include "../aprs/Ax25TestFrames.h"
 #include "../support/RwatchProcess.h"
+#include "../support/Sanitizers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,7 +51,8 @@ public:
     // Waits for rwatch to connect and, on APRS-IS, to log in, and answers the login.
     bool open(QTcpServer& server)
     {
-        if (!server.waitForNewConnection(60000))
+        // A connection that came while the test waited in an event loop is already taken in.
+        if (!server.hasPendingConnections() && !server.waitForNewConnection(60000))
             return false;
         m_socket.reset(server.nextPendingConnection());
         if (!m_aprsIs)
@@ -229,7 +231,8 @@ private slots:
         qInfo("resident memory %ld KiB before the faults, %ld KiB after", before, after);
         QVERIFY(before > 0 && after > 0);
         // Less than the 10 MB sent without a line end: the long line was not kept.
-        QVERIFY2(after - before < 10 * 1024, qPrintable(QString::number(after - before)));
+        if (!kAddressSanitized)
+            QVERIFY2(after - before < 10 * 1024, qPrintable(QString::number(after - before)));
         const QByteArray expected
             = peer.rows("A", 10) + peer.rows("B", 10) + peer.rows("C", 10) + peer.rows("D", 10);
         const std::set<QByteArray> saved

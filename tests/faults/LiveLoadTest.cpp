@@ -8,6 +8,7 @@
 // The window, the host and the feed run on the test's main thread, the GUI thread, as in rwatch;
 // the server runs on a thread of its own so that it does not compete for that thread.
 #include "../app/FormHarness.h"
+#include "../support/Sanitizers.h"
 
 #include "PositionDatabase.h"
 #include "StandinHost.h"
@@ -352,8 +353,9 @@ private slots:
             settledMs / 1000, endKiB, growthKiB);
         // Strict in the long form; the short one runs on busy machines too.
         QVERIFY2(p99 < (longForm() ? 50 : 500), qPrintable(QString::number(p99)));
-        QVERIFY2(growthKiB < (longForm() ? 5 * 1024 : 20 * 1024),
-            qPrintable(QString::number(growthKiB)));
+        if (!kAddressSanitized)
+            QVERIFY2(growthKiB < (longForm() ? 5 * 1024 : 20 * 1024),
+                qPrintable(QString::number(growthKiB)));
     }
 };
 
