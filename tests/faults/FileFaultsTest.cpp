@@ -229,6 +229,27 @@ private slots:
         QVERIFY2(healthy.exitCode == 0, healthy.err.constData());
         QCOMPARE(fileContent(list), newList);
     }
+
+    // STNPOS.OUT, which the stand-in host keeps from the positions heard, is a folder: it is
+    // left alone with a word, and the beacons are recorded and saved as ever.
+    void aPositionFileThatIsAFolderStopsNothing()
+    {
+        QTemporaryDir data;
+        QVERIFY(QDir(data.path()).mkdir(QStringLiteral("STNPOS.OUT")));
+        const QString capture = QDir(data.path()).filePath("capture.tnc2");
+        writeTestFile(capture,
+            "POS1>APRS,RLY1*,WIDE2-1:!5130.00N/00012.00W-heard\n"
+            "POS2>APRS,RLY2*:!5131.00N/00013.00W-heard\n");
+        const RwatchRun run
+            = runRwatch({ "--folder", data.path(), "--capture", capture, "--exit-at-end" });
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QVERIFY2(run.err.contains(QDir(data.path()).filePath("STNPOS.OUT").toLocal8Bit()
+                     + " is not a plain file"),
+            run.err.constData());
+        QCOMPARE(fileContent(QDir(data.path()).filePath("rwatch.lst")),
+            QByteArray("POS1        \tRLY1,\r\nPOS2        \tRLY2,\r\n"));
+        QVERIFY(QDir(QDir(data.path()).filePath("STNPOS.OUT")).isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(FileFaultsTest)
