@@ -64,7 +64,12 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
     const QCommandLineOption admit(QStringLiteral("admit"),
         QStringLiteral("Records beacons of <call> whatever their path (repeatable)."),
         QStringLiteral("call"));
-    parser.addOptions({ help, version, folder, capture, pace, exitAtEnd, admit });
+    const QCommandLineOption tiles(QStringLiteral("tiles"),
+        QStringLiteral("Draws the map on tiles from <url>, an http or https address with "
+                       "{z}, {x} and {y} for a tile's zoom, column and row; none draws the "
+                       "grid alone."),
+        QStringLiteral("url"), QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"));
+    parser.addOptions({ help, version, folder, capture, pace, exitAtEnd, admit, tiles });
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -121,6 +126,12 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
             return failure(QStringLiteral("--admit needs a call sign"));
         options.admit.push_back(call.toLocal8Bit().toStdString());
     }
+
+    // Start-up has the map check the address itself (it takes http and https only).
+    const QString tileUrl = parser.value(tiles).trimmed();
+    if (tileUrl.isEmpty())
+        return failure(QStringLiteral("--tiles needs a URL or none"));
+    options.tiles = tileUrl == QLatin1String("none") ? QString() : tileUrl;
     return result;
 }
 

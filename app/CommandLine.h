@@ -20,6 +20,8 @@ struct RwatchOptions {
     bool exitAtEnd = false;
     // Call signs whose beacons the host admits.
     std::vector<std::string> admit;
+    // The map's tile URL template; empty for none (--tiles none).
+    QString tiles;
 };
 
 // What the command line asks for: run with options, or print message and exit with exitCode

@@ -4,6 +4,7 @@
 #include "PositionDatabase.h"
 #include "StandinHost.h"
 #include "TerminationSignals.h"
+#include "TileSource.h"
 
 #include <QApplication>
 
@@ -26,6 +27,11 @@ int main(int argc, char* argv[])
         return command.exitCode;
     }
     const RwatchOptions& options = command.options;
+    if (QString problem; !options.tiles.isEmpty() && !TileSource::fromTemplate(options.tiles, &problem)) {
+        std::fprintf(stderr, "rwatch: --tiles %s: %s\nTry 'rwatch --help' for more information.\n",
+            qPrintable(options.tiles), qPrintable(problem));
+        return 2;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rwatch"));
@@ -44,7 +50,9 @@ int main(int argc, char* argv[])
         feed.pace = options.pace;
         feed.exitAtEnd = options.exitAtEnd;
         feed.admit = options.admit;
-        return createStandinHost(feed);
+        MapOptions map;
+        map.tiles = options.tiles;
+        return createStandinHost(feed, map);
     };
 
     Form1Start start = Form1::create(std::move(setup));

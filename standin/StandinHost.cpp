@@ -25,16 +25,17 @@ int tickInterval(double pace)
 
 } // namespace
 
-std::unique_ptr<HostApplication> createStandinHost(const StandinOptions& options)
+std::unique_ptr<HostApplication> createStandinHost(
+    const StandinOptions& options, const MapOptions& map)
 {
-    return std::make_unique<StandinHost>(options);
+    return std::make_unique<StandinHost>(options, map);
 }
 
-StandinHost::StandinHost(const StandinOptions& options)
+StandinHost::StandinHost(const StandinOptions& options, const MapOptions& map)
     : m_pace(options.pace > 0 && std::isfinite(options.pace) ? options.pace : 0)
     , m_exitAtEnd(options.exitAtEnd)
     , m_admit(options.admit.begin(), options.admit.end())
-    , m_map(std::make_unique<StandinMap>())
+    , m_map(std::make_unique<StandinMap>(map))
 {
     if (options.captureFile == "-")
         m_reader = std::make_unique<CaptureReader>(STDIN_FILENO, false, "standard input");

@@ -2,6 +2,7 @@
 
 #include "CaptureDecoder.h"
 #include "HostApplication.h"
+#include "MapOptions.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -31,9 +32,10 @@ struct StandinOptions {
 };
 
 // Creates the stand-in host: a HostApplication whose beacons come from the capture and whose
-// map is a window of its own. Needs a running QApplication. Throws HostCallFailed when the
-// capture cannot be opened.
-std::unique_ptr<HostApplication> createStandinHost(const StandinOptions& options);
+// map is a window of its own (drawn on tiles as map says). Needs a running QApplication.
+// Throws HostCallFailed when the capture cannot be opened.
+std::unique_ptr<HostApplication> createStandinHost(
+    const StandinOptions& options, const MapOptions& map = {});
 
 // The stand-in host. Every event comes from the event loop, never from inside a call of the
 // add-on: one NotifyBeaconData per packet in capture order, only while BeaconNotify is true
@@ -48,7 +50,7 @@ public:
     static constexpr std::size_t kQueueLimit = 4096;
 
     // Opens the capture. Throws HostCallFailed when it cannot be opened.
-    explicit StandinHost(const StandinOptions& options);
+    explicit StandinHost(const StandinOptions& options, const MapOptions& map = {});
     ~StandinHost() override;
 
     void ShowMap() override;
