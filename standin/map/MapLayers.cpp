@@ -294,7 +294,7 @@ void MapLayers::paintLabel(QPainter& painter, const MapText& label) const
         return;
     // A dark outline keeps yellow and green readable over grid, lines and tiles alike.
     drawHaloText(painter, QPointF(at.x + kLabelGap, at.y - kLabelGap), labelFont(label), text,
-        colour, kHalo, 3);
+        colour, kHalo, 2.5);
 }
 
 void MapLayers::paintOverlays(QPainter& painter) const
