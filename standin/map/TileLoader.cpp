@@ -65,8 +65,8 @@ int TileLoader::waiting() const
 {
     int count = 0;
     for (const TileKey& key : m_wanted) {
-        if (!m_images.contains(key) && std::find(m_replies.cbegin(), m_replies.cend(), key)
-                == m_replies.cend())
+        if (!m_images.contains(key) && !m_failures.contains(key)
+            && std::find(m_replies.cbegin(), m_replies.cend(), key) == m_replies.cend())
             ++count;
     }
     return count;

@@ -58,7 +58,7 @@ public:
 
     // Requests under way.
     int inFlight() const { return static_cast<int>(m_replies.size()); }
-    // Wanted tiles neither in memory nor under way.
+    // Wanted tiles neither in memory, nor under way, nor waiting out a back-off.
     int waiting() const;
     // Tiles that failed and wait for their retry.
     int failing() const { return static_cast<int>(m_failures.size()); }
