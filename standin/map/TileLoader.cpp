@@ -1,6 +1,5 @@
 #include "TileLoader.h"
 
-#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
@@ -20,7 +19,6 @@ TileLoader::TileLoader(const TileSource& source, const TileLoaderOptions& option
     , m_diskCache(new QNetworkDiskCache(this))
     , m_images(std::max(1, options.memoryTiles))
 {
-    QDir().mkpath(options.cacheFolder);
     m_diskCache->setCacheDirectory(options.cacheFolder);
     m_diskCache->setMaximumCacheSize(options.diskCacheBytes);
     m_network->setCache(m_diskCache);

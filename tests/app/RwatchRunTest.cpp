@@ -94,6 +94,10 @@ private slots:
         QTest::newRow("bad pace") << QStringList { "--pace", "fast" } << QByteArray("pace");
         QTest::newRow("missing folder")
             << QStringList { "--folder", "/no/such/folder" } << QByteArray("folder");
+        QTest::newRow("tiles from a local file")
+            << QStringList { "--tiles", "file:///etc/{z}/{x}/{y}" } << QByteArray("https://");
+        QTest::newRow("tile URL without {y}")
+            << QStringList { "--tiles", "https://a.example/{z}/{x}.png" } << QByteArray("{y}");
     }
 
     void badCommandLinesEndBeforeAnyWindow()
