@@ -10,29 +10,29 @@ namespace relaywatch {
 
 namespace {
 
-constexpr int kBadCommandLine = 2;
+    constexpr int kBadCommandLine = 2;
 
-CommandLineResult failure(const QString& message)
-{
-    CommandLineResult result;
-    result.message = QStringLiteral("rwatch: ") + message
-        + QStringLiteral("\nTry 'rwatch --help' for more information.");
-    result.exitCode = kBadCommandLine;
-    return result;
-}
+    CommandLineResult failure(const QString& message)
+    {
+        CommandLineResult result;
+        result.message = QStringLiteral("rwatch: ") + message
+            + QStringLiteral("\nTry 'rwatch --help' for more information.");
+        result.exitCode = kBadCommandLine;
+        return result;
+    }
 
-QString captureProblem(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("capture file %1 does not exist").arg(path);
-    if (info.isDir())
-        return QStringLiteral("capture file %1 is a folder").arg(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read capture file %1: %2").arg(path, file.errorString());
-    return {};
-}
+    QString captureProblem(const QString& path)
+    {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return QStringLiteral("capture file %1 does not exist").arg(path);
+        if (info.isDir())
+            return QStringLiteral("capture file %1 is a folder").arg(path);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot read capture file %1: %2").arg(path, file.errorString());
+        return {};
+    }
 
 } // namespace
 
@@ -49,7 +49,8 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
         QStringLiteral("Displays version information."));
     const QCommandLineOption folder(QStringLiteral("folder"),
         QStringLiteral("Keeps rwatch.lst, rwatch.log and the position files in <dir> instead "
-                       "of the program's folder."),
+                       "of the program's folder (or ~/.local/share/rwatch when the program's "
+                       "folder cannot be written)."),
         QStringLiteral("dir"));
     const QCommandLineOption capture(QStringLiteral("capture"),
         QStringLiteral("Replays the TNC2 monitor lines of <file> as received beacons; - reads "

@@ -7,6 +7,9 @@
 #include "TileSource.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -27,7 +30,9 @@ int main(int argc, char* argv[])
         return command.exitCode;
     }
     const RwatchOptions& options = command.options;
-    if (QString problem; !options.tiles.isEmpty() && !TileSource::fromTemplate(options.tiles, &problem)) {
+    // The tile address is checked by the map that takes it.
+    if (QString problem;
+        !options.tiles.isEmpty() && !TileSource::fromTemplate(options.tiles, &problem)) {
         std::fprintf(stderr, "rwatch: --tiles %s: %s\nTry 'rwatch --help' for more information.\n",
             qPrintable(options.tiles), qPrintable(problem));
         return 2;
@@ -36,8 +41,20 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rwatch"));
     QApplication::setApplicationDisplayName(QStringLiteral("Relaywatch?"));
+    // Desktops match the windows to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("relaywatch"));
 
-    const QString folder = Form1::resolveApplicationFolder(options.folder);
+    QString folderChoice = options.folder;
+    if (folderChoice.isEmpty() && !QFileInfo(QCoreApplication::applicationDirPath()).isWritable()) {
+        // Installed in a system folder (the package puts rwatch in /usr/bin), the program's
+        // folder cannot keep the station list; the user's data folder does.
+        folderChoice = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (!QDir().mkpath(folderChoice)) {
+            std::fprintf(stderr, "rwatch: cannot make the folder %s\n", qPrintable(folderChoice));
+            return 1;
+        }
+    }
+    const QString folder = Form1::resolveApplicationFolder(folderChoice);
     PositionDatabase positions(folder.toLocal8Bit().toStdString());
 
     Form1Setup setup;

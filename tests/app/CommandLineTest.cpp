@@ -58,8 +58,9 @@ private slots:
         QTest::newRow("default") << QStringList {}
                                  << "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
         QTest::newRow("none") << QStringList { "--tiles", "none" } << "";
-        QTest::newRow("own server") << QStringList { "--tiles", "http://127.0.0.1:8080/{z}/{x}/{y}" }
-                                    << "http://127.0.0.1:8080/{z}/{x}/{y}";
+        QTest::newRow("own server")
+            << QStringList { "--tiles", "http://127.0.0.1:8080/{z}/{x}/{y}" }
+            << "http://127.0.0.1:8080/{z}/{x}/{y}";
     }
     void tilesDefaultToOpenStreetMapAndNoneTurnsThemOff()
     {

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace relaywatch;
 
 namespace {
@@ -17,10 +19,12 @@ struct Run {
     QByteArray err;
 };
 
-Run runRwatch(const QStringList& arguments)
+Run runProgram(const QString& program, const QStringList& arguments,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess rwatch;
-    rwatch.start(QStringLiteral(RWATCH_EXECUTABLE), arguments);
+    rwatch.setProcessEnvironment(environment);
+    rwatch.start(program, arguments);
     Run run;
     if (!rwatch.waitForFinished(60000)) {
         rwatch.kill();
@@ -32,6 +36,11 @@ Run runRwatch(const QStringList& arguments)
     run.out = rwatch.readAllStandardOutput();
     run.err = rwatch.readAllStandardError();
     return run;
+}
+
+Run runRwatch(const QStringList& arguments)
+{
+    return runProgram(QStringLiteral(RWATCH_EXECUTABLE), arguments);
 }
 
 const QString kData = QStringLiteral(RELAYWATCH_TEST_DATA "/app/");
@@ -81,6 +90,57 @@ private slots:
                        "test2       \tRLY2,RLY1,GATE9:,\r\n"
                        "TEST4       \tGATE5:,\r\n"
                        "VERYLONGCALL-1\tRLY1:,\r\n"));
+    }
+
+    // As the package installs it: rwatch in a folder the user cannot write (as root, the test
+    // runs it as nobody, whom permissions do bind).
+    void readOnlyProgramFolderKeepsTheListInTheUsersDataFolder()
+    {
+        QTemporaryDir program;
+        QTemporaryDir home;
+        const QString rwatch = QDir(program.path()).filePath(QStringLiteral("rwatch"));
+        QVERIFY(QFile::copy(QStringLiteral(RWATCH_EXECUTABLE), rwatch));
+        const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(program.path(), readOnly));
+        QVERIFY(QFile::setPermissions(
+            home.path(), readOnly | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+
+        // The list of an earlier run is read from there too.
+        const QString data = home.filePath(QStringLiteral("data/rwatch"));
+        QVERIFY(QDir().mkpath(data));
+        for (const QString& folder : { home.filePath(QStringLiteral("data")), data })
+            QVERIFY(QFile::setPermissions(
+                folder, readOnly | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+        QFile old(QDir(data).filePath(QStringLiteral("rwatch.lst")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("OLD1        \tRLYX,\r\n");
+        old.close();
+        QVERIFY(old.setPermissions(old.permissions() | QFile::WriteOther));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(
+            QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(
+            QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        QString command = rwatch;
+        QStringList arguments { "--capture", kData + "e2e-capture.tnc2", "--admit", "TEST5",
+            "--exit-at-end", "--tiles", "none" };
+        if (getuid() == 0) {
+            arguments
+                = QStringList { "--reuid=nobody", "--regid=nogroup", "--clear-groups", rwatch }
+                + arguments;
+            command = QStringLiteral("setpriv");
+        }
+        const Run run = runProgram(command, arguments, environment);
+        QFile::setPermissions(program.path(), readOnly | QFile::WriteOwner);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(fileContent(home.filePath(QStringLiteral("data/rwatch/rwatch.lst"))),
+            fileContent(kData + "e2e-expected.lst"));
+        QVERIFY(!QFile::exists(QDir(program.path()).filePath(QStringLiteral("rwatch.lst"))));
     }
 
     void badCommandLinesEndBeforeAnyWindow_data()
