@@ -67,8 +67,8 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
         QStringLiteral("call"));
     const QCommandLineOption tiles(QStringLiteral("tiles"),
         QStringLiteral("Draws the map on tiles from <url>, an http or https address with "
-                       "{z}, {x} and {y} for a tile's zoom, column and row; none draws the "
-                       "grid alone."),
+                       "{z}, {x} and {y} for a tile's zoom, column and row (default: "
+                       "OpenStreetMap's standard tiles); none draws the grid alone."),
         QStringLiteral("url"), QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"));
     parser.addOptions({ help, version, folder, capture, pace, exitAtEnd, admit, tiles });
 
