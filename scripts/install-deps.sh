@@ -10,6 +10,7 @@ packages=(
   # the .deb and its checks: help2man writes the man page, dpkg-dev's dpkg-shlibdeps (with file)
   # finds the dependencies, desktop-file-validate checks the desktop entry
   help2man dpkg-dev file desktop-file-utils
+  clang # libFuzzer targets (scripts/fuzz.sh)
   "$@"
 )
 
