@@ -15,13 +15,13 @@ namespace relaywatch {
 
 namespace {
 
-// Milliseconds between deliveries at a pace: one packet per tick up to 1000 a second.
-int tickInterval(double pace)
-{
-    if (pace <= 0)
-        return 0;
-    return static_cast<int>(std::clamp(std::lround(1000.0 / pace), 1L, 100L));
-}
+    // Milliseconds between deliveries at a pace: one packet per tick up to 1000 a second.
+    int tickInterval(double pace)
+    {
+        if (pace <= 0)
+            return 0;
+        return static_cast<int>(std::clamp(std::lround(1000.0 / pace), 1L, 100L));
+    }
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "MapLayers.h"
 
+#include "HaloText.h"
 #include "MapView.h"
 #include "TileGrid.h"
 #include "TileLoader.h"
@@ -16,67 +17,60 @@ namespace relaywatch {
 
 namespace {
 
-const QColor kBackground(0x1c, 0x26, 0x30);
-const QColor kGridLine(0x34, 0x44, 0x52);
-const QColor kGridText(0x8c, 0x9c, 0xaa);
-const QColor kHalo(0x0a, 0x10, 0x16);
-// Over tiles: a field like unrendered land, a see-through dark grid with a light halo.
-const QColor kTileBackground(0xdd, 0xdb, 0xd5);
-const QColor kTileGridLine(0x30, 0x48, 0x68, 110);
-const QColor kTileGridText(0x1c, 0x2c, 0x40);
-const QColor kTileGridHalo(0xff, 0xff, 0xff, 200);
-const QColor kPanel(0xff, 0xff, 0xff, 210);
-const QColor kPanelText(0x20, 0x20, 0x20);
-const QColor kPanelDark(0x10, 0x18, 0x20, 200);
-const QColor kPanelDarkText(0xd0, 0xd8, 0xe0);
-constexpr double kPanelPad = 4;
-constexpr double kEdge = 6; // from the view's edge to a fixed part
-constexpr double kScaleMaxPixels = 120;
-constexpr int kFallbackLevels = 4; // coarser zooms tried while a tile is missing
+    const QColor kBackground(0x1c, 0x26, 0x30);
+    const QColor kGridLine(0x34, 0x44, 0x52);
+    const QColor kGridText(0x8c, 0x9c, 0xaa);
+    const QColor kHalo(0x0a, 0x10, 0x16);
+    // Over tiles: a field like unrendered land, a see-through dark grid with a light halo.
+    const QColor kTileBackground(0xdd, 0xdb, 0xd5);
+    // Opaque: the raster engine blends see-through lines many times slower.
+    const QColor kTileGridLine(0x8c, 0x9a, 0xab);
+    const QColor kTileGridText(0x1c, 0x2c, 0x40);
+    const QColor kTileGridHalo(0xff, 0xff, 0xff, 200);
+    const QColor kPanel(0xff, 0xff, 0xff, 210);
+    const QColor kPanelText(0x20, 0x20, 0x20);
+    const QColor kPanelDark(0x10, 0x18, 0x20, 200);
+    const QColor kPanelDarkText(0xd0, 0xd8, 0xe0);
+    constexpr double kPanelPad = 4;
+    constexpr double kEdge = 6; // from the view's edge to a fixed part
+    constexpr double kScaleMaxPixels = 120;
+    constexpr int kFallbackLevels = 4; // coarser zooms tried while a tile is missing
 
-bool finite(float a, float b)
-{
-    return std::isfinite(a) && std::isfinite(b);
-}
-
-// Windows pen styles: PS_DASH 1, PS_DOT 2, PS_DASHDOT 3, PS_DASHDOTDOT 4; the rest solid.
-Qt::PenStyle penStyle(std::int32_t style)
-{
-    switch (style) {
-    case 1:
-        return Qt::DashLine;
-    case 2:
-        return Qt::DotLine;
-    case 3:
-        return Qt::DashDotLine;
-    case 4:
-        return Qt::DashDotDotLine;
-    default:
-        return Qt::SolidLine;
+    bool finite(float a, float b)
+    {
+        return std::isfinite(a) && std::isfinite(b);
     }
-}
 
-// Text with an outline of width halo, so it reads over any ground.
-void drawHaloText(QPainter& painter, QPointF origin, const QFont& font, const QString& text,
-    const QColor& colour, const QColor& halo, double width)
-{
-    QPainterPath path;
-    path.addText(origin, font, text);
-    painter.strokePath(path, QPen(halo, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.fillPath(path, colour);
-}
+    // Windows pen styles: PS_DASH 1, PS_DOT 2, PS_DASHDOT 3, PS_DASHDOTDOT 4; the rest solid.
+    Qt::PenStyle penStyle(std::int32_t style)
+    {
+        switch (style) {
+        case 1:
+            return Qt::DashLine;
+        case 2:
+            return Qt::DotLine;
+        case 3:
+            return Qt::DashDotLine;
+        case 4:
+            return Qt::DashDotDotLine;
+        default:
+            return Qt::SolidLine;
+        }
+    }
 
-LabelBox boxOf(const QRectF& rect)
-{
-    return { rect.left(), rect.top(), rect.width(), rect.height() };
-}
+    LabelBox boxOf(const QRectF& rect)
+    {
+        return { rect.left(), rect.top(), rect.width(), rect.height() };
+    }
 
-QRectF snapped(double left, double top, double size)
-{
-    const double l = std::floor(left);
-    const double t = std::floor(top);
-    return { l, t, std::ceil(left + size) - l, std::ceil(top + size) - t };
-}
+    // Whole pixels: neighbours share their rounded edges, so there is neither gap nor overlap, and
+    // at a whole zoom a tile is copied unscaled.
+    QRectF snapped(double left, double top, double size)
+    {
+        const double l = std::round(left);
+        const double t = std::round(top);
+        return { l, t, std::round(left + size) - l, std::round(top + size) - t };
+    }
 
 } // namespace
 
@@ -88,10 +82,11 @@ std::vector<LabelBox> OverlayLayout::reserved() const
     return boxes;
 }
 
-MapLayers::MapLayers(const MapProjection& view, const QFont& font, bool tiles)
+MapLayers::MapLayers(const MapProjection& view, const QFont& font, bool tiles, HaloText& halo)
     : m_view(view)
     , m_font(font)
     , m_tiles(tiles)
+    , m_halo(halo)
     , m_layout(makeLayout())
 {
 }
@@ -134,7 +129,8 @@ OverlayLayout MapLayers::makeLayout() const
         + std::max({ metrics.horizontalAdvance(QStringLiteral("Station")),
             metrics.horizontalAdvance(QStringLiteral("Digipeater")),
             metrics.horizontalAdvance(QStringLiteral("IGate")) });
-    layout.legend = QRectF(width - kEdge - legendWidth, kEdge, legendWidth, 3 * line + 2 * kPanelPad);
+    layout.legend
+        = QRectF(width - kEdge - legendWidth, kEdge, legendWidth, 3 * line + 2 * kPanelPad);
 
     layout.kilometres = scaleBar(m_view.metresPerPixel(), kScaleMaxPixels, false);
     layout.miles = scaleBar(m_view.metresPerPixel(), kScaleMaxPixels, true);
@@ -207,7 +203,13 @@ void MapLayers::paintGrid(QPainter& painter) const
         boxes.push_back(boxOf(bounds));
     };
 
-    painter.setPen(QPen(line, 1));
+    // Cosmetic, unsmoothed and opaque: the fastest lines there are, and the grid is only
+    // horizontal and vertical lines.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen gridPen(line, 1);
+    gridPen.setCosmetic(true);
+    painter.setPen(gridPen);
     // Latitudes from the top edge's down, within the projection's limit.
     const MapPosition topLeft = m_view.toMap(0, 0);
     const MapPosition bottomRight = m_view.toMap(width, height);
@@ -236,13 +238,14 @@ void MapLayers::paintGrid(QPainter& painter) const
             QString::fromUtf8(gridLabel(named, false)));
     }
 
+    painter.restore();
     const std::vector<bool> kept = placeLabels(boxes, m_layout.reserved(), width, height);
     for (std::size_t i = 0; i < labels.size(); ++i) {
         if (!kept[i])
             continue;
         if (m_tiles) {
-            drawHaloText(painter, labels[i].origin, font, labels[i].text, kTileGridText,
-                kTileGridHalo, 3);
+            m_halo.draw(
+                painter, labels[i].origin, font, labels[i].text, kTileGridText, kTileGridHalo, 3);
         } else {
             painter.setPen(kGridText);
             painter.setFont(font);
@@ -271,11 +274,6 @@ void MapLayers::paintLine(QPainter& painter, const MapLine& line) const
     const auto [a, b] = m_view.lineToScreen(line.x1, line.y1, line.x2, line.y2);
     const QPointF from(a.x, a.y);
     const QPointF to(b.x, b.y);
-    if (m_tiles) {
-        // A dark edge keeps a green line visible on green and white ground.
-        painter.setPen(QPen(kHalo, 4, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(from, to);
-    }
     painter.setPen(QPen(MapView::hostColour(line.colour), 2, penStyle(line.style), Qt::RoundCap));
     painter.drawLine(from, to);
 }
@@ -293,7 +291,7 @@ void MapLayers::paintLabel(QPainter& painter, const MapText& label) const
     if (text.isEmpty())
         return;
     // A dark outline keeps yellow and green readable over grid, lines and tiles alike.
-    drawHaloText(painter, QPointF(at.x + kLabelGap, at.y - kLabelGap), labelFont(label), text,
+    m_halo.draw(painter, QPointF(at.x + kLabelGap, at.y - kLabelGap), labelFont(label), text,
         colour, kHalo, 2.5);
 }
 
@@ -314,8 +312,8 @@ void MapLayers::paintOverlays(QPainter& painter) const
     const struct {
         HostColour colour;
         const char* name;
-    } entries[] = { { kHostGreen, "Station" }, { kHostRed, "Digipeater" },
-        { kHostYellow, "IGate" } };
+    } entries[]
+        = { { kHostGreen, "Station" }, { kHostRed, "Digipeater" }, { kHostYellow, "IGate" } };
     double y = m_layout.legend.top() + kPanelPad;
     for (const auto& entry : entries) {
         const QPointF dot(m_layout.legend.left() + kPanelPad + kMarkerRadius, y + line / 2);

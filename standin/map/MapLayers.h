@@ -14,6 +14,7 @@ class QPainter;
 
 namespace relaywatch {
 
+class HaloText;
 class TileLoader;
 
 // Where the map's fixed parts sit in a view: the legend at the top right, the scale at the
@@ -29,14 +30,15 @@ struct OverlayLayout {
     std::vector<LabelBox> reserved() const;
 };
 
-// Paints the layers of the map, bottom to top; font is the view's font.
+// Paints the layers of the map, bottom to top; font is the view's font, halo draws outlined
+// text and must outlive the layers.
 class MapLayers {
 public:
     static constexpr double kMarkerRadius = 3;
     static constexpr double kLabelGap = 5; // from the marker to the text
     static constexpr double kGridSpacing = 70; // least pixels between grid lines
 
-    MapLayers(const MapProjection& view, const QFont& font, bool tiles);
+    MapLayers(const MapProjection& view, const QFont& font, bool tiles, HaloText& halo);
 
     OverlayLayout layout() const { return m_layout; }
     QFont gridFont() const;
@@ -61,6 +63,7 @@ private:
     const MapProjection& m_view;
     const QFont m_font;
     const bool m_tiles;
+    HaloText& m_halo;
     OverlayLayout m_layout;
 };
 

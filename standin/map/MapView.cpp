@@ -59,7 +59,7 @@ void MapView::fitToDrawing()
     std::vector<MapPosition> points;
     double labelWidth = 0;
     double labelHeight = 0;
-    const MapLayers layers(m_projection, font(), hasTiles());
+    const MapLayers layers(m_projection, font(), hasTiles(), m_halo);
     for (const auto& item : m_drawing) {
         if (const auto* label = std::get_if<MapText>(&item)) {
             points.push_back({ label->x, label->y });
@@ -81,15 +81,17 @@ void MapView::fitToDrawing()
     m_projection.fit(points,
         { gridMetrics.horizontalAdvance(QString::fromUtf8(gridLabel(-89 * 60, true))) + edge,
             std::max(labelHeight + edge, overlays.legend.bottom() + 4),
-            labelWidth + MapLayers::kLabelGap + edge,
-            gridMetrics.height() + edge });
+            labelWidth + MapLayers::kLabelGap + edge, gridMetrics.height() + edge });
+    // Over tiles, a whole zoom: the tiles show as drawn, sharp and unscaled.
+    if (hasTiles())
+        m_projection.setView(m_projection.centre(), std::floor(m_projection.zoom() + 1e-9));
     update();
 }
 
 void MapView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const MapLayers layers(m_projection, font(), hasTiles());
+    const MapLayers layers(m_projection, font(), hasTiles(), m_halo);
     layers.paintBackground(painter);
     if (m_tiles)
         layers.paintTiles(painter, *m_tiles);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HaloText.h"
 #include "MapDrawing.h"
 #include "MapProjection.h"
 
@@ -66,6 +67,7 @@ private:
     const std::vector<MapItem>& m_drawing;
     QPointer<TileLoader> m_tiles;
     MapProjection m_projection;
+    HaloText m_halo;
     bool m_dragging = false;
     bool m_dragMoved = false;
     MapPosition m_dragAnchor;

@@ -31,19 +31,19 @@ std::function<QString(const QString&)> StandinMap::saveImageNameHook;
 
 namespace {
 
-constexpr double kZoomStep = 2; // one tile zoom level per toolbar click
+    constexpr double kZoomStep = 2; // one tile zoom level per toolbar click
 
-QSettings programSettings()
-{
-    return QSettings(QString::fromLatin1(StandinMap::kSettingsOrganisation),
-        QString::fromLatin1(StandinMap::kSettingsApplication));
-}
+    QSettings programSettings()
+    {
+        return QSettings(QString::fromLatin1(StandinMap::kSettingsOrganisation),
+            QString::fromLatin1(StandinMap::kSettingsApplication));
+    }
 
-QString defaultCacheFolder()
-{
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-        .filePath(QStringLiteral("tiles"));
-}
+    QString defaultCacheFolder()
+    {
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+            .filePath(QStringLiteral("tiles"));
+    }
 
 } // namespace
 
@@ -60,8 +60,8 @@ StandinMap::StandinMap(const MapOptions& options, QWidget* parent)
     setCentralWidget(m_view);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* save = file->addAction(
-        QStringLiteral("&Save Image..."), this, &StandinMap::askSaveImage);
+    QAction* save
+        = file->addAction(QStringLiteral("&Save Image..."), this, &StandinMap::askSaveImage);
     save->setObjectName(QStringLiteral("saveImage"));
     save->setShortcut(QKeySequence::Save);
     file->addSeparator();
@@ -69,7 +69,8 @@ StandinMap::StandinMap(const MapOptions& options, QWidget* parent)
     close->setShortcut(QKeySequence::Close);
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
-    QAction* fit = viewMenu->addAction(QStringLiteral("&Fit Drawing"), this, &StandinMap::fitDrawing);
+    QAction* fit
+        = viewMenu->addAction(QStringLiteral("&Fit Drawing"), this, &StandinMap::fitDrawing);
     fit->setObjectName(QStringLiteral("fitDrawing"));
     fit->setShortcut(Qt::Key_Home);
     fit->setToolTip(QStringLiteral("Show the whole drawing (Home)"));
@@ -105,8 +106,9 @@ StandinMap::StandinMap(const MapOptions& options, QWidget* parent)
             TileLoaderOptions loader;
             loader.cacheFolder
                 = options.cacheFolder.isEmpty() ? defaultCacheFolder() : options.cacheFolder;
-            loader.userAgent = QByteArrayLiteral(
-                "Relaywatch/" RELAYWATCH_VERSION " (APRS station and relay map; Qt " QT_VERSION_STR ")");
+            loader.userAgent
+                = QByteArrayLiteral("Relaywatch/" RELAYWATCH_VERSION
+                                    " (APRS station and relay map; Qt " QT_VERSION_STR ")");
             loader.retryMs = std::max(1, options.retryMs);
             loader.retryMaxMs = std::max(loader.retryMs, loader.retryMaxMs);
             m_tiles = std::make_unique<TileLoader>(*source, loader);
@@ -254,8 +256,8 @@ void StandinMap::placeBesideOtherWindow()
         return; // no room beside it: the window manager knows best
     }
     const int height = std::min(wanted.height(), room.height() - frame.height());
-    const int frameTop
-        = std::clamp(beside.top(), room.top(), std::max(room.top(), room.bottom() - height - frame.height()));
+    const int frameTop = std::clamp(
+        beside.top(), room.top(), std::max(room.top(), room.bottom() - height - frame.height()));
     setGeometry(frameLeft + offset.x(), frameTop + offset.y(), width, height);
 }
 
@@ -301,8 +303,9 @@ void StandinMap::hideEvent(QHideEvent* event)
 
 void StandinMap::askSaveImage()
 {
-    const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
-                                  .filePath(QStringLiteral("relaywatch-map.png"));
+    const QString suggested
+        = QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+              .filePath(QStringLiteral("relaywatch-map.png"));
     const QString path = saveImageNameHook
         ? saveImageNameHook(suggested)
         : QFileDialog::getSaveFileName(this, QStringLiteral("Save Map Image"), suggested,

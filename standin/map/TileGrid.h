@@ -40,8 +40,7 @@ std::vector<TileKey> wantedTiles(const MapProjection& view, int z, bool ring);
 
 } // namespace relaywatch
 
-template <>
-struct std::hash<relaywatch::TileKey> {
+template <> struct std::hash<relaywatch::TileKey> {
     std::size_t operator()(const relaywatch::TileKey& key) const noexcept
     {
         return (std::size_t(key.z) << 58) ^ (std::size_t(key.x) << 29) ^ std::size_t(key.y);

@@ -17,7 +17,7 @@ TileLoader::TileLoader(const TileSource& source, const TileLoaderOptions& option
     , m_options(options)
     , m_network(new QNetworkAccessManager(this))
     , m_diskCache(new QNetworkDiskCache(this))
-    , m_images(std::max(1, options.memoryTiles))
+    , m_images(std::max(1, options.memoryKilobytes))
 {
     m_diskCache->setCacheDirectory(options.cacheFolder);
     m_diskCache->setMaximumCacheSize(options.diskCacheBytes);
@@ -101,8 +101,7 @@ void TileLoader::start(const TileKey& key)
 {
     QNetworkRequest request(m_source.url(key));
     request.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
-    request.setAttribute(
-        QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     request.setMaximumRedirectsAllowed(3);
     QNetworkReply* reply = m_network->get(request);
     m_replies.insert(reply, key);
@@ -156,8 +155,13 @@ bool TileLoader::store(const TileKey& key, const QByteArray& bytes)
     QImage image;
     if (!image.loadFromData(bytes) || image.isNull())
         return false;
-    m_images.insert(key, new QImage(std::move(image)));
-    return true;
+    // Palette tiles (the standard server's) would be converted on every paint.
+    if (image.format() != QImage::Format_RGB32
+        && image.format() != QImage::Format_ARGB32_Premultiplied)
+        image.convertTo(
+            image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const auto kilobytes = static_cast<qsizetype>(image.sizeInBytes() / 1024 + 1);
+    return m_images.insert(key, new QImage(std::move(image)), kilobytes);
 }
 
 } // namespace relaywatch

@@ -33,8 +33,9 @@ struct TileLoaderOptions {
     int retryMs = 5000;
     int retryMaxMs = 5 * 60 * 1000;
     qint64 diskCacheBytes = 256LL * 1024 * 1024;
-    // Decoded tiles kept in memory.
-    int memoryTiles = 512;
+    // Decoded tiles kept in memory, in kilobytes: a full-screen view and its ring take some
+    // 70 tiles of 64 to 256 kB.
+    int memoryKilobytes = 64 * 1024;
 };
 
 // Fetches map tiles over HTTP with a disk cache whose headers are honoured: a fresh cached
@@ -46,8 +47,8 @@ struct TileLoaderOptions {
 class TileLoader final : public QObject {
     Q_OBJECT
 public:
-    TileLoader(const TileSource& source, const TileLoaderOptions& options,
-        QObject* parent = nullptr);
+    TileLoader(
+        const TileSource& source, const TileLoaderOptions& options, QObject* parent = nullptr);
     ~TileLoader() override;
 
     // The tiles the view wants now, most wanted first. Replaces the earlier wish; requests

@@ -71,7 +71,8 @@ TEST(MapGridTest, LabelsKeptOnlyWhollyInsideAndApart)
 TEST(MapGridTest, PositionTextForTheStatusBar)
 {
     EXPECT_EQ(positionText(-7.5, 51 * 60 + 30.123), "51\u00b030.12'N 0\u00b007.50'W");
-    EXPECT_EQ(positionText(179 * 60 + 59.999, -(33 * 60 + 52.13)), "33\u00b052.13'S 180\u00b000.00'E");
+    EXPECT_EQ(
+        positionText(179 * 60 + 59.999, -(33 * 60 + 52.13)), "33\u00b052.13'S 180\u00b000.00'E");
     EXPECT_EQ(positionText(-0.001, 0.004), "0\u00b000.00'N 0\u00b000.00'E");
 }
 

@@ -96,9 +96,11 @@ TEST(MapProjectionTest, LongitudeWrapsAtTheDateLine)
     EXPECT_GE(view.toMap(799, 300).x, -degrees(180));
     EXPECT_LT(view.toMap(799, 300).x, 0); // west longitudes right of the meridian
     // A line across the meridian takes the short way.
-    const auto [a, b] = view.lineToScreen(degrees(179.5), degrees(-18), degrees(-179.5), degrees(-18));
+    const auto [a, b]
+        = view.lineToScreen(degrees(179.5), degrees(-18), degrees(-179.5), degrees(-18));
     EXPECT_NEAR(b.x - a.x, view.xScale() * 60, 1e-6);
-    const auto [c, d] = view.lineToScreen(degrees(-179.5), degrees(-18), degrees(179.5), degrees(-18));
+    const auto [c, d]
+        = view.lineToScreen(degrees(-179.5), degrees(-18), degrees(179.5), degrees(-18));
     EXPECT_NEAR(d.x - c.x, -view.xScale() * 60, 1e-6);
 }
 

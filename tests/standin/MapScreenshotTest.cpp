@@ -1,6 +1,7 @@
 // The map window as a user sees it after a plot, over tiles from the test's own tile server.
 // With RELAYWATCH_SCREENSHOT_DIR set it also writes map.png there (scripts/screenshots.sh).
 #include "../support/TileServer.h"
+#include "HaloText.h"
 #include "MapLayers.h"
 #include "MapView.h"
 #include "StandinMap.h"
@@ -8,8 +9,8 @@
 
 #include <QDir>
 #include <QMouseEvent>
-#include <QStatusBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,7 +94,8 @@ private slots:
         QVERIFY(pixelsNear(view, all, QColor(255, 0, 0), 20) > 30);
         QVERIFY(pixelsNear(view, all, QColor(0, 255, 0), 20) > 30);
         // The attribution's panel at the bottom right, the scale's at the bottom left.
-        const MapLayers layers(map.projection(), map.view().font(), true);
+        HaloText halo;
+        const MapLayers layers(map.projection(), map.view().font(), true, halo);
         const OverlayLayout overlays = layers.layout();
         QVERIFY(all.contains(overlays.attribution.toAlignedRect()));
         QVERIFY(overlays.attribution.right() > view.width() - 2);

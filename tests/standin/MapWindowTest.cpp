@@ -320,8 +320,8 @@ void MapWindowTest::asksForTheViewsTilesWithTheProgramsName()
     for (int i = 0; i < 4; ++i)
         first.insert(server.requests()[i].path);
     QCOMPARE(first,
-        (std::set<QByteArray> { "/10/511/339.png", "/10/512/339.png", "/10/511/340.png",
-            "/10/512/340.png" }));
+        (std::set<QByteArray> {
+            "/10/511/339.png", "/10/512/339.png", "/10/511/340.png", "/10/512/340.png" }));
     QVERIFY(server.mostOpenAtOnce() <= 2);
 
     // Showing the same view again asks for nothing more.

@@ -1,5 +1,5 @@
-#include "MapView.h"
 #include "StandinMap.h"
+#include "MapView.h"
 
 #include <QImage>
 #include <QMouseEvent>

@@ -53,9 +53,11 @@ TEST(TileGridTest, SlotsCoverTheViewWithoutGaps)
             for (int py = 0; py < 480; py += 41) {
                 if (view.toMap(px, py).y >= 85.05 * 60 || view.toMap(px, py).y <= -85.05 * 60)
                     continue;
-                const auto holders = std::count_if(slots.begin(), slots.end(), [&](const TileSlot& s) {
-                    return px >= s.left && px < s.left + s.size && py >= s.top && py < s.top + s.size;
-                });
+                const auto holders
+                    = std::count_if(slots.begin(), slots.end(), [&](const TileSlot& s) {
+                          return px >= s.left && px < s.left + s.size && py >= s.top
+                              && py < s.top + s.size;
+                      });
                 EXPECT_EQ(holders, 1) << px << "," << py << " zoom " << c.zoom;
             }
         }
@@ -68,12 +70,13 @@ TEST(TileGridTest, WantedTilesAreTheViewThenOneRing)
     // ring.
     const double u = 512.0 / 1024;
     const double v = 340.0 / 1024;
-    const MapProjection view = viewOf(512, 512,
-        { MapProjection::longitudeOf(u), MapProjection::latitudeOf(v) }, 10);
+    const MapProjection view
+        = viewOf(512, 512, { MapProjection::longitudeOf(u), MapProjection::latitudeOf(v) }, 10);
     const std::vector<TileKey> viewOnly = wantedTiles(view, 10, false);
     const std::set<TileKey> inView(viewOnly.begin(), viewOnly.end());
-    EXPECT_EQ(inView, (std::set<TileKey> { { 10, 511, 339 }, { 10, 512, 339 }, { 10, 511, 340 },
-                          { 10, 512, 340 } }));
+    EXPECT_EQ(inView,
+        (std::set<TileKey> {
+            { 10, 511, 339 }, { 10, 512, 339 }, { 10, 511, 340 }, { 10, 512, 340 } }));
     const std::vector<TileKey> withRing = wantedTiles(view, 10, true);
     ASSERT_EQ(withRing.size(), 16u);
     // The view's own tiles come first.

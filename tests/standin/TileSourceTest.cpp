@@ -15,7 +15,8 @@ TEST(TileSourceTest, FillsTheTemplate)
     const auto local
         = TileSource::fromTemplate(QStringLiteral("http://127.0.0.1:8080/t?x={x}&y={y}&zoom={z}"));
     ASSERT_TRUE(local);
-    EXPECT_EQ(local->url({ 3, 7, 0 }).toString().toStdString(), "http://127.0.0.1:8080/t?x=7&y=0&zoom=3");
+    EXPECT_EQ(
+        local->url({ 3, 7, 0 }).toString().toStdString(), "http://127.0.0.1:8080/t?x=7&y=0&zoom=3");
 }
 
 TEST(TileSourceTest, TakesOnlyHttpAndHttpsWithEveryPlaceholder)

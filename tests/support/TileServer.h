@@ -150,15 +150,16 @@ private:
             status = "404 Not Found";
             body = "no such tile";
         } else {
-            body = generatedTilePng(match.captured(1).toInt(), match.captured(2).toInt(),
-                match.captured(3).toInt());
+            body = generatedTilePng(
+                match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
         }
         const QByteArray date = QLocale::c()
                                     .toString(QDateTime::currentDateTimeUtc(),
                                         QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
                                     .toLatin1();
         QByteArray response = "HTTP/1.1 " + status + "\r\n";
-        response += "Content-Type: " + QByteArray(body.startsWith("\x89PNG") ? "image/png" : "text/plain") + "\r\n";
+        response += "Content-Type: "
+            + QByteArray(body.startsWith("\x89PNG") ? "image/png" : "text/plain") + "\r\n";
         response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         response += "Cache-Control: " + m_cacheControl + "\r\n";
         response += "Date: " + date + "\r\n";
