@@ -5,6 +5,7 @@
 #include "StandinHost.h"
 #include "TerminationSignals.h"
 #include "TileSource.h"
+#include "WindowIcon.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,6 +44,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Relaywatch?"));
     // Desktops match the windows to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("relaywatch"));
+    // Every window's icon, the map's too (the installed icon is the same drawing).
+    QApplication::setWindowIcon(relaywatchIcon());
 
     QString folderChoice = options.folder;
     if (folderChoice.isEmpty() && !QFileInfo(QCoreApplication::applicationDirPath()).isWritable()) {
