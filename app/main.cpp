@@ -1,5 +1,7 @@
-// rwatch: the add-on's window, fed by the stand-in host on this platform.
+// rwatch: the add-on's window, fed by the real host on Windows and by the stand-in host
+// elsewhere (and on Windows when a capture is replayed).
 #include "CommandLine.h"
+#include "DisplayCheck.h"
 #include "Form1.h"
 #include "PositionDatabase.h"
 #include "StandinHost.h"
@@ -12,6 +14,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#ifdef _WIN32
+#include "ComHostApplication.h"
+
+#include <objbase.h>
+#endif
+
+#include <csignal>
 #include <cstdio>
 
 using namespace relaywatch;
@@ -39,6 +48,22 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    // Without a display Qt would abort with advice that does not help here.
+    if (const QString problem = missingDisplayMessage(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 2;
+    }
+#ifdef SIGXFSZ
+    // A file-size limit then makes a save fail with a reason instead of ending the program
+    // half-way through writing.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+
+#ifdef _WIN32
+    // The host's objects live in this thread's single-threaded apartment; Qt's event loop
+    // pumps the messages its events arrive by.
+    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rwatch"));
     QApplication::setApplicationDisplayName(QStringLiteral("Relaywatch?"));
@@ -47,8 +72,9 @@ int main(int argc, char* argv[])
     // Every window's icon, the map's too (the installed icon is the same drawing).
     QApplication::setWindowIcon(relaywatchIcon());
 
+    // --folder moves the data files only; the registration file still names the executable.
     QString folderChoice = options.folder;
-    if (folderChoice.isEmpty() && !QFileInfo(QCoreApplication::applicationDirPath()).isWritable()) {
+    if (folderChoice.isEmpty() && !QFileInfo(Form1::executableFolder()).isWritable()) {
         // Installed in a system folder (the package puts rwatch in /usr/bin), the program's
         // folder cannot keep the station list; the user's data folder does.
         folderChoice = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -57,10 +83,11 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    const QString folder = Form1::resolveApplicationFolder(folderChoice);
+    const QString folder = Form1::resolveDataFolder(folderChoice);
     PositionDatabase positions(folder.toLocal8Bit().toStdString());
 
     Form1Setup setup;
+    setup.applicationFolder = Form1::executableFolder();
     setup.folder = folder;
     setup.positions = &positions;
     // The one place that knows which host this build talks to.
@@ -74,6 +101,11 @@ int main(int argc, char* argv[])
         map.tiles = options.tiles;
         return createStandinHost(feed, map);
     };
+#ifdef _WIN32
+    // On Windows the real host, unless a capture is to be replayed through the stand-in.
+    if (options.captureFile.empty())
+        setup.createHost = [] { return std::unique_ptr<HostApplication>(new ComHostApplication); };
+#endif
 
     Form1Start start = Form1::create(std::move(setup));
     if (!start.form) {
@@ -82,5 +114,13 @@ int main(int argc, char* argv[])
     }
     quitOnTerminationSignals();
     start.form->show();
-    return app.exec();
+    const int status = app.exec();
+    // A table that did not reach rwatch.lst ends the run with a failure, whatever closed it.
+    const int exitCode = status != 0 ? status : start.form->exitStatus();
+#ifdef _WIN32
+    start.form.reset();
+    if (SUCCEEDED(apartment))
+        CoUninitialize();
+#endif
+    return exitCode;
 }
