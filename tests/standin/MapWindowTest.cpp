@@ -340,7 +340,7 @@ void MapWindowTest::failedTilesLeaveTheGridAndComeLater()
     MapOptions options;
     options.tiles = server.tileTemplate();
     options.cacheFolder = cache.path();
-    options.retryMs = 2000;
+    options.retryMs = 3000; // long enough to see the gap before the retry fills it
     StandinMap map(options);
     showOnTileCorner(map);
     QTRY_VERIFY_WITH_TIMEOUT(map.tiles()->failing() == 1, 20000);

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <set>
 
 using namespace relaywatch;
@@ -187,7 +188,11 @@ void TileLoaderTest::notFoundIsRetriedAfterABackOff()
     QVERIFY(firstLost >= 0);
     QTest::qWait(1200);
     const int attempts = server.requestsFor(pathOf(lost));
-    QVERIFY2(attempts >= 3 && attempts <= 6, QByteArray::number(attempts));
+    // With waits of 150 ms doubling, n attempts take 150 x (2^(n-1) - 1) ms at least.
+    const qint64 elapsed = server.nowMs() - firstLost;
+    const int most = 1 + static_cast<int>(std::floor(std::log2(elapsed / 150.0 + 1)));
+    QVERIFY2(attempts >= 3 && attempts <= most,
+        QByteArray::number(attempts) + " in " + QByteArray::number(elapsed) + " ms");
     QVERIFY(allIn(loader, { wanted[0], wanted[1], wanted[3] }));
     QCOMPARE(loader.failing(), 1);
 }

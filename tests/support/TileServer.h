@@ -83,6 +83,8 @@ public:
             [&](const Request& r) { return r.path == path; }));
     }
     int connectionsSeen() const { return m_connections; }
+    // The clock of Request::atMs.
+    qint64 nowMs() const { return m_clock.elapsed(); }
     int mostOpenAtOnce() const { return m_mostOpen; }
     int mostPendingAtOnce() const { return m_mostPending; }
     void clearRecords()
