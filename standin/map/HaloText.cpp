@@ -16,6 +16,19 @@ HaloText::HaloText(int capacity)
 void HaloText::draw(QPainter& painter, QPointF origin, const QFont& font, const QString& text,
     const QColor& colour, const QColor& halo, double width)
 {
+    if (text.size() > kLongestOutlined) {
+        // Outlining takes time by the glyph: a text this long gets a plain shadow round it.
+        painter.save();
+        painter.setFont(font);
+        painter.setPen(halo);
+        for (const QPointF step : { QPointF(-1, -1), QPointF(0, -1), QPointF(1, -1), QPointF(-1, 0),
+                 QPointF(1, 0), QPointF(-1, 1), QPointF(0, 1), QPointF(1, 1) })
+            painter.drawText(origin + step, text);
+        painter.setPen(colour);
+        painter.drawText(origin, text);
+        painter.restore();
+        return;
+    }
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QString key = font.key() + QChar(0) + QString::number(colour.rgba()) + QChar(0)
         + QString::number(halo.rgba()) + QChar(0) + QString::number(width) + QChar(0)

@@ -16,6 +16,9 @@ namespace relaywatch {
 // once into an image and the image is kept (most recently used first, up to capacity texts).
 class HaloText {
 public:
+    // Longer texts are not outlined but shadowed, which costs far less.
+    static constexpr int kLongestOutlined = 64;
+
     explicit HaloText(int capacity = 2048);
 
     // Draws text with its baseline starting at origin, in colour inside an outline of halo

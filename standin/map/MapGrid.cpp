@@ -77,15 +77,15 @@ namespace relaywatch {
 
 namespace {
 
-    std::string angleText(double minutes, char positive, char negative)
-    {
-        const long hundredths = std::lround(std::fabs(minutes) * 100);
-        char text[40];
-        std::snprintf(text, sizeof text, "%ld\u00b0%02ld.%02ld'%c", hundredths / 6000,
-            (hundredths % 6000) / 100, hundredths % 100,
-            minutes < 0 && hundredths != 0 ? negative : positive);
-        return text;
-    }
+std::string angleText(double minutes, char positive, char negative)
+{
+    const long hundredths = std::lround(std::fabs(minutes) * 100);
+    char text[40];
+    std::snprintf(text, sizeof text, "%ld\u00b0%02ld.%02ld'%c", hundredths / 6000,
+        (hundredths % 6000) / 100, hundredths % 100,
+        minutes < 0 && hundredths != 0 ? negative : positive);
+    return text;
+}
 
 } // namespace
 

@@ -17,60 +17,60 @@ namespace relaywatch {
 
 namespace {
 
-    const QColor kBackground(0x1c, 0x26, 0x30);
-    const QColor kGridLine(0x34, 0x44, 0x52);
-    const QColor kGridText(0x8c, 0x9c, 0xaa);
-    const QColor kHalo(0x0a, 0x10, 0x16);
-    // Over tiles: a field like unrendered land, a see-through dark grid with a light halo.
-    const QColor kTileBackground(0xdd, 0xdb, 0xd5);
-    // Opaque: the raster engine blends see-through lines many times slower.
-    const QColor kTileGridLine(0x8c, 0x9a, 0xab);
-    const QColor kTileGridText(0x1c, 0x2c, 0x40);
-    const QColor kTileGridHalo(0xff, 0xff, 0xff, 200);
-    const QColor kPanel(0xff, 0xff, 0xff, 210);
-    const QColor kPanelText(0x20, 0x20, 0x20);
-    const QColor kPanelDark(0x10, 0x18, 0x20, 200);
-    const QColor kPanelDarkText(0xd0, 0xd8, 0xe0);
-    constexpr double kPanelPad = 4;
-    constexpr double kEdge = 6; // from the view's edge to a fixed part
-    constexpr double kScaleMaxPixels = 120;
-    constexpr int kFallbackLevels = 4; // coarser zooms tried while a tile is missing
+const QColor kBackground(0x1c, 0x26, 0x30);
+const QColor kGridLine(0x34, 0x44, 0x52);
+const QColor kGridText(0x8c, 0x9c, 0xaa);
+const QColor kHalo(0x0a, 0x10, 0x16);
+// Over tiles: a field like unrendered land, a see-through dark grid with a light halo.
+const QColor kTileBackground(0xdd, 0xdb, 0xd5);
+// Opaque: the raster engine blends see-through lines many times slower.
+const QColor kTileGridLine(0x8c, 0x9a, 0xab);
+const QColor kTileGridText(0x1c, 0x2c, 0x40);
+const QColor kTileGridHalo(0xff, 0xff, 0xff, 200);
+const QColor kPanel(0xff, 0xff, 0xff, 210);
+const QColor kPanelText(0x20, 0x20, 0x20);
+const QColor kPanelDark(0x10, 0x18, 0x20, 200);
+const QColor kPanelDarkText(0xd0, 0xd8, 0xe0);
+constexpr double kPanelPad = 4;
+constexpr double kEdge = 6; // from the view's edge to a fixed part
+constexpr double kScaleMaxPixels = 120;
+constexpr int kFallbackLevels = 4; // coarser zooms tried while a tile is missing
 
-    bool finite(float a, float b)
-    {
-        return std::isfinite(a) && std::isfinite(b);
-    }
+bool finite(float a, float b)
+{
+    return std::isfinite(a) && std::isfinite(b);
+}
 
-    // Windows pen styles: PS_DASH 1, PS_DOT 2, PS_DASHDOT 3, PS_DASHDOTDOT 4; the rest solid.
-    Qt::PenStyle penStyle(std::int32_t style)
-    {
-        switch (style) {
-        case 1:
-            return Qt::DashLine;
-        case 2:
-            return Qt::DotLine;
-        case 3:
-            return Qt::DashDotLine;
-        case 4:
-            return Qt::DashDotDotLine;
-        default:
-            return Qt::SolidLine;
-        }
+// Windows pen styles: PS_DASH 1, PS_DOT 2, PS_DASHDOT 3, PS_DASHDOTDOT 4; the rest solid.
+Qt::PenStyle penStyle(std::int32_t style)
+{
+    switch (style) {
+    case 1:
+        return Qt::DashLine;
+    case 2:
+        return Qt::DotLine;
+    case 3:
+        return Qt::DashDotLine;
+    case 4:
+        return Qt::DashDotDotLine;
+    default:
+        return Qt::SolidLine;
     }
+}
 
-    LabelBox boxOf(const QRectF& rect)
-    {
-        return { rect.left(), rect.top(), rect.width(), rect.height() };
-    }
+LabelBox boxOf(const QRectF& rect)
+{
+    return { rect.left(), rect.top(), rect.width(), rect.height() };
+}
 
-    // Whole pixels: neighbours share their rounded edges, so there is neither gap nor overlap, and
-    // at a whole zoom a tile is copied unscaled.
-    QRectF snapped(double left, double top, double size)
-    {
-        const double l = std::round(left);
-        const double t = std::round(top);
-        return { l, t, std::round(left + size) - l, std::round(top + size) - t };
-    }
+// Whole pixels: neighbours share their rounded edges, so there is neither gap nor overlap, and
+// at a whole zoom a tile is copied unscaled.
+QRectF snapped(double left, double top, double size)
+{
+    const double l = std::round(left);
+    const double t = std::round(top);
+    return { l, t, std::round(left + size) - l, std::round(top + size) - t };
+}
 
 } // namespace
 
@@ -283,6 +283,11 @@ void MapLayers::paintLabel(QPainter& painter, const MapText& label) const
     if (!finite(label.x, label.y))
         return;
     const ScreenPoint at = m_view.toScreen(label.x, label.y);
+    // A label runs right and up from its point: one whose point is right of, above or below
+    // the view by more than a text's height cannot show.
+    const double slack = 4 * (kLabelGap + QFontMetricsF(labelFont(label)).height());
+    if (at.x > m_view.width() + slack || at.y < -slack || at.y > m_view.height() + slack)
+        return;
     const QColor colour = MapView::hostColour(label.colour);
     painter.setPen(QPen(kHalo, 1));
     painter.setBrush(colour);

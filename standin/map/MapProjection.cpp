@@ -7,27 +7,27 @@ namespace relaywatch {
 
 namespace {
 
-    constexpr double kPi = 3.14159265358979323846;
-    constexpr double kEarthCircumference = 40075016.686; // metres, WGS 84 equator
-    constexpr double kWorldMinutes = 360 * 60;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kEarthCircumference = 40075016.686; // metres, WGS 84 equator
+constexpr double kWorldMinutes = 360 * 60;
 
-    double radians(double minutes)
-    {
-        return minutes / 60.0 * kPi / 180.0;
-    }
+double radians(double minutes)
+{
+    return minutes / 60.0 * kPi / 180.0;
+}
 
-    // Into [0, 1).
-    double wrapUnit(double u)
-    {
-        const double wrapped = u - std::floor(u);
-        return wrapped >= 1 ? 0 : wrapped;
-    }
+// Into [0, 1).
+double wrapUnit(double u)
+{
+    const double wrapped = u - std::floor(u);
+    return wrapped >= 1 ? 0 : wrapped;
+}
 
-    // Into [-0.5, 0.5): the short way round.
-    double wrapHalf(double d)
-    {
-        return d - std::floor(d + 0.5);
-    }
+// Into [-0.5, 0.5): the short way round.
+double wrapHalf(double d)
+{
+    return d - std::floor(d + 0.5);
+}
 
 } // namespace
 

@@ -7,29 +7,29 @@ namespace relaywatch {
 
 namespace {
 
-    constexpr double kMetresPerMile = 1609.344;
-    constexpr double kMetresPerFoot = 0.3048;
+constexpr double kMetresPerMile = 1609.344;
+constexpr double kMetresPerFoot = 0.3048;
 
-    // The largest 1, 2 or 5 x 10^n not above limit.
-    double roundDown(double limit)
-    {
-        const double power = std::pow(10.0, std::floor(std::log10(limit)));
-        for (const double step : { 5.0, 2.0, 1.0 }) {
-            if (step * power <= limit)
-                return step * power;
-        }
-        return power;
+// The largest 1, 2 or 5 x 10^n not above limit.
+double roundDown(double limit)
+{
+    const double power = std::pow(10.0, std::floor(std::log10(limit)));
+    for (const double step : { 5.0, 2.0, 1.0 }) {
+        if (step * power <= limit)
+            return step * power;
     }
+    return power;
+}
 
-    std::string number(double value)
-    {
-        char text[32];
-        if (value >= 1)
-            std::snprintf(text, sizeof text, "%.0f", value);
-        else
-            std::snprintf(text, sizeof text, "%g", value);
-        return text;
-    }
+std::string number(double value)
+{
+    char text[32];
+    if (value >= 1)
+        std::snprintf(text, sizeof text, "%.0f", value);
+    else
+        std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
 
 } // namespace
 

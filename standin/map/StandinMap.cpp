@@ -31,19 +31,19 @@ std::function<QString(const QString&)> StandinMap::saveImageNameHook;
 
 namespace {
 
-    constexpr double kZoomStep = 2; // one tile zoom level per toolbar click
+constexpr double kZoomStep = 2; // one tile zoom level per toolbar click
 
-    QSettings programSettings()
-    {
-        return QSettings(QString::fromLatin1(StandinMap::kSettingsOrganisation),
-            QString::fromLatin1(StandinMap::kSettingsApplication));
-    }
+QSettings programSettings()
+{
+    return QSettings(QString::fromLatin1(StandinMap::kSettingsOrganisation),
+        QString::fromLatin1(StandinMap::kSettingsApplication));
+}
 
-    QString defaultCacheFolder()
-    {
-        return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-            .filePath(QStringLiteral("tiles"));
-    }
+QString defaultCacheFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+        .filePath(QStringLiteral("tiles"));
+}
 
 } // namespace
 

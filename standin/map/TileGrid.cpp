@@ -8,44 +8,44 @@ namespace relaywatch {
 
 namespace {
 
-    // The columns and rows of zoom z that the view touches, widened by extra on each side.
-    // Columns are not wrapped; rows are kept within the world.
-    struct TileRange {
-        long firstColumn = 0;
-        long lastColumn = -1;
-        long firstRow = 0;
-        long lastRow = -1;
-    };
+// The columns and rows of zoom z that the view touches, widened by extra on each side.
+// Columns are not wrapped; rows are kept within the world.
+struct TileRange {
+    long firstColumn = 0;
+    long lastColumn = -1;
+    long firstRow = 0;
+    long lastRow = -1;
+};
 
-    TileRange rangeOf(const MapProjection& view, int z, long extra)
-    {
-        const double tiles = std::exp2(z);
-        const double world = view.worldSize();
-        const MapPosition centre = view.centre();
-        // Tile coordinates of the view's edges, measured from the centre so nothing wraps.
-        const double cu = MapProjection::worldX(centre.x) * tiles;
-        const double cv = MapProjection::worldY(centre.y) * tiles;
-        const double perPixel = tiles / world;
-        const double left = cu - view.width() / 2.0 * perPixel;
-        const double right = cu + view.width() / 2.0 * perPixel;
-        const double top = cv - view.height() / 2.0 * perPixel;
-        const double bottom = cv + view.height() / 2.0 * perPixel;
-        // An edge a rounding error past a tile's border does not take in the next tile.
-        constexpr double kSlack = 1e-6;
-        TileRange range;
-        range.firstColumn = static_cast<long>(std::floor(left + kSlack)) - extra;
-        range.lastColumn = static_cast<long>(std::ceil(right - kSlack)) - 1 + extra;
-        const long last = static_cast<long>(tiles) - 1;
-        range.firstRow = std::max(0L, static_cast<long>(std::floor(top + kSlack)) - extra);
-        range.lastRow = std::min(last, static_cast<long>(std::ceil(bottom - kSlack)) - 1 + extra);
-        return range;
-    }
+TileRange rangeOf(const MapProjection& view, int z, long extra)
+{
+    const double tiles = std::exp2(z);
+    const double world = view.worldSize();
+    const MapPosition centre = view.centre();
+    // Tile coordinates of the view's edges, measured from the centre so nothing wraps.
+    const double cu = MapProjection::worldX(centre.x) * tiles;
+    const double cv = MapProjection::worldY(centre.y) * tiles;
+    const double perPixel = tiles / world;
+    const double left = cu - view.width() / 2.0 * perPixel;
+    const double right = cu + view.width() / 2.0 * perPixel;
+    const double top = cv - view.height() / 2.0 * perPixel;
+    const double bottom = cv + view.height() / 2.0 * perPixel;
+    // An edge a rounding error past a tile's border does not take in the next tile.
+    constexpr double kSlack = 1e-6;
+    TileRange range;
+    range.firstColumn = static_cast<long>(std::floor(left + kSlack)) - extra;
+    range.lastColumn = static_cast<long>(std::ceil(right - kSlack)) - 1 + extra;
+    const long last = static_cast<long>(tiles) - 1;
+    range.firstRow = std::max(0L, static_cast<long>(std::floor(top + kSlack)) - extra);
+    range.lastRow = std::min(last, static_cast<long>(std::ceil(bottom - kSlack)) - 1 + extra);
+    return range;
+}
 
-    int wrapColumn(long column, int z)
-    {
-        const long tiles = 1L << z;
-        return static_cast<int>(((column % tiles) + tiles) % tiles);
-    }
+int wrapColumn(long column, int z)
+{
+    const long tiles = 1L << z;
+    return static_cast<int>(((column % tiles) + tiles) % tiles);
+}
 
 } // namespace
 

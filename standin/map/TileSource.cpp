@@ -4,12 +4,12 @@ namespace relaywatch {
 
 namespace {
 
-    QString filled(QString text, int z, int x, int y)
-    {
-        return text.replace(QLatin1String("{z}"), QString::number(z))
-            .replace(QLatin1String("{x}"), QString::number(x))
-            .replace(QLatin1String("{y}"), QString::number(y));
-    }
+QString filled(QString text, int z, int x, int y)
+{
+    return text.replace(QLatin1String("{z}"), QString::number(z))
+        .replace(QLatin1String("{x}"), QString::number(x))
+        .replace(QLatin1String("{y}"), QString::number(y));
+}
 
 } // namespace
 
