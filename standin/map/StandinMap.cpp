@@ -298,6 +298,9 @@ void StandinMap::closeEvent(QCloseEvent* event)
 void StandinMap::hideEvent(QHideEvent* event)
 {
     saveSettings();
+    // A closed map wants no tiles; the next paint asks again.
+    if (m_tiles)
+        m_tiles->setWanted({});
     QMainWindow::hideEvent(event);
 }
 

@@ -94,6 +94,7 @@ private slots:
     void statusBarShowsThePointAndKeepsRoomForOthers();
     void asksForTheViewsTilesWithTheProgramsName();
     void failedTilesLeaveTheGridAndComeLater();
+    void aClosedWindowStopsRetrying();
     void withoutTilesNoAttributionAndNoRequest();
 
 private:
@@ -369,6 +370,29 @@ void MapWindowTest::failedTilesLeaveTheGridAndComeLater()
     QCOMPARE(server.requestsFor("/10/511/339.png"), 2);
     QTRY_VERIFY(fieldShare(map.view().grab().toImage(), 30, 30) == 0);
     QTRY_VERIFY(state->text().isEmpty());
+}
+
+void MapWindowTest::aClosedWindowStopsRetrying()
+{
+    TileServer server;
+    QVERIFY(server.listen());
+    server.failPath("/10/512/340.png", -1);
+    QTemporaryDir cache;
+    MapOptions options;
+    options.tiles = server.tileTemplate();
+    options.cacheFolder = cache.path();
+    options.retryMs = 50;
+    StandinMap map(options);
+    showOnTileCorner(map);
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestsFor("/10/512/340.png") >= 2, 20000);
+    map.close();
+    QTest::qWait(50); // a request under way may still come in
+    server.clearRecords();
+    QTest::qWait(500);
+    QCOMPARE(server.requests().size(), std::size_t { 0 });
+    // Shown again, it tries again.
+    map.show();
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestsFor("/10/512/340.png") >= 1, 20000);
 }
 
 void MapWindowTest::withoutTilesNoAttributionAndNoRequest()
