@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QPointer>
 
 #ifdef _WIN32
 #include "ComHostApplication.h"
@@ -91,15 +92,25 @@ int main(int argc, char* argv[])
     setup.folder = folder;
     setup.positions = &positions;
     // The one place that knows which host this build talks to.
-    setup.createHost = [&options] {
+    QPointer<StandinHost> standin;
+    setup.createHost = [&options, &folder, &standin]() -> std::unique_ptr<HostApplication> {
         StandinOptions feed;
         feed.captureFile = options.captureFile;
         feed.pace = options.pace;
         feed.exitAtEnd = options.exitAtEnd;
         feed.admit = options.admit;
-        MapOptions map;
-        map.tiles = options.tiles;
-        return createStandinHost(feed, map);
+        feed.live = options.live;
+        feed.dataFolder = folder.toLocal8Bit().toStdString();
+        feed.traceFile = options.traceFile.toLocal8Bit().toStdString();
+        if (options.captureForm == "is")
+            feed.captureForm = CaptureForm::Internet;
+        else if (options.captureForm == "rf")
+            feed.captureForm = CaptureForm::Radio;
+        feed.map.tiles = options.tiles;
+        feed.map.remember = true;
+        std::unique_ptr<StandinHost> host = createStandinHost(feed);
+        standin = host.get();
+        return host;
     };
 #ifdef _WIN32
     // On Windows the real host, unless a capture is to be replayed through the stand-in.
@@ -112,7 +123,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "rwatch: %s\n", qPrintable(start.error));
         return 1;
     }
-    quitOnTerminationSignals();
+    // What the feeds heard before the signal is in the list saved at the end.
+    quitOnTerminationSignals([&standin] {
+        if (standin)
+            standin->stopFeeds();
+    });
     start.form->show();
     const int status = app.exec();
     // A table that did not reach rwatch.lst ends the run with a failure, whatever closed it.

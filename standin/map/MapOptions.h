@@ -12,6 +12,9 @@ struct MapOptions {
     QString cacheFolder;
     // Wait before a failed tile is tried again; it doubles with every failure.
     int retryMs = 5000;
+    // Keep the window's size, place and view in the program's settings (the program does;
+    // a window made for a test leaves the user's settings alone).
+    bool remember = false;
 };
 
 } // namespace relaywatch

@@ -50,8 +50,10 @@ QString defaultCacheFolder()
 StandinMap::StandinMap(const MapOptions& options, QWidget* parent)
     : QMainWindow(parent)
     , m_view(new MapView(m_drawing, this))
+    , m_feedStatus(new QLabel(this))
     , m_pointer(new QLabel(this))
     , m_tileState(new QLabel(this))
+    , m_remember(options.remember)
 {
     setWindowTitle(QStringLiteral("Relaywatch map"));
     setObjectName(QStringLiteral("standinMap"));
@@ -96,6 +98,12 @@ StandinMap::StandinMap(const MapOptions& options, QWidget* parent)
     m_pointer->setObjectName(QStringLiteral("pointerPosition"));
     m_pointer->setMinimumWidth(m_pointer->fontMetrics().horizontalAdvance(
         QStringLiteral("00\u00b000.00'N 000\u00b000.00'W")));
+    m_feedStatus->setObjectName(QStringLiteral("feedStatus"));
+    m_feedStatus->setTextFormat(Qt::PlainText);
+    // A long text is cut rather than widening the window.
+    m_feedStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_feedStatus->hide();
+    statusBar()->addPermanentWidget(m_feedStatus, 1);
     m_tileState->setObjectName(QStringLiteral("tileState"));
     statusBar()->addPermanentWidget(m_tileState);
     statusBar()->addPermanentWidget(m_pointer);
@@ -135,12 +143,13 @@ StandinMap::StandinMap(const MapOptions& options, QWidget* parent)
         if (m_sink)
             m_sink->MapRedrawn();
     });
-    restoreSettings();
+    if (m_remember)
+        restoreSettings();
 }
 
 StandinMap::~StandinMap()
 {
-    if (isVisible())
+    if (isVisible() && m_remember)
         saveSettings();
     // The view paints from the loader; it goes first.
     m_view->setTiles(nullptr);
@@ -216,9 +225,22 @@ void StandinMap::fitDrawing()
     m_viewChanged.start();
 }
 
+void StandinMap::showFeedStates(const QString& text)
+{
+    m_feedStatus->setText(text);
+    m_feedStatus->setToolTip(text);
+    m_feedStatus->setVisible(!text.isEmpty());
+}
+
+QString StandinMap::feedStates() const
+{
+    return m_feedStatus->text();
+}
+
 void StandinMap::addStatusWidget(QWidget* widget)
 {
-    statusBar()->insertPermanentWidget(0, widget);
+    // After the feeds' states, before the tiles' state and the mouse position.
+    statusBar()->insertPermanentWidget(1, widget);
 }
 
 void StandinMap::placeBesideOtherWindow()
@@ -291,13 +313,15 @@ void StandinMap::saveSettings() const
 
 void StandinMap::closeEvent(QCloseEvent* event)
 {
-    saveSettings();
+    if (m_remember)
+        saveSettings();
     event->accept();
 }
 
 void StandinMap::hideEvent(QHideEvent* event)
 {
-    saveSettings();
+    if (m_remember)
+        saveSettings();
     // A closed map wants no tiles; the next paint asks again.
     if (m_tiles)
         m_tiles->setWanted({});

@@ -24,8 +24,9 @@ class TileLoader;
 // The stand-in host's map window: the map (MapView) with what the add-on drew, a File menu
 // with Save Image, a toolbar, and a status bar whose right end shows the map point under the
 // mouse. Drawing calls never raise a map event. When a zoom or pan by the user has settled
-// MapHasChanged is raised, and MapRedrawn after the window was resized. The window keeps its
-// geometry and view in the program's settings across runs.
+// MapHasChanged is raised, and MapRedrawn after the window was resized. With
+// MapOptions::remember the window keeps its geometry and view in the program's settings across
+// runs.
 class StandinMap final : public QMainWindow, public HostMap {
     Q_OBJECT
 public:
@@ -64,8 +65,11 @@ public:
     // The tile loader, or nullptr without tiles.
     TileLoader* tiles() const { return m_tiles.get(); }
 
-    // Puts widget at the status bar's right end, before the mouse position; the bar's
-    // temporary messages (QStatusBar::showMessage) stay free for anyone.
+    // Shows how the feeds are doing at the status bar's left; empty hides it. It stays put
+    // under the bar's temporary messages (QStatusBar::showMessage), which stay free for anyone.
+    void showFeedStates(const QString& text);
+    QString feedStates() const;
+    // Puts widget at the status bar's right end, before the mouse position.
     void addStatusWidget(QWidget* widget);
 
     // Windows RGB (0x00BBGGRR) as a Qt colour.
@@ -91,11 +95,13 @@ private:
     std::vector<MapItem> m_drawing;
     MapView* m_view;
     std::unique_ptr<TileLoader> m_tiles;
+    QLabel* m_feedStatus;
     QLabel* m_pointer;
     QLabel* m_tileState;
     HostMapEvents* m_sink = nullptr;
     QTimer m_viewChanged;
     QTimer m_resized;
+    const bool m_remember;
     bool m_fitPending = false;
     bool m_placed = false;
 };

@@ -144,8 +144,10 @@ void MapWindowTest::remembersGeometryAndViewInItsOwnSettings()
     QRect geometry;
     MapPosition centre;
     double zoom = 0;
+    MapOptions remembering;
+    remembering.remember = true;
     {
-        StandinMap map;
+        StandinMap map(remembering);
         map.showMap();
         QVERIFY(QTest::qWaitForWindowExposed(&map));
         // Clear of the screen's top edge, where restoring keeps room for a title bar.
@@ -161,7 +163,7 @@ void MapWindowTest::remembersGeometryAndViewInItsOwnSettings()
     QVERIFY(ours.contains(QStringLiteral("map/geometry")));
     QVERIFY(!QDir(m_settings->path()).exists(QStringLiteral("Peak Systems")));
 
-    StandinMap again;
+    StandinMap again(remembering);
     again.showMap(); // nothing drawn: nothing to fit
     QVERIFY(QTest::qWaitForWindowExposed(&again));
     QTest::qWait(20);
@@ -169,6 +171,16 @@ void MapWindowTest::remembersGeometryAndViewInItsOwnSettings()
     QVERIFY(std::abs(again.projection().centre().x - centre.x) < 1e-6);
     QVERIFY(std::abs(again.projection().centre().y - centre.y) < 1e-6);
     QCOMPARE(again.projection().zoom(), zoom);
+
+    // A window made without remember (a test's) neither reads nor writes them.
+    StandinMap other;
+    QVERIFY(other.projection().zoom() != zoom);
+    other.showMap();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    other.view().setView({ 0, 0 }, 3);
+    other.close();
+    const QSettings after(QStringLiteral("Relaywatch"), QStringLiteral("rwatch"));
+    QCOMPARE(after.value(QStringLiteral("map/zoom")).toDouble(), zoom);
 }
 
 void MapWindowTest::homeKeyAndToolbarFitTheDrawingAgain()
