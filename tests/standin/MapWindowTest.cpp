@@ -297,6 +297,24 @@ void MapWindowTest::statusBarShowsThePointAndKeepsRoomForOthers()
     QVERIFY(feed->isVisible());
     QVERIFY(feed->geometry().right() < pointer->geometry().left());
 
+    // The feeds' states stay beside a temporary message and leave the position alone.
+    map.showFeedStates(QStringLiteral("APRS-IS rotate.aprs2.net:14580: connected"));
+    auto* feeds = map.findChild<QLabel*>(QStringLiteral("feedStatus"));
+    QVERIFY(feeds);
+    QVERIFY(feeds->isVisible());
+    QCOMPARE(map.feedStates(), QStringLiteral("APRS-IS rotate.aprs2.net:14580: connected"));
+    map.statusBar()->showMessage(QStringLiteral("Saved /tmp/x.png"));
+    QVERIFY(feeds->isVisible());
+    QVERIFY(feeds->geometry().right() < pointer->geometry().left());
+    QVERIFY(!pointer->text().isEmpty());
+    // A long state does not widen the window.
+    const int width = map.width();
+    map.showFeedStates(QString(2000, QLatin1Char('x')));
+    QTest::qWait(20);
+    QCOMPARE(map.width(), width);
+    map.showFeedStates(QString());
+    QVERIFY(!feeds->isVisible());
+
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&map.view(), &leave);
     QVERIFY(pointer->text().isEmpty());
