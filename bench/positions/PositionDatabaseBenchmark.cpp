@@ -1,6 +1,6 @@
 // The plot's lookups against position files of a busy host: a STNPOS.OUT of 100,000 records
 // and a STNPOS.ALI of 10,000, generated into a temporary folder.
-#include "FileBytes.h"
+#include "WholeFileRead.h"
 #include "PositionDatabase.h"
 #include "PositionFileSystem.h"
 
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -195,11 +196,10 @@ void BM_ReadBothFiles(benchmark::State& state)
     for (auto _ : state) {
         bytes = 0;
         for (const char* name : { "STNPOS.OUT", "STNPOS.ALI" }) {
-            FileBytes content;
-            const auto stream = local.open(files.folder / name);
-            if (!stream || !content.readToEnd(*stream, fs::file_size(files.folder / name)))
+            const std::optional<std::size_t> read = readWholeFile(local, files.folder / name);
+            if (!read)
                 state.SkipWithError("cannot read the files");
-            bytes += content.view().size();
+            bytes += read.value_or(0);
         }
     }
     figures.readBoth = milliseconds(std::chrono::steady_clock::now() - start)

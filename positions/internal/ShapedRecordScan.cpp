@@ -1,0 +1,445 @@
+#include "ShapedRecordScan.h"
+
+#include "CallsignHash.h"
+#include "TextTrim.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define RELAYWATCH_SHAPEDSCAN_AVX2 1
+#include <immintrin.h>
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+#define RELAYWATCH_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define RELAYWATCH_ALWAYS_INLINE inline
+#endif
+
+namespace relaywatch {
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 20; // bytes asked of the file at a time
+constexpr std::size_t kKeep = 1 << 20; // longest item held whole across pieces
+constexpr std::size_t kStretchWords = 64; // 64-byte words marked at a time
+constexpr std::size_t kRecordBars = 9;
+
+struct Marks {
+    std::uint64_t ends[kStretchWords]; // ",", CR, LF
+    std::uint64_t bars[kStretchWords]; // "|"
+    std::uint64_t quotes[kStretchWords]; // '"'
+};
+
+bool isItemEnd(char c)
+{
+    return c == ',' || c == '\r' || c == '\n';
+}
+
+// Marks the words from first on of data[0, length), a byte at a time.
+void markBytes(const char* data, std::size_t length, std::size_t first, Marks& marks)
+{
+    for (std::size_t w = first; w * 64 < length; ++w) {
+        std::uint64_t ends = 0, bars = 0, quotes = 0;
+        const std::size_t count = std::min<std::size_t>(64, length - w * 64);
+        for (std::size_t i = 0; i < count; ++i) {
+            const char c = data[w * 64 + i];
+            ends |= std::uint64_t { isItemEnd(c) } << i;
+            bars |= std::uint64_t { c == '|' } << i;
+            quotes |= std::uint64_t { c == '"' } << i;
+        }
+        marks.ends[w] = ends;
+        marks.bars[w] = bars;
+        marks.quotes[w] = quotes;
+    }
+}
+
+#if defined(__SSE2__)
+void markSse2(const char* data, std::size_t length, Marks& marks)
+{
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i bar = _mm_set1_epi8('|');
+    const __m128i quote = _mm_set1_epi8('"');
+    const std::size_t full = length / 64;
+    for (std::size_t w = 0; w < full; ++w) {
+        std::uint64_t ends = 0, bars = 0, quotes = 0;
+        for (int part = 0; part < 4; ++part) {
+            const __m128i block
+                = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + w * 64 + part * 16));
+            const __m128i hits = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, cr)),
+                _mm_cmpeq_epi8(block, lf));
+            const auto bits = [](__m128i found) {
+                return std::uint64_t { static_cast<std::uint16_t>(_mm_movemask_epi8(found)) };
+            };
+            ends |= bits(hits) << (part * 16);
+            bars |= bits(_mm_cmpeq_epi8(block, bar)) << (part * 16);
+            quotes |= bits(_mm_cmpeq_epi8(block, quote)) << (part * 16);
+        }
+        marks.ends[w] = ends;
+        marks.bars[w] = bars;
+        marks.quotes[w] = quotes;
+    }
+    markBytes(data, length, full, marks);
+}
+#endif
+
+[[maybe_unused]] void markPortable(const char* data, std::size_t length, Marks& marks)
+{
+#if defined(__SSE2__)
+    markSse2(data, length, marks);
+#else
+    markBytes(data, length, 0, marks);
+#endif
+}
+
+#if RELAYWATCH_SHAPEDSCAN_AVX2
+__attribute__((target("avx2"))) void markAvx2(const char* data, std::size_t length, Marks& marks)
+{
+    const __m256i comma = _mm256_set1_epi8(',');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i bar = _mm256_set1_epi8('|');
+    const __m256i quote = _mm256_set1_epi8('"');
+    const std::size_t full = length / 64;
+    const auto bits = [](__m256i low, __m256i high) __attribute__((target("avx2"))) {
+        return std::uint64_t { static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) }
+        | std::uint64_t { static_cast<std::uint32_t>(_mm256_movemask_epi8(high)) } << 32;
+    };
+    for (std::size_t w = 0; w < full; ++w) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + w * 64));
+        const __m256i high
+            = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + w * 64 + 32));
+        const auto ends = [&](__m256i block) __attribute__((target("avx2"))) {
+            return _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(block, comma), _mm256_cmpeq_epi8(block, cr)),
+                _mm256_cmpeq_epi8(block, lf));
+        };
+        marks.ends[w] = bits(ends(low), ends(high));
+        marks.bars[w] = bits(_mm256_cmpeq_epi8(low, bar), _mm256_cmpeq_epi8(high, bar));
+        marks.quotes[w] = bits(_mm256_cmpeq_epi8(low, quote), _mm256_cmpeq_epi8(high, quote));
+    }
+    markBytes(data, length, full, marks);
+}
+#endif
+
+// Bits [from, to) of a word. REQUIRES: from <= to <= 63.
+RELAYWATCH_ALWAYS_INLINE std::uint64_t bitsBetween(std::size_t from, std::size_t to)
+{
+    return ((std::uint64_t { 1 } << to) - 1) & (~std::uint64_t { 0 } << from);
+}
+
+// The scan in progress. Offsets named "file" are offsets into the file, the others into buffer.
+struct ScanState {
+    enum class Mode {
+        Start, // at the first byte of an item
+        Unquoted, // in an item that did not start with a quote
+        Quoted, // between an item's opening quote and its closing one
+        Dropping, // after the closing quote, up to the item's end
+    };
+
+    PositionFileKind kind;
+    ShapedRecordSink& sink;
+    std::unique_ptr<char[]> buffer;
+    std::uint64_t base = 0; // file offset of buffer[0]
+    std::size_t filled = 0; // bytes held in buffer
+    std::size_t pos = 0; // next byte to scan
+
+    Mode mode = Mode::Start;
+    std::uint64_t itemStart = 0; // file
+    std::uint64_t content = 0; // file: the record's first byte (after an opening quote)
+    std::uint64_t contentEnd = 0; // file
+    std::size_t bars = 0;
+    std::uint64_t bar0 = 0; // file
+    std::uint64_t bar1 = 0; // file
+    bool held = true; // the item's bytes are in buffer
+    bool hashKnown = false; // for an item no longer held
+    std::uint32_t hash = 0;
+
+    ScanState(PositionFileKind kindIn, ShapedRecordSink& sinkIn)
+        : kind(kindIn)
+        , sink(sinkIn)
+        // Zeroed, and 64 bytes more, so the marks of a last partial word read defined bytes.
+        , buffer(std::make_unique<char[]>(kKeep + kChunk + 64))
+    {
+    }
+
+    // Where the call sign stands in the item: between the first two "|" in STNPOS.OUT
+    // (trimmed later), from the record's second byte to the first "|" of the rest in
+    // STNPOS.ALI. False while the "|" that end it have not been seen.
+    bool callsignSpan(std::uint64_t& begin, std::uint64_t& end) const
+    {
+        if (kind == PositionFileKind::StnposOut) {
+            if (bars < 2)
+                return false;
+            begin = bar0 + 1;
+            end = bar1;
+            return true;
+        }
+        if (bars == 0 || (bar0 == content && bars < 2))
+            return false;
+        begin = content + 1;
+        end = bar0 == content ? bar1 : bar0;
+        return true;
+    }
+
+    std::string_view heldText(std::uint64_t begin, std::uint64_t end) const
+    {
+        return { buffer.get() + (begin - base), static_cast<std::size_t>(end - begin) };
+    }
+
+    std::string_view callsignOf(std::uint64_t begin, std::uint64_t end) const
+    {
+        const std::string_view text = heldText(begin, end);
+        return kind == PositionFileKind::StnposOut ? trimSpaces(text) : text;
+    }
+
+    void emit()
+    {
+        if (bars != kRecordBars)
+            return;
+        if (!held) {
+            sink.add(itemStart, hashKnown ? hash : 0, hashKnown);
+            return;
+        }
+        std::uint64_t begin = 0, end = 0;
+        callsignSpan(begin, end);
+        // At least eight "|" of the record follow the call sign, so the fast hash may read on.
+        sink.add(itemStart, hashCallsignInRecord(callsignOf(begin, end)), true);
+    }
+
+    // The item has grown too long to hold: keep its call sign's hash if it has been seen.
+    void release()
+    {
+        std::uint64_t begin = 0, end = 0;
+        hashKnown = callsignSpan(begin, end);
+        hash = hashKnown ? hashCallsign(callsignOf(begin, end)) : 0;
+        held = false;
+    }
+
+    RELAYWATCH_ALWAYS_INLINE void addBars(std::uint64_t bits, std::uint64_t wordFile)
+    {
+        if (bits == 0)
+            return;
+        if (bars < 2) {
+            std::uint64_t rest = bits;
+            if (bars == 0) {
+                bar0 = wordFile + static_cast<unsigned>(std::countr_zero(rest));
+                rest &= rest - 1;
+            }
+            if (rest != 0)
+                bar1 = wordFile + static_cast<unsigned>(std::countr_zero(rest));
+        }
+        bars += static_cast<std::size_t>(std::popcount(bits));
+    }
+
+    // One word of marks for the bytes from the buffer offset word on, length of them (<= 64).
+    RELAYWATCH_ALWAYS_INLINE void walk(std::size_t word, std::uint64_t ends, std::uint64_t barBits,
+        std::uint64_t quotes, std::size_t length)
+    {
+        const std::uint64_t wordFile = base + word;
+        std::size_t i = 0;
+        while (i < length) {
+            const std::uint64_t from = ~std::uint64_t { 0 } << i;
+            switch (mode) {
+            case Mode::Start: {
+                if ((ends >> i) & 1) {
+                    ++i; // an empty item
+                    continue;
+                }
+                // Items up to the word's last terminator that start with no quote and hold
+                // fewer than nine "|" between them cannot be records: step over them all.
+                const std::uint64_t later = ends & from;
+                if (later != 0) {
+                    const std::size_t last = 63 - static_cast<std::size_t>(std::countl_zero(later));
+                    const std::uint64_t span = bitsBetween(i, last);
+                    const std::uint64_t starts = (std::uint64_t { 1 } << i) | ((ends & span) << 1);
+                    if ((quotes & starts) == 0
+                        && static_cast<std::size_t>(std::popcount(barBits & span)) < kRecordBars) {
+                        i = last + 1;
+                        continue;
+                    }
+                }
+                itemStart = wordFile + i;
+                bars = 0;
+                held = true;
+                if ((quotes >> i) & 1) {
+                    mode = Mode::Quoted;
+                    content = itemStart + 1;
+                    ++i;
+                } else {
+                    mode = Mode::Unquoted;
+                    content = itemStart;
+                }
+                break;
+            }
+            case Mode::Unquoted: {
+                const std::uint64_t found = ends & from;
+                if (found == 0) {
+                    addBars(barBits & from, wordFile);
+                    return;
+                }
+                const std::size_t end = static_cast<std::size_t>(std::countr_zero(found));
+                addBars(barBits & bitsBetween(i, end), wordFile);
+                contentEnd = wordFile + end;
+                emit();
+                mode = Mode::Start;
+                i = end + 1;
+                break;
+            }
+            case Mode::Quoted: {
+                const std::uint64_t found = quotes & from;
+                if (found == 0) {
+                    addBars(barBits & from, wordFile);
+                    return;
+                }
+                const std::size_t closing = static_cast<std::size_t>(std::countr_zero(found));
+                addBars(barBits & bitsBetween(i, closing), wordFile);
+                contentEnd = wordFile + closing;
+                mode = Mode::Dropping;
+                i = closing + 1;
+                break;
+            }
+            case Mode::Dropping: {
+                const std::uint64_t found = ends & from;
+                if (found == 0)
+                    return;
+                emit();
+                mode = Mode::Start;
+                i = static_cast<std::size_t>(std::countr_zero(found)) + 1;
+                break;
+            }
+            }
+        }
+    }
+
+    void finishAtEnd()
+    {
+        switch (mode) {
+        case Mode::Start:
+            return;
+        case Mode::Unquoted:
+        case Mode::Quoted: // never closed: the rest of the file
+            contentEnd = base + filled;
+            break;
+        case Mode::Dropping:
+            break;
+        }
+        emit();
+        mode = Mode::Start;
+    }
+};
+
+using MarkFunction = void (*)(const char*, std::size_t, Marks&);
+
+template <MarkFunction Mark>
+RELAYWATCH_ALWAYS_INLINE void scanWith(ScanState& state, std::size_t limit)
+{
+    Marks marks;
+    while (state.pos < limit) {
+        const std::size_t length = std::min(limit - state.pos, kStretchWords * 64);
+        Mark(state.buffer.get() + state.pos, length, marks);
+        for (std::size_t w = 0; w * 64 < length; ++w) {
+            const std::size_t count = std::min<std::size_t>(64, length - w * 64);
+            const std::uint64_t valid
+                = count == 64 ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << count) - 1;
+            state.walk(state.pos + w * 64, marks.ends[w] & valid, marks.bars[w] & valid,
+                marks.quotes[w] & valid, count);
+        }
+        state.pos += length;
+    }
+}
+
+void scanPortable(ScanState& state, std::size_t limit)
+{
+    scanWith<markPortable>(state, limit);
+}
+
+#if RELAYWATCH_SHAPEDSCAN_AVX2
+__attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt"))) void scanAvx2(
+    ScanState& state, std::size_t limit)
+{
+    scanWith<markAvx2>(state, limit);
+}
+
+bool haveAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")
+        && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")
+        && __builtin_cpu_supports("abm");
+}
+#endif
+
+using ScanFunction = void (*)(ScanState&, std::size_t);
+
+void scanFastest(ScanState& state, std::size_t limit)
+{
+#if RELAYWATCH_SHAPEDSCAN_AVX2
+    static const bool avx2 = haveAvx2();
+    if (avx2) {
+        scanAvx2(state, limit);
+        return;
+    }
+#endif
+    scanPortable(state, limit);
+}
+
+bool scanWithin(
+    ScanFunction scan, PositionFileStream& file, PositionFileKind kind, ShapedRecordSink& sink)
+{
+    ScanState state(kind, sink);
+    char* const buffer = state.buffer.get();
+    for (;;) {
+        // Keep the item in progress, unless it has grown too long to hold.
+        std::size_t keepFrom = state.pos;
+        if (state.mode != ScanState::Mode::Start && state.held) {
+            const std::size_t itemAt = static_cast<std::size_t>(state.itemStart - state.base);
+            if (state.filled - itemAt > kKeep)
+                state.release();
+            else
+                keepFrom = itemAt;
+        }
+        std::memmove(buffer, buffer + keepFrom, state.filled - keepFrom);
+        state.base += keepFrom;
+        state.filled -= keepFrom;
+        state.pos -= keepFrom;
+
+        const std::optional<std::size_t> count = file.read(buffer + state.filled, kChunk);
+        if (!count)
+            return false;
+        if (*count == 0) {
+            scan(state, state.filled);
+            state.finishAtEnd();
+            return true;
+        }
+        state.filled += *count;
+        // A CR at the end of what was read waits for the next byte: a LF there belongs to it.
+        const std::size_t limit = buffer[state.filled - 1] == '\r' ? state.filled - 1 : state.filled;
+        scan(state, limit);
+    }
+}
+
+} // namespace
+
+bool scanShapedRecords(PositionFileStream& file, PositionFileKind kind, ShapedRecordSink& sink)
+{
+    return scanWithin(scanFastest, file, kind, sink);
+}
+
+bool scanShapedRecordsPortable(
+    PositionFileStream& file, PositionFileKind kind, ShapedRecordSink& sink)
+{
+    return scanWithin(scanPortable, file, kind, sink);
+}
+
+} // namespace relaywatch
