@@ -51,18 +51,21 @@ public:
     {
     }
 
-    void add(std::uint64_t offset, std::uint32_t hash, bool hashKnown) override
+    void add(const ShapedRecord* records, std::size_t count) override
     {
-        const std::size_t record = m_index.m_hashes.size();
-        const auto high = static_cast<std::uint32_t>(offset >> 32);
-        if (high != m_high) {
-            m_index.m_highOffsets.emplace_back(record, high);
-            m_high = high;
+        for (std::size_t i = 0; i < count; ++i) {
+            const ShapedRecord& found = records[i];
+            const std::size_t record = m_index.m_hashes.size();
+            const auto high = static_cast<std::uint32_t>(found.offset >> 32);
+            if (high != m_high) {
+                m_index.m_highOffsets.emplace_back(record, high);
+                m_high = high;
+            }
+            m_index.m_hashes.push_back(found.hash);
+            m_index.m_offsets.push_back(static_cast<std::uint32_t>(found.offset));
+            if (!found.hashKnown)
+                m_index.m_unhashed.push_back(record);
         }
-        m_index.m_hashes.push_back(hash);
-        m_index.m_offsets.push_back(static_cast<std::uint32_t>(offset));
-        if (!hashKnown)
-            m_index.m_unhashed.push_back(record);
     }
 
 private:

@@ -31,6 +31,8 @@ constexpr std::size_t kChunk = 1 << 20; // bytes asked of the file at a time
 constexpr std::size_t kKeep = 1 << 20; // longest item held whole across pieces
 constexpr std::size_t kStretchWords = 64; // 64-byte words marked at a time
 constexpr std::size_t kRecordBars = 9;
+// A stretch of marks holds at most one record per ten bytes.
+constexpr std::size_t kBatch = kStretchWords * 64 / 10 + 2;
 
 struct Marks {
     std::uint64_t ends[kStretchWords]; // ",", CR, LF
@@ -149,6 +151,8 @@ struct ScanState {
 
     PositionFileKind kind;
     ShapedRecordSink& sink;
+    ShapedRecord batch[kBatch];
+    std::size_t batched = 0;
     std::unique_ptr<char[]> buffer;
     std::uint64_t base = 0; // file offset of buffer[0]
     std::size_t filled = 0; // bytes held in buffer
@@ -168,8 +172,8 @@ struct ScanState {
     ScanState(PositionFileKind kindIn, ShapedRecordSink& sinkIn)
         : kind(kindIn)
         , sink(sinkIn)
-        // Zeroed, and 64 bytes more, so the marks of a last partial word read defined bytes.
-        , buffer(std::make_unique<char[]>(kKeep + kChunk + 64))
+        // Not zero-filled: only bytes read are ever looked at.
+        , buffer(std::make_unique_for_overwrite<char[]>(kKeep + kChunk))
     {
     }
 
@@ -208,13 +212,20 @@ struct ScanState {
         if (bars != kRecordBars)
             return;
         if (!held) {
-            sink.add(itemStart, hashKnown ? hash : 0, hashKnown);
+            batch[batched++] = { itemStart, hashKnown ? hash : 0, hashKnown };
             return;
         }
         std::uint64_t begin = 0, end = 0;
         callsignSpan(begin, end);
         // At least eight "|" of the record follow the call sign, so the fast hash may read on.
-        sink.add(itemStart, hashCallsignInRecord(callsignOf(begin, end)), true);
+        batch[batched++] = { itemStart, hashCallsignInRecord(callsignOf(begin, end)), true };
+    }
+
+    void flush()
+    {
+        if (batched > 0)
+            sink.add(batch, batched);
+        batched = 0;
     }
 
     // The item has grown too long to hold: keep its call sign's hash if it has been seen.
@@ -242,11 +253,74 @@ struct ScanState {
         bars += static_cast<std::size_t>(std::popcount(bits));
     }
 
+    // The item from bit from to the terminator at bit to ends there; emitted when it has nine
+    // "|". REQUIRES: from <= to.
+    RELAYWATCH_ALWAYS_INLINE void endWithin(
+        std::uint64_t wordFile, std::size_t from, std::size_t to, std::uint64_t barBits)
+    {
+        const std::uint64_t inside = barBits & bitsBetween(from, to);
+        if (static_cast<std::size_t>(std::popcount(inside)) != kRecordBars)
+            return;
+        itemStart = content = wordFile + from;
+        bars = 0;
+        held = true;
+        addBars(inside, wordFile);
+        contentEnd = wordFile + to;
+        emit();
+    }
+
+    // A word of length bytes without quotes, met at an item's start or inside an unquoted
+    // item: every item in it is unquoted, so only the terminators and the "|" between them
+    // matter.
+    RELAYWATCH_ALWAYS_INLINE void walkUnquoted(
+        std::uint64_t wordFile, std::uint64_t ends, std::uint64_t barBits, std::size_t length)
+    {
+        if (mode == Mode::Start) {
+            mode = Mode::Unquoted;
+            itemStart = content = wordFile;
+            bars = 0;
+            held = true;
+        }
+        if (ends == 0) {
+            addBars(barBits, wordFile);
+            return;
+        }
+        const std::size_t first = static_cast<std::size_t>(std::countr_zero(ends));
+        const std::size_t last = 63 - static_cast<std::size_t>(std::countl_zero(ends));
+        addBars(barBits & bitsBetween(0, first), wordFile);
+        contentEnd = wordFile + first;
+        emit();
+        // The items between the first terminator and the last: seen one by one only when they
+        // hold nine "|" between them.
+        if (last > first
+            && static_cast<std::size_t>(std::popcount(barBits & bitsBetween(first + 1, last)))
+                >= kRecordBars) {
+            std::size_t previous = first;
+            for (std::uint64_t rest = ends & (ends - 1); rest != 0; rest &= rest - 1) {
+                const std::size_t at = static_cast<std::size_t>(std::countr_zero(rest));
+                endWithin(wordFile, previous + 1, at, barBits);
+                previous = at;
+            }
+        }
+        if (last + 1 == length) {
+            mode = Mode::Start; // the next item's first byte is not here yet
+            return;
+        }
+        itemStart = content = wordFile + last + 1;
+        bars = 0;
+        held = true;
+        addBars(barBits & (~std::uint64_t { 0 } << (last + 1)), wordFile);
+    }
+
     // One word of marks for the bytes from the buffer offset word on, length of them (<= 64).
     RELAYWATCH_ALWAYS_INLINE void walk(std::size_t word, std::uint64_t ends, std::uint64_t barBits,
         std::uint64_t quotes, std::size_t length)
     {
         const std::uint64_t wordFile = base + word;
+        if (quotes == 0 && (mode == Mode::Start || mode == Mode::Unquoted)) {
+            walkUnquoted(wordFile, ends, barBits, length);
+            return;
+        }
         std::size_t i = 0;
         while (i < length) {
             const std::uint64_t from = ~std::uint64_t { 0 } << i;
@@ -355,6 +429,7 @@ RELAYWATCH_ALWAYS_INLINE void scanWith(ScanState& state, std::size_t limit)
             state.walk(state.pos + w * 64, marks.ends[w] & valid, marks.bars[w] & valid,
                 marks.quotes[w] & valid, count);
         }
+        state.flush();
         state.pos += length;
     }
 }
@@ -420,6 +495,7 @@ bool scanWithin(
         if (*count == 0) {
             scan(state, state.filled);
             state.finishAtEnd();
+            state.flush();
             return true;
         }
         state.filled += *count;

@@ -8,15 +8,21 @@
 
 namespace relaywatch {
 
-// Receives the records that ShapedRecordScan finds.
+// A record found by scanShapedRecords.
+struct ShapedRecord {
+    std::uint64_t offset; // where its item starts in the file (an opening quote included)
+    std::uint32_t hash; // of its call sign; 0 when not hashKnown
+    bool hashKnown; // false: the record was too long to hold and its call sign unseen
+    bool operator==(const ShapedRecord&) const = default;
+};
+
+// Receives the records that scanShapedRecords finds, a batch at a time.
 class ShapedRecordSink {
 public:
     virtual ~ShapedRecordSink() = default;
 
-    // A record with exactly nine "|", in file order. offset: where its item starts in the file
-    // (the opening quote of a quoted item). hashKnown false: the record was too long to hold
-    // and its call sign could not be hashed; hash is then 0.
-    virtual void add(std::uint64_t offset, std::uint32_t hash, bool hashKnown) = 0;
+    // count records with exactly nine "|", in file order, after those of earlier batches.
+    virtual void add(const ShapedRecord* records, std::size_t count) = 0;
 };
 
 // Reads a position file in pieces, as PositionRecordReader.h reads its items,

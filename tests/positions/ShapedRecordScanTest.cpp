@@ -15,25 +15,22 @@
 
 using namespace relaywatch;
 
-namespace {
-
-struct Found {
-    std::uint64_t offset;
-    std::uint32_t hash;
-    bool hashKnown;
-    bool operator==(const Found&) const = default;
-};
-
-void PrintTo(const Found& found, std::ostream* out)
+namespace relaywatch {
+void PrintTo(const ShapedRecord& found, std::ostream* out)
 {
     *out << "{" << found.offset << ", " << found.hash << ", " << found.hashKnown << "}";
 }
+} // namespace relaywatch
+
+namespace {
+
+using Found = ShapedRecord;
 
 class Collect : public ShapedRecordSink {
 public:
-    void add(std::uint64_t offset, std::uint32_t hash, bool hashKnown) override
+    void add(const ShapedRecord* records, std::size_t count) override
     {
-        found.push_back({ offset, hash, hashKnown });
+        found.insert(found.end(), records, records + count);
     }
     std::vector<Found> found;
 };
