@@ -440,7 +440,7 @@ void scanPortable(ScanState& state, std::size_t limit)
 }
 
 #if RELAYWATCH_SHAPEDSCAN_AVX2
-__attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt"))) void scanAvx2(
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) void scanAvx2(
     ScanState& state, std::size_t limit)
 {
     scanWith<markAvx2>(state, limit);
@@ -450,8 +450,7 @@ bool haveAvx2()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")
-        && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")
-        && __builtin_cpu_supports("abm");
+        && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
 #endif
 
