@@ -27,7 +27,8 @@ namespace relaywatch {
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20; // bytes asked of the file at a time
+constexpr std::size_t kChunk = 1 << 20; // bytes asked of a large file at a time
+constexpr std::size_t kFirstChunk = 16 << 10; // small files need no more
 constexpr std::size_t kKeep = 1 << 20; // longest item held whole across pieces
 constexpr std::size_t kStretchWords = 64; // 64-byte words marked at a time
 constexpr std::size_t kRecordBars = 9;
@@ -154,6 +155,8 @@ struct ScanState {
     ShapedRecord batch[kBatch];
     std::size_t batched = 0;
     std::unique_ptr<char[]> buffer;
+    std::size_t capacity = 0;
+    std::size_t chunk = kFirstChunk; // bytes asked of the file at a time
     std::uint64_t base = 0; // file offset of buffer[0]
     std::size_t filled = 0; // bytes held in buffer
     std::size_t pos = 0; // next byte to scan
@@ -172,9 +175,21 @@ struct ScanState {
     ScanState(PositionFileKind kindIn, ShapedRecordSink& sinkIn)
         : kind(kindIn)
         , sink(sinkIn)
-        // Not zero-filled: only bytes read are ever looked at.
-        , buffer(std::make_unique_for_overwrite<char[]>(kKeep + kChunk))
     {
+    }
+
+    // Room for the bytes held and one more chunk. Not zero-filled: only bytes read are ever
+    // looked at.
+    void reserve()
+    {
+        if (filled + chunk <= capacity)
+            return;
+        const std::size_t grown = std::max(filled + chunk, 2 * capacity);
+        auto larger = std::make_unique_for_overwrite<char[]>(grown);
+        if (filled > 0)
+            std::memcpy(larger.get(), buffer.get(), filled);
+        buffer = std::move(larger);
+        capacity = grown;
     }
 
     // Where the call sign stands in the item: between the first two "|" in STNPOS.OUT
@@ -472,7 +487,6 @@ bool scanWithin(
     ScanFunction scan, PositionFileStream& file, PositionFileKind kind, ShapedRecordSink& sink)
 {
     ScanState state(kind, sink);
-    char* const buffer = state.buffer.get();
     for (;;) {
         // Keep the item in progress, unless it has grown too long to hold.
         std::size_t keepFrom = state.pos;
@@ -483,12 +497,15 @@ bool scanWithin(
             else
                 keepFrom = itemAt;
         }
-        std::memmove(buffer, buffer + keepFrom, state.filled - keepFrom);
+        if (keepFrom > 0)
+            std::memmove(state.buffer.get(), state.buffer.get() + keepFrom, state.filled - keepFrom);
         state.base += keepFrom;
         state.filled -= keepFrom;
         state.pos -= keepFrom;
+        state.reserve();
 
-        const std::optional<std::size_t> count = file.read(buffer + state.filled, kChunk);
+        char* const buffer = state.buffer.get();
+        const std::optional<std::size_t> count = file.read(buffer + state.filled, state.chunk);
         if (!count)
             return false;
         if (*count == 0) {
@@ -497,6 +514,9 @@ bool scanWithin(
             state.flush();
             return true;
         }
+        // A file that fills what was asked is large: ask for more at a time.
+        if (*count == state.chunk)
+            state.chunk = std::min(4 * state.chunk, kChunk);
         state.filled += *count;
         // A CR at the end of what was read waits for the next byte: a LF there belongs to it.
         const std::size_t limit = buffer[state.filled - 1] == '\r' ? state.filled - 1 : state.filled;
