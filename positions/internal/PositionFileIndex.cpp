@@ -53,18 +53,22 @@ public:
 
     void add(const ShapedRecord* records, std::size_t count) override
     {
+        const std::size_t first = m_index.m_hashes.size();
+        m_index.m_hashes.resize(first + count);
+        m_index.m_offsets.resize(first + count);
+        std::uint32_t* hashes = m_index.m_hashes.data() + first;
+        std::uint32_t* offsets = m_index.m_offsets.data() + first;
         for (std::size_t i = 0; i < count; ++i) {
             const ShapedRecord& found = records[i];
-            const std::size_t record = m_index.m_hashes.size();
             const auto high = static_cast<std::uint32_t>(found.offset >> 32);
             if (high != m_high) {
-                m_index.m_highOffsets.emplace_back(record, high);
+                m_index.m_highOffsets.emplace_back(first + i, high);
                 m_high = high;
             }
-            m_index.m_hashes.push_back(found.hash);
-            m_index.m_offsets.push_back(static_cast<std::uint32_t>(found.offset));
+            hashes[i] = found.hash;
+            offsets[i] = static_cast<std::uint32_t>(found.offset);
             if (!found.hashKnown)
-                m_index.m_unhashed.push_back(record);
+                m_index.m_unhashed.push_back(first + i);
         }
     }
 

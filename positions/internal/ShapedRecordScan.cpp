@@ -219,7 +219,11 @@ struct ScanState {
     std::string_view callsignOf(std::uint64_t begin, std::uint64_t end) const
     {
         const std::string_view text = heldText(begin, end);
-        return kind == PositionFileKind::StnposOut ? trimSpaces(text) : text;
+        // Most call signs have no spaces around them.
+        if (kind != PositionFileKind::StnposOut || text.empty()
+            || (text.front() != ' ' && text.back() != ' '))
+            return text;
+        return trimSpaces(text);
     }
 
     void emit()
