@@ -5,7 +5,8 @@
 
 namespace relaywatch {
 
-// Searches through the bytes of a position file for the few bytes that structure it.
+// Searches through the bytes of a position file: for the few bytes that structure it, and for
+// a call sign.
 
 // Where the "|" of a text stand: how many there are and the first kMax of them.
 struct FieldBars {
@@ -20,5 +21,16 @@ std::size_t findItemEnd(std::string_view text) noexcept;
 
 // The "|" of text.
 FieldBars findBars(std::string_view text) noexcept;
+
+// Position of the first occurrence of pattern in text at or after from, or
+// std::string_view::npos; an empty pattern occurs at from (when from <= text.size()). Compares
+// two bytes of the pattern at 32 or 16 positions at a time, which keeps a search through a
+// file of many megabytes near the speed of memory.
+std::size_t findText(
+    std::string_view text, std::string_view pattern, std::size_t from = 0) noexcept;
+
+// The same without the instructions chosen at run time; the two must agree.
+std::size_t findTextPortable(
+    std::string_view text, std::string_view pattern, std::size_t from = 0) noexcept;
 
 } // namespace relaywatch
