@@ -161,6 +161,7 @@ void BM_PlotUnchanged(benchmark::State& state)
     if (found != expected || found != 21)
         state.SkipWithError("unexpected number of positions found");
     state.counters["plot_ms"] = figures.plotCached;
+    state.counters["plot_unchanged_ms"] = figures.plotCached; // the figure of targets.txt
     state.counters["target_ms"] = kPlotTargetMs;
     state.counters["found"] = found;
     state.SetLabel(figures.plotCached <= kPlotTargetMs ? "31 lookups, target met"
@@ -248,9 +249,11 @@ void BM_FirstLookupAfterChange(benchmark::State& state)
     const double ratio = figures.readBoth > 0 ? figures.firstLookup / figures.readBoth : 0;
     state.counters["lookup_ms"] = figures.firstLookup;
     state.counters["x_read"] = ratio;
+    state.counters["first_lookup_x_read"] = ratio; // the figure of targets.txt
     state.counters["target_x"] = kFirstLookupTargetRatio;
-    state.SetLabel(ratio <= kFirstLookupTargetRatio ? "vs reading both files, target met"
-                                                    : "vs reading both files, TARGET MISSED");
+    state.SetLabel(ratio == 0 ? "vs reading both files, not measured"
+            : ratio <= kFirstLookupTargetRatio ? "vs reading both files, target met"
+                                               : "vs reading both files, TARGET MISSED");
 }
 BENCHMARK(BM_FirstLookupAfterChange)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -273,19 +276,26 @@ void BM_FirstPlotAfterChange(benchmark::State& state)
 }
 BENCHMARK(BM_FirstPlotAfterChange)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// "met", "MISSED", or "not measured" for a figure that did not run (a filter, a listing).
+const char* verdict(double figure, bool met)
+{
+    return figure <= 0 ? "not measured" : met ? "met" : "MISSED";
+}
+
 void printSummary()
 {
     const double speedUp = figures.plotCached > 0 ? figures.plotRescan / figures.plotCached : 0;
     const double ratio = figures.readBoth > 0 ? figures.firstLookup / figures.readBoth : 0;
     std::printf("\nPosition lookup, %d + %d records:\n", kOutRecords, kAliRecords);
     std::printf("  plot of 31 lookups, files unchanged: %8.3f ms   target <= %.1f ms   %s\n",
-        figures.plotCached, kPlotTargetMs, figures.plotCached <= kPlotTargetMs ? "met" : "MISSED");
+        figures.plotCached, kPlotTargetMs,
+        verdict(figures.plotCached, figures.plotCached <= kPlotTargetMs));
     std::printf("  the same 31 lookups by rescanning:   %8.3f ms   rescanning / cached = %.0f\n",
         figures.plotRescan, speedUp);
     std::printf("  first lookup after a change:         %8.3f ms   reading both files %.3f ms, "
                 "ratio %.2f   target <= %.1f   %s\n",
         figures.firstLookup, figures.readBoth, ratio, kFirstLookupTargetRatio,
-        ratio <= kFirstLookupTargetRatio ? "met" : "MISSED");
+        verdict(figures.firstLookup > 0 ? ratio : 0, ratio <= kFirstLookupTargetRatio));
     std::printf("  one lookup by rescanning both files:  %8.3f ms   ratio %.2f to reading them\n",
         figures.oneRescan, figures.readBoth > 0 ? figures.oneRescan / figures.readBoth : 0);
     std::printf("  first plot after a change:           %8.3f ms\n", figures.firstPlot);

@@ -1,7 +1,8 @@
 // The first lookup after a change against one read of the same file, for a 100 MB STNPOS.OUT of
 // every shape a host or a damaged file may give: plain records, quoted records, quotes inside
 // items, empty items between records, commas only, line ends only, one line without an end.
-// Also what the lookup holds in memory for each: the peak resident set it adds.
+// Also the second lookup, which builds the index, and what the lookup holds in memory for each:
+// the peak resident set it adds over both.
 #include "PositionDatabase.h"
 #include "PositionFileSystem.h"
 #include "WholeFileRead.h"
@@ -169,6 +170,7 @@ void BM_FirstLookup(benchmark::State& state)
     const bool peakKnown = resetPeak();
     const double before = statusMb("VmRSS:");
     double peak = 0;
+    double secondMs = 0;
     std::chrono::steady_clock::duration total {};
     {
         PositionDatabase database(files.folder());
@@ -182,21 +184,28 @@ void BM_FirstLookup(benchmark::State& state)
             total += time;
             state.SetIterationTime(std::chrono::duration<double>(time).count());
         }
+        // The second lookup builds the index: what the lookup keeps from then on.
+        const auto start = std::chrono::steady_clock::now();
+        std::string lat, lon;
+        double decimalLat = 0, decimalLon = 0;
+        database.searchDatabase(lat, lon, "NOWHERE2", decimalLat, decimalLon);
+        secondMs = milliseconds(std::chrono::steady_clock::now() - start);
         peak = statusMb("VmHWM:");
     }
     const double lookupMs = milliseconds(total) / static_cast<double>(state.iterations());
     const double ratio = readMs[shape] > 0 ? lookupMs / readMs[shape] : 0;
     const std::string name = kShapes[shape].name;
     state.counters["lookup_ms"] = lookupMs;
+    state.counters["index_build_ms"] = secondMs;
     state.counters["first_lookup_x_read_" + name] = ratio;
     if (peakKnown && before > 0)
         state.counters["extra_rss_mb_" + name] = peak - before;
     state.SetLabel(name + (ratio == 0 ? ": not measured"
             : ratio <= kFirstLookupTargetRatio ? ": target met"
                                                : ": TARGET MISSED"));
-    std::printf("%-14s first lookup %8.2f ms, read %8.2f ms, ratio %5.2f (target <= %.1f), "
-                "memory added %s MB (target < %.0f)\n",
-        name.c_str(), lookupMs, readMs[shape], ratio, kFirstLookupTargetRatio,
+    std::printf("%-14s first lookup %7.2f ms, read %7.2f ms, ratio %5.2f (target <= %.1f), "
+                "second lookup (index) %7.2f ms, memory added %s MB (target < %.0f)\n",
+        name.c_str(), lookupMs, readMs[shape], ratio, kFirstLookupTargetRatio, secondMs,
         peakKnown && before > 0 ? std::to_string(peak - before).c_str() : "not measured",
         kExtraMemoryTargetMb);
 }

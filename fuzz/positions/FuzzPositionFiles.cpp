@@ -1,9 +1,10 @@
 // Any bytes as a position file, read in pieces of any size and perhaps failing part-way: the
-// index must answer every name as a plain scan does, also when the record that answers is read
-// back in other pieces; the scans with and without the instructions chosen at run time must
+// index and the byte search (where it answers) must answer every name as a plain scan does, the
+// index also when the record that answers is read back in other pieces; the scans with and without the instructions chosen at run time must
 // agree; and the conversions must return one of their values.
 #include "PositionFileIndex.h"
 #include "PositionFileScan.h"
+#include "PositionFileSearch.h"
 #include "PositionRecordReader.h"
 #include "PositionText.h"
 #include "StationRecord.h"
@@ -113,7 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         = [&] { return std::make_unique<MemoryStream>(file, failing, 1 + piece % 7); };
     for (const std::string& name : namesIn(file, kind)) {
         MemoryStream stream(file, failing, piece);
-        check(index.find(name, reopen) == scanPositionFile(stream, kind, name));
+        const PositionFileAnswer scanned = scanPositionFile(stream, kind, name);
+        check(index.find(name, reopen) == scanned);
+        if (!name.empty()) {
+            MemoryStream searched(file, failing, 1 + (piece * 3) % 64);
+            const std::optional<PositionFileAnswer> answer = searchPositionFile(searched, kind, name);
+            check(!answer || *answer == scanned);
+        }
     }
 
     MemoryStream fast(file, failing, piece);
