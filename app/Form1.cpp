@@ -21,8 +21,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 #include <vector>

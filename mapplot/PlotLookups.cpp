@@ -37,7 +37,8 @@ LookedUpPositions LookedUpPositions::lookUp(
     LookedUpPositions looked(positions);
     for (const std::string& name : names) {
         Answer answer;
-        positions.searchDatabase(answer.lat, answer.lon, name, answer.decimalLat, answer.decimalLon);
+        positions.searchDatabase(
+            answer.lat, answer.lon, name, answer.decimalLat, answer.decimalLon);
         looked.m_answers.emplace_back(name, std::move(answer));
     }
     return looked;

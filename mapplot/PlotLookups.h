@@ -2,10 +2,10 @@
 
 #include "PositionSearch.h"
 
-#include <cstdint>
 #include <cstddef>
-#include <utility>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace relaywatch {
@@ -24,7 +24,8 @@ std::string relayLookupName(const std::string& element);
 class LookedUpPositions : public PositionSearch {
 public:
     // Looks every name up in positions, in order. REQUIRES: positions outlives the result.
-    static LookedUpPositions lookUp(const std::vector<std::string>& names, PositionSearch& positions);
+    static LookedUpPositions lookUp(
+        const std::vector<std::string>& names, PositionSearch& positions);
 
     void searchDatabase(std::string& lat, std::string& lon, const std::string& wantedCallsign,
         double& decimalLat, double& decimalLon) override;

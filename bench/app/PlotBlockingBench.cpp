@@ -40,10 +40,7 @@ public:
 
 class QuietHost : public HostApplication {
 public:
-    explicit QuietHost(QuietMap*& map)
-    {
-        map = &m_map;
-    }
+    explicit QuietHost(QuietMap*& map) { map = &m_map; }
     void ShowMap() override { }
     HostMap& Map() override { return m_map; }
     void BeaconNotify(bool) override { }
@@ -130,7 +127,7 @@ void BM_PlotAfterChange(benchmark::State& state)
         = blockedMs / n;
     state.counters["worst_blocked_ms"] = worstBlockedMs;
     state.counters["plot_done_ms"] = doneMs / n;
-    state.SetLabel(onWindowThread ? "lookups on the window's thread, for comparison"
+    state.SetLabel(onWindowThread                ? "lookups on the window's thread, for comparison"
             : worstBlockedMs <= kBlockedTargetMs ? "target <= 100 ms blocked, met"
                                                  : "target <= 100 ms blocked, MISSED");
 }

@@ -1,8 +1,8 @@
 // The plot's lookups against position files of a busy host: a STNPOS.OUT of 100,000 records
 // and a STNPOS.ALI of 10,000, generated into a temporary folder.
-#include "WholeFileRead.h"
 #include "PositionDatabase.h"
 #include "PositionFileSystem.h"
+#include "WholeFileRead.h"
 
 #include <benchmark/benchmark.h>
 
@@ -251,7 +251,7 @@ void BM_FirstLookupAfterChange(benchmark::State& state)
     state.counters["x_read"] = ratio;
     state.counters["first_lookup_x_read"] = ratio; // the figure of targets.txt
     state.counters["target_x"] = kFirstLookupTargetRatio;
-    state.SetLabel(ratio == 0 ? "vs reading both files, not measured"
+    state.SetLabel(ratio == 0                  ? "vs reading both files, not measured"
             : ratio <= kFirstLookupTargetRatio ? "vs reading both files, target met"
                                                : "vs reading both files, TARGET MISSED");
 }

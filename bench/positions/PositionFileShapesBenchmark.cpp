@@ -49,18 +49,22 @@ std::string callsign(int number)
 std::string record(std::mt19937& random, int number, const char* comment)
 {
     char text[160];
-    std::snprintf(text, sizeof text, "1|%s|20241223|%06d|%02u%02u.%02uN|%03u%02u.%02uW|/>|%s %d|%d|0",
-        callsign(number).c_str(), number % 86400, unsigned(random() % 90), unsigned(random() % 60),
-        unsigned(random() % 100), unsigned(random() % 180), unsigned(random() % 60),
-        unsigned(random() % 100), comment, number, number % 7);
+    std::snprintf(text, sizeof text,
+        "1|%s|20241223|%06d|%02u%02u.%02uN|%03u%02u.%02uW|/>|%s %d|%d|0", callsign(number).c_str(),
+        number % 86400, unsigned(random() % 90), unsigned(random() % 60), unsigned(random() % 100),
+        unsigned(random() % 180), unsigned(random() % 60), unsigned(random() % 100), comment,
+        number, number % 7);
     return text;
 }
 
 const Shape kShapes[] = {
     { "records", [](std::mt19937& r, int n) { return record(r, n, "Station") + "\r\n"; } },
-    { "quoted", [](std::mt19937& r, int n) { return "\"" + record(r, n, "Station, mobile") + "\"\r\n"; } },
-    { "lone_quotes", [](std::mt19937& r, int n) { return record(r, n, "Station \"5\" via") + "\r\n"; } },
-    { "empty_items", [](std::mt19937& r, int n) { return record(r, n, "Station") + ",,,,\r\n\r\n"; } },
+    { "quoted",
+        [](std::mt19937& r, int n) { return "\"" + record(r, n, "Station, mobile") + "\"\r\n"; } },
+    { "lone_quotes",
+        [](std::mt19937& r, int n) { return record(r, n, "Station \"5\" via") + "\r\n"; } },
+    { "empty_items",
+        [](std::mt19937& r, int n) { return record(r, n, "Station") + ",,,,\r\n\r\n"; } },
     { "commas_only", [](std::mt19937&, int) { return std::string(4096, ','); } },
     { "lf_only", [](std::mt19937&, int) { return std::string(4096, '\n'); } },
     { "one_huge_line", [](std::mt19937& r, int n) { return record(r, n, "Station") + " "; } },
@@ -89,13 +93,14 @@ public:
     void change()
     {
         ++m_stamp;
-        fs::last_write_time(file(), fs::file_time_type::clock::now() + std::chrono::seconds(m_stamp));
+        fs::last_write_time(
+            file(), fs::file_time_type::clock::now() + std::chrono::seconds(m_stamp));
     }
 
 private:
     ShapeFolder()
-        : m_folder(fs::temp_directory_path()
-              / ("relaywatch-shapes-bench-" + std::to_string(::getpid())))
+        : m_folder(
+            fs::temp_directory_path() / ("relaywatch-shapes-bench-" + std::to_string(::getpid())))
     {
         fs::create_directories(m_folder);
     }
@@ -200,9 +205,10 @@ void BM_FirstLookup(benchmark::State& state)
     state.counters["first_lookup_x_read_" + name] = ratio;
     if (peakKnown && before > 0)
         state.counters["extra_rss_mb_" + name] = peak - before;
-    state.SetLabel(name + (ratio == 0 ? ": not measured"
-            : ratio <= kFirstLookupTargetRatio ? ": target met"
-                                               : ": TARGET MISSED"));
+    state.SetLabel(name
+        + (ratio == 0                              ? ": not measured"
+                : ratio <= kFirstLookupTargetRatio ? ": target met"
+                                                   : ": TARGET MISSED"));
     std::printf("%-14s first lookup %7.2f ms, read %7.2f ms, ratio %5.2f (target <= %.1f), "
                 "second lookup (index) %7.2f ms, memory added %s MB (target < %.0f)\n",
         name.c_str(), lookupMs, readMs[shape], ratio, kFirstLookupTargetRatio, secondMs,

@@ -1,14 +1,15 @@
 // Any bytes as a position file, read in pieces of any size and perhaps failing part-way: the
 // index and the byte search (where it answers) must answer every name as a plain scan does, the
-// index also when the record that answers is read back in other pieces; the scans with and without the instructions chosen at run time must
-// agree; and the conversions must return one of their values.
+// index also when the record that answers is read back in other pieces; the scans with and without
+// the instructions chosen at run time must agree; and the conversions must return one of their
+// values.
 #include "PositionFileIndex.h"
 #include "PositionFileScan.h"
 #include "PositionFileSearch.h"
 #include "PositionRecordReader.h"
 #include "PositionText.h"
-#include "StationRecord.h"
 #include "ShapedRecordScan.h"
+#include "StationRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(index.find(name, reopen) == scanned);
         if (!name.empty()) {
             MemoryStream searched(file, failing, 1 + (piece * 3) % 64);
-            const std::optional<PositionFileAnswer> answer = searchPositionFile(searched, kind, name);
+            const std::optional<PositionFileAnswer> answer
+                = searchPositionFile(searched, kind, name);
             check(!answer || *answer == scanned);
         }
     }

@@ -157,8 +157,9 @@ private:
                     continue;
                 }
                 const std::size_t previousEnd = run.find_last_of(",\r\n", hit);
-                const std::size_t start
-                    = previousEnd == std::string_view::npos || previousEnd < at ? at : previousEnd + 1;
+                const std::size_t start = previousEnd == std::string_view::npos || previousEnd < at
+                    ? at
+                    : previousEnd + 1;
                 const std::size_t end = hit + findItemEnd(run.substr(hit));
                 if (end == runEnd && runEnd == limit && !atEnd)
                     return more(start);

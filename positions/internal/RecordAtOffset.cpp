@@ -69,8 +69,8 @@ RecordReadBack readRecordAt(PositionFileStream& file, std::uint64_t offset, Posi
     } else {
         // The rest after the record's first byte, divided at "|".
         const std::size_t* rest = at[0] == 0 ? at + 1 : at;
-        result.fields = { std::string(record.substr(1, rest[0] - 1)), between(record, rest[2], rest[3]),
-            between(record, rest[3], rest[4]) };
+        result.fields = { std::string(record.substr(1, rest[0] - 1)),
+            between(record, rest[2], rest[3]), between(record, rest[3], rest[4]) };
     }
     result.outcome = RecordReadBack::Outcome::Read;
     return result;

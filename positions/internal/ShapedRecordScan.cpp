@@ -114,7 +114,8 @@ __attribute__((target("avx2"))) void markAvx2(const char* data, std::size_t leng
     const __m256i bar = _mm256_set1_epi8('|');
     const __m256i quote = _mm256_set1_epi8('"');
     const std::size_t full = length / 64;
-    const auto bits = [](__m256i low, __m256i high) __attribute__((target("avx2"))) {
+    const auto bits = [](__m256i low, __m256i high) __attribute__((target("avx2")))
+    {
         return std::uint64_t { static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) }
         | std::uint64_t { static_cast<std::uint32_t>(_mm256_movemask_epi8(high)) } << 32;
     };
@@ -122,7 +123,8 @@ __attribute__((target("avx2"))) void markAvx2(const char* data, std::size_t leng
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + w * 64));
         const __m256i high
             = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + w * 64 + 32));
-        const auto ends = [&](__m256i block) __attribute__((target("avx2"))) {
+        const auto ends = [&](__m256i block) __attribute__((target("avx2")))
+        {
             return _mm256_or_si256(
                 _mm256_or_si256(_mm256_cmpeq_epi8(block, comma), _mm256_cmpeq_epi8(block, cr)),
                 _mm256_cmpeq_epi8(block, lf));
@@ -459,8 +461,7 @@ void scanPortable(ScanState& state, std::size_t limit)
 }
 
 #if RELAYWATCH_SHAPEDSCAN_AVX2
-__attribute__((target("avx2,bmi,bmi2,popcnt"))) void scanAvx2(
-    ScanState& state, std::size_t limit)
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) void scanAvx2(ScanState& state, std::size_t limit)
 {
     scanWith<markAvx2>(state, limit);
 }
@@ -502,7 +503,8 @@ bool scanWithin(
                 keepFrom = itemAt;
         }
         if (keepFrom > 0)
-            std::memmove(state.buffer.get(), state.buffer.get() + keepFrom, state.filled - keepFrom);
+            std::memmove(
+                state.buffer.get(), state.buffer.get() + keepFrom, state.filled - keepFrom);
         state.base += keepFrom;
         state.filled -= keepFrom;
         state.pos -= keepFrom;
@@ -523,7 +525,8 @@ bool scanWithin(
             state.chunk = std::min(4 * state.chunk, kChunk);
         state.filled += *count;
         // A CR at the end of what was read waits for the next byte: a LF there belongs to it.
-        const std::size_t limit = buffer[state.filled - 1] == '\r' ? state.filled - 1 : state.filled;
+        const std::size_t limit
+            = buffer[state.filled - 1] == '\r' ? state.filled - 1 : state.filled;
         scan(state, limit);
     }
 }

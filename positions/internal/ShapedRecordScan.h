@@ -26,8 +26,8 @@ public:
 };
 
 // Reads a position file in pieces, as PositionRecordReader.h reads its items,
-// and scanShapedRecords hands every record with exactly nine "|" (the only ones either file's shape can use)
-// to a sink with the hash of its call sign (hashCallsign, see CallsignHash.h; STNPOS.OUT's
+// and scanShapedRecords hands every record with exactly nine "|" (the only ones either file's shape
+// can use) to a sink with the hash of its call sign (hashCallsign, see CallsignHash.h; STNPOS.OUT's
 // trimmed, STNPOS.ALI's as stored). It keeps only the piece being read and the item that
 // runs across its end, so memory stays small whatever the file's size; an item longer than
 // about a megabyte is read on without being held.

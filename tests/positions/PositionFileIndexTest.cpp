@@ -111,17 +111,20 @@ TEST(PositionFileIndex, AnswersFilesOfEveryShapeAsAScan)
         for (const std::string& name : randomFileNames()) {
             MemoryFileStream stream(file, std::nullopt, 1 + random() % 50);
             const PositionFileAnswer scanned = scanPositionFile(stream, kind, name);
-            ASSERT_EQ(index.find(name,
-                          [&] { return std::make_unique<MemoryFileStream>(file, std::nullopt, 7); }),
+            ASSERT_EQ(
+                index.find(name,
+                    [&] { return std::make_unique<MemoryFileStream>(file, std::nullopt, 7); }),
                 scanned)
                 << "name \"" << ::testing::PrintToString(name) << "\"";
             // A record that answers, read back from a file that fails there, or cannot be
             // opened any more: the lookup fails rather than guessing.
             if (scanned.outcome == PositionFileAnswer::Outcome::Found) {
-                EXPECT_EQ(index.find(name, [] { return std::unique_ptr<PositionFileStream>(); }).outcome,
+                EXPECT_EQ(
+                    index.find(name, [] { return std::unique_ptr<PositionFileStream>(); }).outcome,
                     PositionFileAnswer::Outcome::Failed);
-                EXPECT_EQ(index.find(name, [&] { return std::make_unique<MemoryFileStream>(file, 0); })
-                              .outcome,
+                EXPECT_EQ(
+                    index.find(name, [&] { return std::make_unique<MemoryFileStream>(file, 0); })
+                        .outcome,
                     PositionFileAnswer::Outcome::Failed);
             }
         }

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -108,8 +108,8 @@ public:
 private:
     class FailingStream : public PositionFileStream {
     public:
-        FailingStream(std::unique_ptr<PositionFileStream> real,
-            std::optional<std::size_t> failAt, std::uint64_t& bytesRead)
+        FailingStream(std::unique_ptr<PositionFileStream> real, std::optional<std::size_t> failAt,
+            std::uint64_t& bytesRead)
             : m_real(std::move(real))
             , m_failAt(failAt)
             , m_bytesRead(bytesRead)
@@ -119,7 +119,8 @@ private:
         {
             if (m_failAt && m_at >= *m_failAt)
                 return std::nullopt;
-            const std::size_t asked = m_failAt ? std::min<std::uint64_t>(size, *m_failAt - m_at) : size;
+            const std::size_t asked
+                = m_failAt ? std::min<std::uint64_t>(size, *m_failAt - m_at) : size;
             const std::optional<std::size_t> count = m_real->read(buffer, asked);
             if (count) {
                 m_at += *count;

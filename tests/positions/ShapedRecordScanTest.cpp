@@ -75,7 +75,8 @@ std::string randomText(std::mt19937& random, std::size_t size)
 }
 
 // The same from the item reader, one item after the other, splitting every record whole.
-Scanned reference(const std::string& bytes, PositionFileKind kind, std::optional<std::size_t> failAt)
+Scanned reference(
+    const std::string& bytes, PositionFileKind kind, std::optional<std::size_t> failAt)
 {
     const std::string_view read = std::string_view(bytes).substr(0, failAt.value_or(bytes.size()));
     PositionRecordReader reader;
@@ -107,7 +108,8 @@ TEST(ShapedRecordScan, FindsTheRecordsOfEveryItemForm)
     };
     const std::vector<Case> cases = {
         { record, { 0 } },
-        { record + "\r\n" + record + "\n" + record + "\r" + record + "," + record, { 0, 43, 85, 127, 169 } },
+        { record + "\r\n" + record + "\n" + record + "\r" + record + "," + record,
+            { 0, 43, 85, 127, 169 } },
         { ",,\r\n\r\n" + record + ",,", { 6 } },
         { "\"" + record + "\"\r\n", { 0 } },
         { "\"" + record + "\"dropped|||\r\n" + record, { 0, 55 } },
@@ -128,7 +130,8 @@ TEST(ShapedRecordScan, FindsTheRecordsOfEveryItemForm)
         for (const Found& found : scanned.found)
             offsets.push_back(found.offset);
         EXPECT_EQ(offsets, c.offsets) << ::testing::PrintToString(c.bytes);
-        EXPECT_EQ(scanned, reference(c.bytes, out, std::nullopt)) << ::testing::PrintToString(c.bytes);
+        EXPECT_EQ(scanned, reference(c.bytes, out, std::nullopt))
+            << ::testing::PrintToString(c.bytes);
     }
     EXPECT_EQ(scan(record, out).found.at(0).hash, n0call);
 }
