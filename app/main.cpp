@@ -1,5 +1,7 @@
-// rwatch: the add-on's window, fed by the stand-in host on this platform.
+// rwatch: the add-on's window, fed by the real host on Windows and by the stand-in host
+// elsewhere (and on Windows when a capture is replayed).
 #include "CommandLine.h"
+#include "DisplayCheck.h"
 #include "Form1.h"
 #include "PositionDatabase.h"
 #include "StandinHost.h"
@@ -7,6 +9,13 @@
 
 #include <QApplication>
 
+#ifdef _WIN32
+#include "ComHostApplication.h"
+
+#include <objbase.h>
+#endif
+
+#include <csignal>
 #include <cstdio>
 
 using namespace relaywatch;
@@ -27,14 +36,32 @@ int main(int argc, char* argv[])
     }
     const RwatchOptions& options = command.options;
 
+    // Without a display Qt would abort with advice that does not help here.
+    if (const QString problem = missingDisplayMessage(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 2;
+    }
+#ifdef SIGXFSZ
+    // A file-size limit then makes a save fail with a reason instead of ending the program
+    // half-way through writing.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+
+#ifdef _WIN32
+    // The host's objects live in this thread's single-threaded apartment; Qt's event loop
+    // pumps the messages its events arrive by.
+    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rwatch"));
     QApplication::setApplicationDisplayName(QStringLiteral("Relaywatch?"));
 
-    const QString folder = Form1::resolveApplicationFolder(options.folder);
+    // --folder moves the data files only; the registration file still names the executable.
+    const QString folder = Form1::resolveDataFolder(options.folder);
     PositionDatabase positions(folder.toLocal8Bit().toStdString());
 
     Form1Setup setup;
+    setup.applicationFolder = Form1::executableFolder();
     setup.folder = folder;
     setup.positions = &positions;
     // The one place that knows which host this build talks to.
@@ -46,6 +73,11 @@ int main(int argc, char* argv[])
         feed.admit = options.admit;
         return createStandinHost(feed);
     };
+#ifdef _WIN32
+    // On Windows the real host, unless a capture is to be replayed through the stand-in.
+    if (options.captureFile.empty())
+        setup.createHost = [] { return std::unique_ptr<HostApplication>(new ComHostApplication); };
+#endif
 
     Form1Start start = Form1::create(std::move(setup));
     if (!start.form) {
@@ -54,5 +86,13 @@ int main(int argc, char* argv[])
     }
     quitOnTerminationSignals();
     start.form->show();
-    return app.exec();
+    const int status = app.exec();
+    // A table that did not reach rwatch.lst ends the run with a failure, whatever closed it.
+    const int exitCode = status != 0 ? status : start.form->exitStatus();
+#ifdef _WIN32
+    start.form.reset();
+    if (SUCCEEDED(apartment))
+        CoUninitialize();
+#endif
+    return exitCode;
 }
