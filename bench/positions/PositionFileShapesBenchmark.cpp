@@ -1,6 +1,7 @@
-// The first lookup after a change against one read of the same file, for a 100 MB STNPOS.OUT of
-// every shape a host or a damaged file may give: plain records, quoted records, quotes inside
-// items, empty items between records, commas only, line ends only, one line without an end.
+// The first lookup after a change (a station near the end of the file) against one read of the
+// same file, for a 100 MB STNPOS.OUT of every shape a host or a damaged file may give: plain
+// records, quoted records, quotes inside items, empty items between records, commas only, line
+// ends only, one line without an end.
 // Also the second lookup, which builds the index, and what the lookup holds in memory for each:
 // the peak resident set it adds over both.
 #include "PositionDatabase.h"
@@ -87,6 +88,8 @@ public:
     }
 
     const fs::path& folder() const { return m_folder; }
+    // A station near the end of the file, where it has records; nowhere otherwise.
+    const std::string& lateName() const { return m_lateName; }
     fs::path file() const { return m_folder / "STNPOS.OUT"; }
 
     // What the host's rewrite of the file looks like to the lookup.
@@ -112,18 +115,21 @@ private:
         std::mt19937 random(20241224);
         std::ofstream out(file(), std::ios::binary | std::ios::trunc);
         std::uint64_t written = 0;
-        for (int number = 0; written < kFileBytes; ++number) {
+        int number = 0;
+        for (; written < kFileBytes; ++number) {
             const std::string piece = kShapes[shape].piece(random, number);
             out << piece;
             written += piece.size();
         }
         out.close();
         m_shape = shape;
+        m_lateName = callsign(number - 10);
     }
 
     fs::path m_folder;
     int m_shape = -1;
     long long m_stamp = 0;
+    std::string m_lateName;
 };
 
 double milliseconds(std::chrono::steady_clock::duration time)
@@ -184,12 +190,13 @@ void BM_FirstLookup(benchmark::State& state)
             const auto start = std::chrono::steady_clock::now();
             std::string lat, lon;
             double decimalLat = 0, decimalLon = 0;
-            database.searchDatabase(lat, lon, "NOWHERE", decimalLat, decimalLon);
+            database.searchDatabase(lat, lon, files.lateName(), decimalLat, decimalLon);
             const auto time = std::chrono::steady_clock::now() - start;
             total += time;
             state.SetIterationTime(std::chrono::duration<double>(time).count());
         }
-        // The second lookup builds the index: what the lookup keeps from then on.
+        // The second lookup builds the index: what the lookup keeps from then on. A name in no
+        // record, so that every record is looked at.
         const auto start = std::chrono::steady_clock::now();
         std::string lat, lon;
         double decimalLat = 0, decimalLon = 0;
