@@ -374,6 +374,11 @@ void Form1::plotSelectedStation()
 void Form1::plotLookedUp()
 {
     m_lookingUp = false;
+    // Once the window has been unloaded the host may be going: no more drawing on its map.
+    if (m_unloaded) {
+        m_waitingPlots.clear();
+        return;
+    }
     const std::shared_ptr<LookedUpPositions> answers = m_lookups.result();
     guarded([this, &answers] { drawPlot(m_lookupRow, *answers); });
     // The requests made meanwhile, in order, until one of them has to wait again.

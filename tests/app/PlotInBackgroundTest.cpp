@@ -110,6 +110,26 @@ private slots:
         QCOMPARE(m_h->caption("Home"), QStringLiteral("OTHER"));
     }
 
+    // The host closing while a plot waits for its lookups: nothing is drawn on its map after.
+    void noPlotIsDrawnAfterTheWindowUnloaded()
+    {
+        GatedPositions gated(m_h->positions);
+        Form1Setup setup = m_h->setup();
+        setup.positions = &gated;
+        QVERIFY(m_h->start(std::move(setup)));
+        fill();
+        select(1);
+        m_h->child<QPushButton>("Command1")->click();
+        m_h->host->raiseMapRedrawn();
+        QVERIFY(m_h->form->plotPending());
+        m_h->host->raiseClosing();
+        gated.open();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_h->form->plotPending(), 20000);
+        QCoreApplication::processEvents();
+        for (const std::string& call : m_h->takeCalls())
+            QVERIFY2(call.rfind("Draw", 0) != 0 && call.rfind("Clear", 0) != 0, call.c_str());
+    }
+
     // With real position files: the plot drawn after lookups on the worker thread is the one
     // the lookup gives on the window's thread.
     void theLaterPlotIsTheOneTheFilesGive()
