@@ -17,9 +17,10 @@ struct PositionFileAnswer;
 // first, then "STNPOS.ALI" (see StationRecord.h for their records and PositionFileSystem.h for
 // how a file is found). Call signs holding "RELAY", "WIDE" or "TRACE" are never looked up.
 //
-// By default each file is read once and its records indexed (without keeping its bytes); the
-// index is used until the file changes (see PositionFileCache.h for what counts as a change and
-// what is kept of a failed read), and every answer is the one a fresh scan would give.
+// By default a file is searched for the first lookup after it changed and its records indexed
+// at the next, without keeping its bytes; the index is used until the file changes (see
+// PositionFileCache.h for what counts as a change and what is kept of a failed read), and every
+// answer is the one a fresh scan would give.
 // Lookup::Rescan reads the files from their start for every lookup instead, as plainly as the rules
 // say; it is the reference the cached answers are tested against.
 class PositionDatabase : public PositionSearch {
