@@ -12,6 +12,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine64-tools googletest
   util-linux coreutils # unshare, mount, truncate: the full-disk run test (RwatchRunTest)
   strace # the run test that sees the folder synced after a save
+  direwolf # decode_aprs, gen_packets: the packet decoders' tests compare against them
   "$@"
 )
 
