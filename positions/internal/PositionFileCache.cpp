@@ -49,7 +49,7 @@ PositionFileAnswer PositionFileCache::answer(PositionFileSystem& files, std::str
             const std::unique_ptr<PositionFileStream> stream = files.open(m_path);
             if (stream)
                 if (std::optional<PositionFileAnswer> searched
-                    = searchPositionFile(*stream, m_kind, name))
+                    = searchPositionFile(*stream, m_kind, name, m_identity.size))
                     return *std::move(searched);
         }
         // Opened, read whole and closed here; a file that cannot be opened fails at its start.

@@ -26,9 +26,12 @@ bool isItemEnd(char c)
 
 class Search {
 public:
-    Search(PositionFileKind kind, std::string_view name)
+    Search(PositionFileKind kind, std::string_view name, std::uint64_t sizeHint)
         : m_kind(kind)
         , m_name(name)
+        // One byte more than the file is expected to hold, so its end shows in the first read.
+        , m_chunk(static_cast<std::size_t>(
+              std::clamp<std::uint64_t>(sizeHint + 1, kFirstChunk, kChunk)))
     {
     }
 
@@ -194,7 +197,7 @@ private:
     const std::string_view m_name;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity = 0;
-    std::size_t m_chunk = kFirstChunk;
+    std::size_t m_chunk;
     std::size_t m_filled = 0;
     std::uint64_t m_base = 0; // file offset of m_buffer[0]
     std::size_t m_quotedItems = 0;
@@ -202,10 +205,10 @@ private:
 
 } // namespace
 
-std::optional<PositionFileAnswer> searchPositionFile(
-    PositionFileStream& file, PositionFileKind kind, std::string_view name)
+std::optional<PositionFileAnswer> searchPositionFile(PositionFileStream& file,
+    PositionFileKind kind, std::string_view name, std::uint64_t sizeHint)
 {
-    return Search(kind, name).run(file);
+    return Search(kind, name, sizeHint).run(file);
 }
 
 } // namespace relaywatch

@@ -3,6 +3,7 @@
 #include "PositionFileAnswer.h"
 #include "PositionFileSystem.h"
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -18,8 +19,9 @@ namespace relaywatch {
 //
 // Returns nothing when it gives up, for a file that starts with a quoted item or holds many
 // (a PositionFileIndex reads those about as fast) and for an item too long to hold; the file
-// is then read part-way. REQUIRES: name is not empty.
-std::optional<PositionFileAnswer> searchPositionFile(
-    PositionFileStream& file, PositionFileKind kind, std::string_view name);
+// is then read part-way. sizeHint: the size the file is expected to have (0: unknown), so that
+// it is read in pieces of a fitting size from the start. REQUIRES: name is not empty.
+std::optional<PositionFileAnswer> searchPositionFile(PositionFileStream& file,
+    PositionFileKind kind, std::string_view name, std::uint64_t sizeHint = 0);
 
 } // namespace relaywatch

@@ -1,5 +1,6 @@
 #include "ShapedRecordScan.h"
 
+#include "ByteMarks.h"
 #include "CallsignHash.h"
 #include "TextTrim.h"
 
@@ -9,12 +10,8 @@
 #include <optional>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define RELAYWATCH_SHAPEDSCAN_AVX2 1
-#include <immintrin.h>
 #endif
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -30,112 +27,10 @@ namespace {
 constexpr std::size_t kChunk = 1 << 20; // bytes asked of a large file at a time
 constexpr std::size_t kFirstChunk = 16 << 10; // small files need no more
 constexpr std::size_t kKeep = 1 << 20; // longest item held whole across pieces
-constexpr std::size_t kStretchWords = 64; // 64-byte words marked at a time
+constexpr std::size_t kStretchWords = ByteMarks::kWords;
 constexpr std::size_t kRecordBars = 9;
 // A stretch of marks holds at most one record per ten bytes.
 constexpr std::size_t kBatch = kStretchWords * 64 / 10 + 2;
-
-struct Marks {
-    std::uint64_t ends[kStretchWords]; // ",", CR, LF
-    std::uint64_t bars[kStretchWords]; // "|"
-    std::uint64_t quotes[kStretchWords]; // '"'
-};
-
-bool isItemEnd(char c)
-{
-    return c == ',' || c == '\r' || c == '\n';
-}
-
-// Marks the words from first on of data[0, length), a byte at a time.
-void markBytes(const char* data, std::size_t length, std::size_t first, Marks& marks)
-{
-    for (std::size_t w = first; w * 64 < length; ++w) {
-        std::uint64_t ends = 0, bars = 0, quotes = 0;
-        const std::size_t count = std::min<std::size_t>(64, length - w * 64);
-        for (std::size_t i = 0; i < count; ++i) {
-            const char c = data[w * 64 + i];
-            ends |= std::uint64_t { isItemEnd(c) } << i;
-            bars |= std::uint64_t { c == '|' } << i;
-            quotes |= std::uint64_t { c == '"' } << i;
-        }
-        marks.ends[w] = ends;
-        marks.bars[w] = bars;
-        marks.quotes[w] = quotes;
-    }
-}
-
-#if defined(__SSE2__)
-void markSse2(const char* data, std::size_t length, Marks& marks)
-{
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i bar = _mm_set1_epi8('|');
-    const __m128i quote = _mm_set1_epi8('"');
-    const std::size_t full = length / 64;
-    for (std::size_t w = 0; w < full; ++w) {
-        std::uint64_t ends = 0, bars = 0, quotes = 0;
-        for (int part = 0; part < 4; ++part) {
-            const __m128i block
-                = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + w * 64 + part * 16));
-            const __m128i hits = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, cr)),
-                _mm_cmpeq_epi8(block, lf));
-            const auto bits = [](__m128i found) {
-                return std::uint64_t { static_cast<std::uint16_t>(_mm_movemask_epi8(found)) };
-            };
-            ends |= bits(hits) << (part * 16);
-            bars |= bits(_mm_cmpeq_epi8(block, bar)) << (part * 16);
-            quotes |= bits(_mm_cmpeq_epi8(block, quote)) << (part * 16);
-        }
-        marks.ends[w] = ends;
-        marks.bars[w] = bars;
-        marks.quotes[w] = quotes;
-    }
-    markBytes(data, length, full, marks);
-}
-#endif
-
-[[maybe_unused]] void markPortable(const char* data, std::size_t length, Marks& marks)
-{
-#if defined(__SSE2__)
-    markSse2(data, length, marks);
-#else
-    markBytes(data, length, 0, marks);
-#endif
-}
-
-#if RELAYWATCH_SHAPEDSCAN_AVX2
-__attribute__((target("avx2"))) void markAvx2(const char* data, std::size_t length, Marks& marks)
-{
-    const __m256i comma = _mm256_set1_epi8(',');
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i lf = _mm256_set1_epi8('\n');
-    const __m256i bar = _mm256_set1_epi8('|');
-    const __m256i quote = _mm256_set1_epi8('"');
-    const std::size_t full = length / 64;
-    const auto bits = [](__m256i low, __m256i high) __attribute__((target("avx2")))
-    {
-        return std::uint64_t { static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) }
-        | std::uint64_t { static_cast<std::uint32_t>(_mm256_movemask_epi8(high)) } << 32;
-    };
-    for (std::size_t w = 0; w < full; ++w) {
-        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + w * 64));
-        const __m256i high
-            = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + w * 64 + 32));
-        const auto ends = [&](__m256i block) __attribute__((target("avx2")))
-        {
-            return _mm256_or_si256(
-                _mm256_or_si256(_mm256_cmpeq_epi8(block, comma), _mm256_cmpeq_epi8(block, cr)),
-                _mm256_cmpeq_epi8(block, lf));
-        };
-        marks.ends[w] = bits(ends(low), ends(high));
-        marks.bars[w] = bits(_mm256_cmpeq_epi8(low, bar), _mm256_cmpeq_epi8(high, bar));
-        marks.quotes[w] = bits(_mm256_cmpeq_epi8(low, quote), _mm256_cmpeq_epi8(high, quote));
-    }
-    markBytes(data, length, full, marks);
-}
-#endif
 
 // Bits [from, to) of a word. REQUIRES: from <= to <= 63.
 RELAYWATCH_ALWAYS_INLINE std::uint64_t bitsBetween(std::size_t from, std::size_t to)
@@ -434,12 +329,12 @@ struct ScanState {
     }
 };
 
-using MarkFunction = void (*)(const char*, std::size_t, Marks&);
+using MarkFunction = void (*)(const char*, std::size_t, ByteMarks&) noexcept;
 
 template <MarkFunction Mark>
 RELAYWATCH_ALWAYS_INLINE void scanWith(ScanState& state, std::size_t limit)
 {
-    Marks marks;
+    ByteMarks marks;
     while (state.pos < limit) {
         const std::size_t length = std::min(limit - state.pos, kStretchWords * 64);
         Mark(state.buffer.get() + state.pos, length, marks);
@@ -457,13 +352,13 @@ RELAYWATCH_ALWAYS_INLINE void scanWith(ScanState& state, std::size_t limit)
 
 void scanPortable(ScanState& state, std::size_t limit)
 {
-    scanWith<markPortable>(state, limit);
+    scanWith<markBytesPortable>(state, limit);
 }
 
 #if RELAYWATCH_SHAPEDSCAN_AVX2
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) void scanAvx2(ScanState& state, std::size_t limit)
 {
-    scanWith<markAvx2>(state, limit);
+    scanWith<markBytes>(state, limit);
 }
 
 bool haveAvx2()
