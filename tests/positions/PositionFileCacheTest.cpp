@@ -66,9 +66,10 @@ protected:
     PositionDatabase cached { folder.path(), PositionDatabase::Lookup::Cached, files };
 };
 
-// Lookups read back the record that answers, never the whole file again; a name without a
+// An unchanged file is read whole for the search of the first lookup and for the index of the
+// next, and never again: later lookups read back the record that answers, and a name without a
 // record opens nothing.
-TEST_F(PositionFileCacheTest, ReadsEachFileWholeOnceWhileItIsUnchanged)
+TEST_F(PositionFileCacheTest, ReadsAnUnchangedFileWholeOnlyForTheSearchAndTheIndex)
 {
     std::string out = outLine("N0CALL", "5130.00N");
     for (int i = 0; i < 2000; ++i)
@@ -84,7 +85,7 @@ TEST_F(PositionFileCacheTest, ReadsEachFileWholeOnceWhileItIsUnchanged)
         }
     EXPECT_EQ(latOf("OBJ1"), "4807.03N");
     // Each read-back takes a few hundred bytes at most.
-    EXPECT_LE(files->bytesRead, whole + 1024 * static_cast<std::uint64_t>(lookups + 1));
+    EXPECT_LE(files->bytesRead, 2 * whole + 1024 * static_cast<std::uint64_t>(lookups + 1));
     EXPECT_GE(files->bytesRead, whole);
 
     const int opens = files->opens;
