@@ -1,8 +1,8 @@
 // The plot's lookups against position files of a busy host: a STNPOS.OUT of 100,000 records
 // and a STNPOS.ALI of 10,000, generated into a temporary folder.
-#include "FileBytes.h"
 #include "PositionDatabase.h"
 #include "PositionFileSystem.h"
+#include "WholeFileRead.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -160,6 +161,7 @@ void BM_PlotUnchanged(benchmark::State& state)
     if (found != expected || found != 21)
         state.SkipWithError("unexpected number of positions found");
     state.counters["plot_ms"] = figures.plotCached;
+    state.counters["plot_unchanged_ms"] = figures.plotCached; // the figure of targets.txt
     state.counters["target_ms"] = kPlotTargetMs;
     state.counters["found"] = found;
     state.SetLabel(figures.plotCached <= kPlotTargetMs ? "31 lookups, target met"
@@ -195,11 +197,10 @@ void BM_ReadBothFiles(benchmark::State& state)
     for (auto _ : state) {
         bytes = 0;
         for (const char* name : { "STNPOS.OUT", "STNPOS.ALI" }) {
-            FileBytes content;
-            const auto stream = local.open(files.folder / name);
-            if (!stream || !content.readToEnd(*stream, fs::file_size(files.folder / name)))
+            const std::optional<std::size_t> read = readWholeFile(local, files.folder / name);
+            if (!read)
                 state.SkipWithError("cannot read the files");
-            bytes += content.view().size();
+            bytes += read.value_or(0);
         }
     }
     figures.readBoth = milliseconds(std::chrono::steady_clock::now() - start)
@@ -248,9 +249,11 @@ void BM_FirstLookupAfterChange(benchmark::State& state)
     const double ratio = figures.readBoth > 0 ? figures.firstLookup / figures.readBoth : 0;
     state.counters["lookup_ms"] = figures.firstLookup;
     state.counters["x_read"] = ratio;
+    state.counters["first_lookup_x_read"] = ratio; // the figure of targets.txt
     state.counters["target_x"] = kFirstLookupTargetRatio;
-    state.SetLabel(ratio <= kFirstLookupTargetRatio ? "vs reading both files, target met"
-                                                    : "vs reading both files, TARGET MISSED");
+    state.SetLabel(ratio == 0                  ? "vs reading both files, not measured"
+            : ratio <= kFirstLookupTargetRatio ? "vs reading both files, target met"
+                                               : "vs reading both files, TARGET MISSED");
 }
 BENCHMARK(BM_FirstLookupAfterChange)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -273,19 +276,26 @@ void BM_FirstPlotAfterChange(benchmark::State& state)
 }
 BENCHMARK(BM_FirstPlotAfterChange)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// "met", "MISSED", or "not measured" for a figure that did not run (a filter, a listing).
+const char* verdict(double figure, bool met)
+{
+    return figure <= 0 ? "not measured" : met ? "met" : "MISSED";
+}
+
 void printSummary()
 {
     const double speedUp = figures.plotCached > 0 ? figures.plotRescan / figures.plotCached : 0;
     const double ratio = figures.readBoth > 0 ? figures.firstLookup / figures.readBoth : 0;
     std::printf("\nPosition lookup, %d + %d records:\n", kOutRecords, kAliRecords);
     std::printf("  plot of 31 lookups, files unchanged: %8.3f ms   target <= %.1f ms   %s\n",
-        figures.plotCached, kPlotTargetMs, figures.plotCached <= kPlotTargetMs ? "met" : "MISSED");
+        figures.plotCached, kPlotTargetMs,
+        verdict(figures.plotCached, figures.plotCached <= kPlotTargetMs));
     std::printf("  the same 31 lookups by rescanning:   %8.3f ms   rescanning / cached = %.0f\n",
         figures.plotRescan, speedUp);
     std::printf("  first lookup after a change:         %8.3f ms   reading both files %.3f ms, "
                 "ratio %.2f   target <= %.1f   %s\n",
         figures.firstLookup, figures.readBoth, ratio, kFirstLookupTargetRatio,
-        ratio <= kFirstLookupTargetRatio ? "met" : "MISSED");
+        verdict(figures.firstLookup > 0 ? ratio : 0, ratio <= kFirstLookupTargetRatio));
     std::printf("  one lookup by rescanning both files:  %8.3f ms   ratio %.2f to reading them\n",
         figures.oneRescan, figures.readBoth > 0 ? figures.oneRescan / figures.readBoth : 0);
     std::printf("  first plot after a change:           %8.3f ms\n", figures.firstPlot);
