@@ -9,15 +9,16 @@ namespace relaywatch {
 
 namespace {
 
-// Everything from one character before "Port=" on is the host's port note, not path.
-void cutPortNote(std::string& header)
-{
-    const auto at = header.find("Port=");
-    if (at == std::string::npos)
-        return;
-    // Kept length is p - 2 for the 1-based position p; a "Port=" at the very start keeps nothing.
-    header.resize(at == 0 ? 0 : at - 1);
-}
+    // Everything from one character before "Port=" on is the host's port note, not path.
+    void cutPortNote(std::string& header)
+    {
+        const auto at = header.find("Port=");
+        if (at == std::string::npos)
+            return;
+        // Kept length is p - 2 for the 1-based position p; a "Port=" at the very start keeps
+        // nothing.
+        header.resize(at == 0 ? 0 : at - 1);
+    }
 
 } // namespace
 
@@ -28,20 +29,6 @@ bool isExcludedHop(std::string_view element)
             return true;
     }
     return !element.empty() && element.front() == 'q';
-}
-
-bool relayListContains(std::string_view relays, std::string_view name)
-{
-    std::size_t start = 0;
-    while (start < relays.size()) {
-        auto comma = relays.find(',', start);
-        if (comma == std::string_view::npos)
-            comma = relays.size();
-        if (relays.substr(start, comma - start) == name)
-            return true;
-        start = comma + 1;
-    }
-    return false;
 }
 
 StationTable::StationTable()
@@ -62,6 +49,7 @@ void StationTable::recordBeacon(
         return;
     markUsed(index, trimmedSpaces(callsign));
     m_slots[index].relays.clear();
+    m_relayNames[index].clear();
     mergePath(header, index);
     reports.logHeader(kLogAdded, callsign, header);
     reports.setStatus(addedStatusText(callsign, header));
@@ -86,6 +74,8 @@ void StationTable::mergePath(std::string& header, std::int16_t index)
         return;
 
     std::string& relays = m_slots[index].relays;
+    RelayNameIndex& names = m_relayNames[index];
+    names.sync(relays);
     const std::string_view path(header);
     auto comma = path.find(',');
     // Element 0 (source and destination) is never a relay.
@@ -94,10 +84,11 @@ void StationTable::mergePath(std::string& header, std::int16_t index)
         comma = path.find(',', start);
         const auto element
             = path.substr(start, comma == std::string_view::npos ? path.npos : comma - start);
-        if (element.empty() || isExcludedHop(element) || relayListContains(relays, element))
+        if (isExcludedHop(element) || names.contains(relays, element))
             continue;
         relays.append(element);
         relays.push_back(',');
+        names.sync(relays);
     }
 }
 
@@ -124,6 +115,7 @@ void StationTable::fillSlot(std::int16_t index, std::string callsign, std::strin
         markFree(index);
     markUsed(index, std::move(callsign));
     m_slots[index].relays = std::move(relays);
+    m_relayNames[index].clear();
 }
 
 void StationTable::markUsed(std::int16_t index, std::string callsign)
@@ -141,6 +133,8 @@ void StationTable::markFree(std::int16_t index)
     StationEntry& entry = m_slots[index];
     entry.inUse = kSlotFree;
     m_freeSlots.insert(index);
+    // The texts stay as they are; the index goes, and is rebuilt if the slot is used again.
+    m_relayNames[index].clear();
     const auto found = m_usedByCallsign.find(entry.callsign);
     auto& slots = found->second;
     slots.erase(std::find(slots.begin(), slots.end(), index));

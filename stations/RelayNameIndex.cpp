@@ -1,0 +1,224 @@
+#include "RelayNameIndex.h"
+
+#include <algorithm>
+
+namespace relaywatch {
+
+namespace {
+
+    constexpr std::uint64_t kBase = 0x9E3779B97F4A7C15ull;
+    constexpr std::size_t kFilterBitsPerEnding = 16;
+    constexpr int kFilterProbes = 4;
+    constexpr std::size_t kMinFilterWords = 8;
+    constexpr std::size_t kMinExactSize = 16;
+    // 32-bit probes reach at most 2^32 bits.
+    constexpr std::size_t kMaxFilterWords = std::size_t { 1 } << 26;
+
+    // The polynomial part of a name's hash: sum of (byte + 1) * kBase^(bytes after it). Built from
+    // the left for a name and from the right for all endings of a piece at once.
+    std::uint64_t polynomial(std::string_view text)
+    {
+        std::uint64_t value = 0;
+        for (const char c : text)
+            value = value * kBase + (static_cast<unsigned char>(c) + 1u);
+        return value;
+    }
+
+    std::uint64_t finish(std::uint64_t polynomial, std::size_t length)
+    {
+        std::uint64_t h = polynomial ^ (static_cast<std::uint64_t>(length) * 0xC2B2AE3D27D4EB4Full);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 33;
+        return h;
+    }
+
+    std::uint64_t hashOf(std::string_view name)
+    {
+        return finish(polynomial(name), name.size());
+    }
+
+    // Position of the comma after the first "name," in relays, or npos.
+    std::size_t findNameAndComma(std::string_view relays, std::string_view name)
+    {
+        std::size_t from = 0;
+        while (true) {
+            const auto at = relays.find(name, from);
+            if (at == std::string_view::npos || at + name.size() >= relays.size())
+                return std::string_view::npos;
+            if (relays[at + name.size()] == ',')
+                return at + name.size();
+            from = at + 1;
+        }
+    }
+
+} // namespace
+
+bool relayListContains(std::string_view relays, std::string_view name)
+{
+    return findNameAndComma(relays, name) != std::string_view::npos;
+}
+
+void RelayNameIndex::clear()
+{
+    std::vector<Entry>().swap(m_exact);
+    std::vector<std::uint64_t>().swap(m_filter);
+    m_exactCount = 0;
+    m_filterEndings = 0;
+    m_indexedEnd = 0;
+    m_commas = 0;
+    m_plain = false;
+}
+
+void RelayNameIndex::sync(std::string_view relays)
+{
+    if (m_plain)
+        return;
+    if (relays.size() >= kEmpty) {
+        clear();
+        m_plain = true;
+        return;
+    }
+    while (true) {
+        const auto comma = relays.find(',', m_indexedEnd);
+        if (comma == std::string_view::npos)
+            return;
+        const auto piece = relays.substr(m_indexedEnd, comma - m_indexedEnd);
+        ++m_commas;
+        if (!piece.empty()) {
+            const auto hash = hashOf(piece);
+            if (!findExact(relays, piece, hash))
+                insertExact(relays, static_cast<std::uint32_t>(comma),
+                    static_cast<std::uint32_t>(piece.size()), hash);
+            if ((m_filterEndings + piece.size()) * kFilterBitsPerEnding > m_filter.size() * 64
+                && m_filter.size() < kMaxFilterWords)
+                growFilter(relays, m_filterEndings + piece.size());
+            addEndings(relays, m_indexedEnd, comma);
+        }
+        m_indexedEnd = comma + 1;
+    }
+}
+
+bool RelayNameIndex::contains(std::string_view relays, std::string_view name)
+{
+    if (m_plain)
+        return relayListContains(relays, name);
+    if (name.empty())
+        return m_commas > 0;
+    const auto hash = hashOf(name);
+    if (findExact(relays, name, hash))
+        return true;
+    if (!filterMayHold(hash))
+        return false;
+    // The name may end a longer piece ("RLY2" in "XRLY2,"), or the filter errs: ask the list.
+    const auto comma = findNameAndComma(relays, name);
+    if (comma == std::string_view::npos)
+        return false;
+    insertExact(
+        relays, static_cast<std::uint32_t>(comma), static_cast<std::uint32_t>(name.size()), hash);
+    return true;
+}
+
+bool RelayNameIndex::findExact(
+    std::string_view relays, std::string_view name, std::uint64_t hash) const
+{
+    if (m_exact.empty())
+        return false;
+    const std::size_t mask = m_exact.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Entry& entry = m_exact[i];
+        if (entry.length == kEmpty)
+            return false;
+        if (entry.length == name.size()
+            && relays.compare(entry.end - entry.length, entry.length, name) == 0)
+            return true;
+    }
+}
+
+void RelayNameIndex::insertExact(
+    std::string_view relays, std::uint32_t end, std::uint32_t length, std::uint64_t hash)
+{
+    if ((m_exactCount + 1) * 4 > m_exact.size() * 3)
+        growExact(relays);
+    const std::size_t mask = m_exact.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_exact[i].length != kEmpty)
+        i = (i + 1) & mask;
+    m_exact[i] = { end, length };
+    ++m_exactCount;
+}
+
+void RelayNameIndex::growExact(std::string_view relays)
+{
+    std::vector<Entry> old(std::max(kMinExactSize, m_exact.size() * 2));
+    old.swap(m_exact);
+    const std::size_t mask = m_exact.size() - 1;
+    for (const Entry& entry : old) {
+        if (entry.length == kEmpty)
+            continue;
+        std::size_t i = hashOf(relays.substr(entry.end - entry.length, entry.length)) & mask;
+        while (m_exact[i].length != kEmpty)
+            i = (i + 1) & mask;
+        m_exact[i] = entry;
+    }
+}
+
+void RelayNameIndex::addEndings(std::string_view relays, std::size_t start, std::size_t comma)
+{
+    std::uint64_t value = 0;
+    std::uint64_t power = 1;
+    for (std::size_t length = 1; length <= comma - start; ++length) {
+        value += (static_cast<unsigned char>(relays[comma - length]) + 1u) * power;
+        power *= kBase;
+        setFilterBits(finish(value, length));
+    }
+    m_filterEndings += comma - start;
+}
+
+bool RelayNameIndex::filterMayHold(std::uint64_t hash) const
+{
+    if (m_filter.empty())
+        return false;
+    const std::uint64_t bits = m_filter.size() * 64;
+    const auto a = static_cast<std::uint32_t>(hash);
+    const auto b = static_cast<std::uint32_t>(hash >> 32) | 1u;
+    for (int i = 0; i < kFilterProbes; ++i) {
+        const std::uint64_t bit
+            = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a + i * b)) * bits) >> 32;
+        if ((m_filter[bit / 64] & (std::uint64_t { 1 } << (bit % 64))) == 0)
+            return false;
+    }
+    return true;
+}
+
+void RelayNameIndex::setFilterBits(std::uint64_t hash)
+{
+    const std::uint64_t bits = m_filter.size() * 64;
+    const auto a = static_cast<std::uint32_t>(hash);
+    const auto b = static_cast<std::uint32_t>(hash >> 32) | 1u;
+    for (int i = 0; i < kFilterProbes; ++i) {
+        const std::uint64_t bit
+            = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a + i * b)) * bits) >> 32;
+        m_filter[bit / 64] |= std::uint64_t { 1 } << (bit % 64);
+    }
+}
+
+// Sizes the filter for twice the endings asked for and sets it again from the pieces indexed
+// so far, so rebuilding costs constant time per byte over the list's life.
+void RelayNameIndex::growFilter(std::string_view relays, std::size_t endings)
+{
+    const std::size_t words
+        = std::max(kMinFilterWords, (endings * 2 * kFilterBitsPerEnding + 63) / 64);
+    m_filter.assign(std::min(words, kMaxFilterWords), 0);
+    m_filterEndings = 0;
+    std::size_t start = 0;
+    while (start < m_indexedEnd) {
+        const auto comma = relays.find(',', start);
+        addEndings(relays, start, comma);
+        start = comma + 1;
+    }
+}
+
+} // namespace relaywatch
