@@ -1,0 +1,77 @@
+// Any bytes as a run of beacons, deletes and delete-alls on a fresh table: the table stays
+// consistent. Each input line is one step: "\x7f" + call sign deletes that station, "\x7f\x7f"
+// alone deletes all, anything else is a beacon "callsign\theader" (no tab: an empty header),
+// admitted by the host when the call sign starts with "!".
+#include "BeaconIntake.h"
+#include "StationTable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+using namespace relaywatch;
+
+namespace {
+
+class NoReports : public StationReports {
+public:
+    void logHeader(const std::string&, const std::string&, const std::string&) override { }
+    void setStatus(const std::string&) override { }
+};
+
+void checkRelays(const StationTable& table, std::int16_t index)
+{
+    const std::string& relays = table.slot(index).relays;
+    if (relays.find('*') != std::string::npos || (!relays.empty() && relays.back() != ','))
+        __builtin_trap();
+}
+
+void step(StationTable& table, std::string_view line, StationReports& reports)
+{
+    if (line == "\x7f\x7f") {
+        table.deleteAll();
+        if (table.usedCount() != 0)
+            __builtin_trap();
+        return;
+    }
+    if (!line.empty() && line.front() == '\x7f') {
+        const std::string_view key = line.substr(1);
+        const int before = table.usedCount();
+        const bool freed = table.deleteStation(key);
+        if (table.usedCount() != before - (freed ? 1 : 0))
+            __builtin_trap();
+        return;
+    }
+    const auto tab = line.find('\t');
+    const std::string callsign(line.substr(0, tab));
+    const std::string header(tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1));
+    const std::int32_t admit = !callsign.empty() && callsign.front() == '!' ? -1 : 0;
+    const bool wasFull = table.findFreeSlot() < 0;
+    takeBeacon(table, admit, callsign, header, reports);
+    const std::int16_t index = table.findStation(callsign);
+    if (index >= 0)
+        checkRelays(table, index);
+    // An admitted beacon of a call sign without outer spaces always finds its station,
+    // unless the table was full.
+    const bool plain = !callsign.empty() && callsign.front() != ' ' && callsign.back() != ' ';
+    if (plain && !wasFull && isAdmittedBeacon(admit, header) && index < 0)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    StationTable table;
+    NoReports reports;
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    while (!input.empty()) {
+        const auto end = input.find('\n');
+        step(table, input.substr(0, end), reports);
+        if (end == std::string_view::npos)
+            break;
+        input.remove_prefix(end + 1);
+    }
+    return 0;
+}
