@@ -392,9 +392,9 @@ void Form1::NotifyBeaconData(HostStation& cStn)
 {
     guarded([this, &cStn] {
         const std::int32_t admit = cStn.Admit();
-        const std::string header = cStn.Header();
-        const std::string callsign = cStn.Callsign();
-        takeBeacon(m_stations, admit, callsign, header, *this);
+        const std::string& header = cStn.Header();
+        const std::string& callsign = cStn.Callsign();
+        takeBeacon(m_stations, admit, callsign, header, *this, m_cleanedHeader);
     });
 }
 

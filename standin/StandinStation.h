@@ -18,8 +18,8 @@ public:
     {
     }
 
-    std::string Callsign() const override { return m_packet.callsign; }
-    std::string Header() const override { return m_packet.header; }
+    const std::string& Callsign() const override { return m_packet.callsign; }
+    const std::string& Header() const override { return m_packet.header; }
     std::int32_t Admit() const override { return m_admit; }
 
 private:

@@ -11,8 +11,15 @@ bool isAdmittedBeacon(std::int32_t admit, const std::string& header)
 void takeBeacon(StationTable& table, std::int32_t admit, const std::string& callsign,
     const std::string& header, StationReports& reports)
 {
+    std::string cleaned;
+    takeBeacon(table, admit, callsign, header, reports, cleaned);
+}
+
+void takeBeacon(StationTable& table, std::int32_t admit, const std::string& callsign,
+    const std::string& header, StationReports& reports, std::string& cleaned)
+{
     if (isAdmittedBeacon(admit, header)) {
-        std::string cleaned = header;
+        cleaned.assign(header);
         table.recordBeacon(callsign, cleaned, reports);
         return;
     }
