@@ -1,58 +1,90 @@
 #include "RelayNameIndex.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace relaywatch {
 
 namespace {
 
-    constexpr std::uint64_t kBase = 0x9E3779B97F4A7C15ull;
-    constexpr std::size_t kFilterBitsPerEnding = 16;
-    constexpr int kFilterProbes = 4;
-    constexpr std::size_t kMinFilterWords = 8;
-    constexpr std::size_t kMinExactSize = 16;
-    // 32-bit probes reach at most 2^32 bits.
-    constexpr std::size_t kMaxFilterWords = std::size_t { 1 } << 26;
+constexpr std::uint64_t kBase = 0x9E3779B97F4A7C15ull;
+constexpr std::size_t kFilterBitsPerEnding = 16;
+constexpr int kFilterProbes = 4;
+constexpr std::size_t kMinFilterWords = 8;
+constexpr std::size_t kMinExactSize = 16;
+// 32-bit probes reach at most 2^32 bits.
+constexpr std::size_t kMaxFilterWords = std::size_t { 1 } << 26;
 
-    // The polynomial part of a name's hash: sum of (byte + 1) * kBase^(bytes after it). Built from
-    // the left for a name and from the right for all endings of a piece at once.
-    std::uint64_t polynomial(std::string_view text)
-    {
-        std::uint64_t value = 0;
-        for (const char c : text)
-            value = value * kBase + (static_cast<unsigned char>(c) + 1u);
-        return value;
-    }
+// The polynomial part of a name's hash: sum of (byte + 1) * kBase^(bytes after it). Built from
+// the left for a name and from the right for all endings of a piece at once.
+std::uint64_t polynomial(std::string_view text)
+{
+    std::uint64_t value = 0;
+    for (const char c : text)
+        value = value * kBase + (static_cast<unsigned char>(c) + 1u);
+    return value;
+}
 
-    std::uint64_t finish(std::uint64_t polynomial, std::size_t length)
-    {
-        std::uint64_t h = polynomial ^ (static_cast<std::uint64_t>(length) * 0xC2B2AE3D27D4EB4Full);
-        h ^= h >> 33;
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 33;
-        h *= 0xC4CEB9FE1A85EC53ull;
-        h ^= h >> 33;
-        return h;
-    }
+std::uint64_t finish(std::uint64_t polynomial, std::size_t length)
+{
+    std::uint64_t h = polynomial ^ (static_cast<std::uint64_t>(length) * 0xC2B2AE3D27D4EB4Full);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
 
-    std::uint64_t hashOf(std::string_view name)
-    {
-        return finish(polynomial(name), name.size());
-    }
+// The filter's hash of a name; addEndings() gives the same for each ending of a piece.
+std::uint64_t endingHash(std::string_view name)
+{
+    return finish(polynomial(name), name.size());
+}
 
-    // Position of the comma after the first "name," in relays, or npos.
-    std::size_t findNameAndComma(std::string_view relays, std::string_view name)
-    {
-        std::size_t from = 0;
-        while (true) {
-            const auto at = relays.find(name, from);
-            if (at == std::string_view::npos || at + name.size() >= relays.size())
-                return std::string_view::npos;
-            if (relays[at + name.size()] == ',')
-                return at + name.size();
-            from = at + 1;
-        }
+// The hash table's hash: eight bytes at a time, as names are short and looked up often.
+std::uint64_t hashOf(std::string_view name)
+{
+    std::uint64_t h = name.size() * 0x9E3779B97F4A7C15ull;
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name.data() + i, 8);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
     }
+    std::uint64_t tail = 0;
+    for (std::size_t k = 0; i + k < name.size(); ++k)
+        tail |= std::uint64_t { static_cast<unsigned char>(name[i + k]) } << (8 * k);
+    h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 32;
+    h *= 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    return h;
+}
+
+// Byte equality without a library call: names are a few bytes and mostly differ early.
+bool sameBytes(const char* a, const char* b, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Position of the comma after the first "name," in relays, or npos.
+std::size_t findNameAndComma(std::string_view relays, std::string_view name)
+{
+    std::size_t from = 0;
+    while (true) {
+        const auto at = relays.find(name, from);
+        if (at == std::string_view::npos || at + name.size() >= relays.size())
+            return std::string_view::npos;
+        if (relays[at + name.size()] == ',')
+            return at + name.size();
+        from = at + 1;
+    }
+}
 
 } // namespace
 
@@ -110,7 +142,7 @@ bool RelayNameIndex::contains(std::string_view relays, std::string_view name)
     const auto hash = hashOf(name);
     if (findExact(relays, name, hash))
         return true;
-    if (!filterMayHold(hash))
+    if (!filterMayHold(endingHash(name)))
         return false;
     // The name may end a longer piece ("RLY2" in "XRLY2,"), or the filter errs: ask the list.
     const auto comma = findNameAndComma(relays, name);
@@ -132,7 +164,7 @@ bool RelayNameIndex::findExact(
         if (entry.length == kEmpty)
             return false;
         if (entry.length == name.size()
-            && relays.compare(entry.end - entry.length, entry.length, name) == 0)
+            && sameBytes(relays.data() + (entry.end - entry.length), name.data(), name.size()))
             return true;
     }
 }

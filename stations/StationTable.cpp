@@ -9,26 +9,70 @@ namespace relaywatch {
 
 namespace {
 
-    // Everything from one character before "Port=" on is the host's port note, not path.
-    void cutPortNote(std::string& header)
-    {
-        const auto at = header.find("Port=");
-        if (at == std::string::npos)
-            return;
-        // Kept length is p - 2 for the 1-based position p; a "Port=" at the very start keeps
-        // nothing.
-        header.resize(at == 0 ? 0 : at - 1);
+// The header without its "*" marks. A loop of its own: headers are short, and a library call
+// per mark costs more than the bytes.
+void removeStars(std::string& header)
+{
+    char* out = header.data();
+    for (const char c : header) {
+        *out = c;
+        out += c != '*';
     }
+    header.resize(static_cast<std::size_t>(out - header.data()));
+}
+
+// Everything from one character before "Port=" on is the host's port note, not path.
+void cutPortNote(std::string& header)
+{
+    const std::string_view text(header);
+    for (std::size_t at = 0; at + 5 <= text.size(); ++at) {
+        if (text[at] == 'P' && text.compare(at, 5, "Port=") == 0) {
+            // Kept length is p - 2 for the 1-based position p; a "Port=" at the very start
+            // keeps nothing.
+            header.resize(at == 0 ? 0 : at - 1);
+            return;
+        }
+    }
+}
 
 } // namespace
 
 bool isExcludedHop(std::string_view element)
 {
-    for (std::string_view word : { "TRACE", "WIDE", "RELAY", "CORE", "TCPIP" }) {
-        if (element.find(word) != std::string_view::npos)
-            return true;
+    if (!element.empty() && element.front() == 'q')
+        return true;
+    // One pass over the element: each word is looked for where its first letter stands.
+    const auto at = [element](std::size_t i, std::string_view word) {
+        if (element.size() - i < word.size())
+            return false;
+        for (std::size_t k = 1; k < word.size(); ++k)
+            if (element[i + k] != word[k])
+                return false;
+        return true;
+    };
+    for (std::size_t i = 0; i < element.size(); ++i) {
+        switch (element[i]) {
+        case 'T':
+            if (at(i, "TRACE") || at(i, "TCPIP"))
+                return true;
+            break;
+        case 'W':
+            if (at(i, "WIDE"))
+                return true;
+            break;
+        case 'R':
+            if (at(i, "RELAY"))
+                return true;
+            break;
+        case 'C':
+            if (at(i, "CORE"))
+                return true;
+            break;
+        default:
+            break;
+        }
     }
-    return !element.empty() && element.front() == 'q';
+    return false;
 }
 
 StationTable::StationTable()
@@ -68,7 +112,7 @@ std::int16_t StationTable::findStation(std::string_view callsign) const
 
 void StationTable::mergePath(std::string& header, std::int16_t index)
 {
-    std::erase(header, '*');
+    removeStars(header);
     cutPortNote(header);
     if (header.empty())
         return;
@@ -77,13 +121,16 @@ void StationTable::mergePath(std::string& header, std::int16_t index)
     RelayNameIndex& names = m_relayNames[index];
     names.sync(relays);
     const std::string_view path(header);
-    auto comma = path.find(',');
+    std::size_t comma = 0;
+    while (comma < path.size() && path[comma] != ',')
+        ++comma;
     // Element 0 (source and destination) is never a relay.
-    while (comma != std::string_view::npos) {
+    while (comma < path.size()) {
         const auto start = comma + 1;
-        comma = path.find(',', start);
-        const auto element
-            = path.substr(start, comma == std::string_view::npos ? path.npos : comma - start);
+        comma = start;
+        while (comma < path.size() && path[comma] != ',')
+            ++comma;
+        const auto element = path.substr(start, comma - start);
         if (isExcludedHop(element) || names.contains(relays, element))
             continue;
         relays.append(element);
