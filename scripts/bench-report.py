@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Prints one table of every benchmark figure beside its target.
+
+    scripts/bench-report.py --results DIR --targets BENCH_SOURCE_DIR
+
+DIR holds one Google Benchmark JSON file per benchmark program (--benchmark_out). Targets come
+from every targets.txt under the benchmark sources, one figure a line:
+
+    # benchmark                  figure      target       unit  what
+    BM_KnownStationInLastSlot    beacons/s   >=1000000    /s    a known station's beacon
+
+benchmark is the name Google Benchmark reports (without repetition suffixes); figure is one of
+its counters, or real_time / cpu_time (then unit is ns, us, ms or s and the time is converted);
+target is >= or <= and a number, or "-" for a figure shown for information; the rest of the line
+says what the figure is. The figure shown is the median over the repetitions (the mean of the
+iterations of a single run when there was one repetition). A figure that did not run (a filter,
+--benchmark_list_tests, a failed program) is "not measured", never met. A benchmark that
+reported an error is "failed". Exit status 1 when a target was missed or a figure failed.
+"""
+import argparse
+import json
+import math
+import pathlib
+import sys
+
+TIME_UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def read_targets(root):
+    targets = []
+    for path in sorted(pathlib.Path(root).rglob("targets.txt")):
+        for number, line in enumerate(path.read_text().splitlines(), 1):
+            if not line.strip() or line.lstrip().startswith("#"):
+                continue
+            parts = line.split(None, 4)
+            if len(parts) < 4:
+                sys.exit(f"{path}:{number}: want 'benchmark figure target unit [what]'")
+            name, figure, target, unit = parts[:4]
+            what = parts[4] if len(parts) > 4 else ""
+            if target != "-" and (target[:2] not in (">=", "<=")
+                                  or not is_number(target[2:])):
+                sys.exit(f"{path}:{number}: target must be >=N, <=N or -")
+            if figure in ("real_time", "cpu_time") and unit not in TIME_UNITS:
+                sys.exit(f"{path}:{number}: a time figure needs a unit of ns, us, ms or s")
+            targets.append({"room": path.parent.name, "name": name, "figure": figure,
+                            "target": target, "unit": unit, "what": what})
+    return targets
+
+
+def is_number(text):
+    try:
+        float(text)
+        return True
+    except ValueError:
+        return False
+
+
+def read_results(folder):
+    """{benchmark name: {"runs": [...], "median": {...} or None, "error": text or None}}"""
+    results = {}
+    for path in sorted(pathlib.Path(folder).glob("*.json")):
+        try:
+            data = json.loads(path.read_text() or "{}")
+        except json.JSONDecodeError:
+            continue
+        for run in data.get("benchmarks", []):
+            name = run.get("run_name", run.get("name", ""))
+            entry = results.setdefault(name, {"runs": [], "median": None, "error": None})
+            if run.get("error_occurred"):
+                entry["error"] = run.get("error_message", "error")
+            elif run.get("run_type") == "aggregate":
+                if run.get("aggregate_name") == "median":
+                    entry["median"] = run
+            else:
+                entry["runs"].append(run)
+    return results
+
+
+def figure_value(run, figure, unit):
+    if figure in ("real_time", "cpu_time"):
+        seconds = run[figure] * TIME_UNITS[run.get("time_unit", "ns")]
+        return seconds / TIME_UNITS[unit]
+    value = run.get(figure)
+    return float(value) if isinstance(value, (int, float)) else None
+
+
+def measure(results, target):
+    entry = results.get(target["name"])
+    if entry is None:
+        return None, 0, None
+    if entry["error"]:
+        return None, 0, entry["error"]
+    runs = entry["runs"]
+    source = entry["median"] if entry["median"] is not None else (runs[0] if runs else None)
+    if source is None:
+        return None, 0, None
+    value = figure_value(source, target["figure"], target["unit"])
+    return value, source.get("repetitions", max(len(runs), 1)), None
+
+
+def show(value):
+    if value is None or math.isnan(value):
+        return "-"
+    if abs(value) >= 1e6:
+        return f"{value / 1e6:.3f} M"
+    if abs(value) >= 1000:
+        return f"{value:,.0f}"
+    return f"{value:.3g}" if abs(value) < 10 else f"{value:.1f}"
+
+
+def main():
+    parser = argparse.ArgumentParser(description="One table of every benchmark figure.")
+    parser.add_argument("--results", required=True)
+    parser.add_argument("--targets", required=True)
+    args = parser.parse_args()
+
+    targets = read_targets(args.targets)
+    results = read_results(args.results)
+    rows = []
+    bad = False
+    for target in targets:
+        value, repetitions, error = measure(results, target)
+        if error is not None:
+            verdict = f"failed: {error}"
+            bad = True
+        elif value is None:
+            verdict = "not measured"
+        elif target["target"] == "-":
+            verdict = "for information"
+        else:
+            limit = float(target["target"][2:])
+            met = value >= limit if target["target"].startswith(">=") else value <= limit
+            verdict = "met" if met else "MISSED"
+            bad = bad or not met
+        figure = target["name"] + " " + target["figure"]
+        rows.append((target["room"], figure, show(value) + " " + target["unit"],
+                     str(repetitions) if value is not None else "-",
+                     "-" if target["target"] == "-" else target["target"] + " " + target["unit"],
+                     verdict, target["what"]))
+
+    named = {t["name"] for t in targets}
+    for name, entry in sorted(results.items()):
+        if name not in named:
+            rows.append(("?", name, "-", "-", "-", "no target", "add it to a targets.txt"))
+
+    header = ("room", "figure", "median", "reps", "target", "verdict", "what")
+    widths = [max(len(row[i]) for row in rows + [header]) for i in range(len(header))]
+    for row in [header, tuple("-" * w for w in widths)] + rows:
+        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
