@@ -7,9 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 #include <system_error>
@@ -136,14 +138,16 @@ double milliseconds(std::chrono::steady_clock::duration time)
     return std::chrono::duration<double, std::milli>(time).count();
 }
 
+constexpr double kNotMeasured = std::numeric_limits<double>::quiet_NaN();
+
 // Mean milliseconds per iteration of each benchmark, for the summary.
 struct Figures {
-    double plotCached = 0;
-    double plotRescan = 0;
-    double readBoth = 0;
-    double firstLookup = 0;
-    double firstPlot = 0;
-    double oneRescan = 0;
+    double plotCached = kNotMeasured;
+    double plotRescan = kNotMeasured;
+    double readBoth = kNotMeasured;
+    double firstLookup = kNotMeasured;
+    double firstPlot = kNotMeasured;
+    double oneRescan = kNotMeasured;
 } figures;
 
 void BM_PlotUnchanged(benchmark::State& state)
@@ -180,8 +184,8 @@ void BM_PlotRescanning(benchmark::State& state)
     if (found != 21)
         state.SkipWithError("unexpected number of positions found");
     state.counters["plot_ms"] = figures.plotRescan;
-    state.counters["x_cached"]
-        = figures.plotCached > 0 ? figures.plotRescan / figures.plotCached : 0;
+    if (!std::isnan(figures.plotCached))
+        state.counters["x_cached"] = figures.plotRescan / figures.plotCached;
     state.SetLabel("31 lookups, each reading the files from their start");
 }
 BENCHMARK(BM_PlotRescanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -223,7 +227,8 @@ void BM_OneLookupRescanning(benchmark::State& state)
     figures.oneRescan = milliseconds(std::chrono::steady_clock::now() - start)
         / static_cast<double>(state.iterations());
     state.counters["lookup_ms"] = figures.oneRescan;
-    state.counters["x_read"] = figures.readBoth > 0 ? figures.oneRescan / figures.readBoth : 0;
+    if (!std::isnan(figures.readBoth))
+        state.counters["x_read"] = figures.oneRescan / figures.readBoth;
     state.SetLabel("a name in neither file, both scanned from their start");
 }
 BENCHMARK(BM_OneLookupRescanning)->Unit(benchmark::kMillisecond);
@@ -245,10 +250,15 @@ void BM_FirstLookupAfterChange(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(time).count());
     }
     figures.firstLookup = milliseconds(total) / static_cast<double>(state.iterations());
-    const double ratio = figures.readBoth > 0 ? figures.firstLookup / figures.readBoth : 0;
     state.counters["lookup_ms"] = figures.firstLookup;
-    state.counters["x_read"] = ratio;
     state.counters["target_x"] = kFirstLookupTargetRatio;
+    // Without the yardstick there is no ratio to judge.
+    if (std::isnan(figures.readBoth)) {
+        state.SetLabel("vs reading both files: not measured (BM_ReadBothFiles did not run)");
+        return;
+    }
+    const double ratio = figures.firstLookup / figures.readBoth;
+    state.counters["x_read"] = ratio;
     state.SetLabel(ratio <= kFirstLookupTargetRatio ? "vs reading both files, target met"
                                                     : "vs reading both files, TARGET MISSED");
 }
@@ -273,22 +283,41 @@ void BM_FirstPlotAfterChange(benchmark::State& state)
 }
 BENCHMARK(BM_FirstPlotAfterChange)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// A figure whose benchmark did not run (a filter, --benchmark_list_tests) stays NaN and is
+// printed as not measured rather than compared with its target.
+std::string shown(double ms)
+{
+    char text[32];
+    if (std::isnan(ms))
+        return "not measured";
+    std::snprintf(text, sizeof text, "%8.3f ms", ms);
+    return text;
+}
+
+const char* verdict(double value, double target)
+{
+    if (std::isnan(value))
+        return "not measured";
+    return value <= target ? "met" : "MISSED";
+}
+
 void printSummary()
 {
-    const double speedUp = figures.plotCached > 0 ? figures.plotRescan / figures.plotCached : 0;
-    const double ratio = figures.readBoth > 0 ? figures.firstLookup / figures.readBoth : 0;
+    const double speedUp = figures.plotRescan / figures.plotCached;
+    const double ratio = figures.firstLookup / figures.readBoth;
     std::printf("\nPosition lookup, %d + %d records:\n", kOutRecords, kAliRecords);
-    std::printf("  plot of 31 lookups, files unchanged: %8.3f ms   target <= %.1f ms   %s\n",
-        figures.plotCached, kPlotTargetMs, figures.plotCached <= kPlotTargetMs ? "met" : "MISSED");
-    std::printf("  the same 31 lookups by rescanning:   %8.3f ms   rescanning / cached = %.0f\n",
-        figures.plotRescan, speedUp);
-    std::printf("  first lookup after a change:         %8.3f ms   reading both files %.3f ms, "
+    std::printf("  plot of 31 lookups, files unchanged: %s   target <= %.1f ms   %s\n",
+        shown(figures.plotCached).c_str(), kPlotTargetMs,
+        verdict(figures.plotCached, kPlotTargetMs));
+    std::printf("  the same 31 lookups by rescanning:   %s   rescanning / cached = %.0f\n",
+        shown(figures.plotRescan).c_str(), speedUp);
+    std::printf("  first lookup after a change:         %s   reading both files %s, "
                 "ratio %.2f   target <= %.1f   %s\n",
-        figures.firstLookup, figures.readBoth, ratio, kFirstLookupTargetRatio,
-        ratio <= kFirstLookupTargetRatio ? "met" : "MISSED");
-    std::printf("  one lookup by rescanning both files:  %8.3f ms   ratio %.2f to reading them\n",
-        figures.oneRescan, figures.readBoth > 0 ? figures.oneRescan / figures.readBoth : 0);
-    std::printf("  first plot after a change:           %8.3f ms\n", figures.firstPlot);
+        shown(figures.firstLookup).c_str(), shown(figures.readBoth).c_str(), ratio,
+        kFirstLookupTargetRatio, verdict(ratio, kFirstLookupTargetRatio));
+    std::printf("  one lookup by rescanning both files:  %s   ratio %.2f to reading them\n",
+        shown(figures.oneRescan).c_str(), figures.oneRescan / figures.readBoth);
+    std::printf("  first plot after a change:           %s\n", shown(figures.firstPlot).c_str());
     std::fflush(stdout);
 }
 
