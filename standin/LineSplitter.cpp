@@ -1,6 +1,27 @@
 #include "LineSplitter.h"
 
+#include <cstring>
+
 namespace relaywatch {
+
+namespace {
+
+// The first CR or LF at or after pos, or npos. find_first_of would call memchr on its two-byte
+// set for every byte; one memchr for LF and one for CR within the line is far cheaper.
+std::size_t findLineEnd(std::string_view bytes, std::size_t pos)
+{
+    const char* begin = bytes.data() + pos;
+    const std::size_t size = bytes.size() - pos;
+    const void* lf = std::memchr(begin, '\n', size);
+    const std::size_t limit
+        = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : size;
+    const void* cr = std::memchr(begin, '\r', limit);
+    if (cr)
+        return pos + static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
+    return lf ? pos + limit : std::string_view::npos;
+}
+
+} // namespace
 
 LineSplitter::LineSplitter(std::size_t maxLineLength)
     : m_maxLineLength(maxLineLength)
@@ -16,7 +37,7 @@ void LineSplitter::feed(std::string_view bytes, std::vector<std::string>& lines)
         m_afterCr = false;
     }
     while (pos < bytes.size()) {
-        auto end = bytes.find_first_of("\r\n", pos);
+        auto end = findLineEnd(bytes, pos);
         if (end == std::string_view::npos) {
             append(bytes.substr(pos));
             return;

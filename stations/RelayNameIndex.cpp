@@ -63,6 +63,13 @@ std::uint64_t hashOf(std::string_view name)
     return h;
 }
 
+std::uint64_t headOf(std::string_view name)
+{
+    std::uint64_t head = 0;
+    std::memcpy(&head, name.data(), std::min<std::size_t>(name.size(), 8));
+    return head;
+}
+
 // Byte equality without a library call: names are a few bytes and mostly differ early.
 bool sameBytes(const char* a, const char* b, std::size_t length)
 {
@@ -106,7 +113,8 @@ void RelayNameIndex::clear()
 
 void RelayNameIndex::sync(std::string_view relays)
 {
-    if (m_plain)
+    // The usual case, checked without touching the list's bytes.
+    if (m_plain || m_indexedEnd == relays.size())
         return;
     if (relays.size() >= kEmpty) {
         clear();
@@ -153,18 +161,27 @@ bool RelayNameIndex::contains(std::string_view relays, std::string_view name)
     return true;
 }
 
+void RelayNameIndex::prefetch(std::string_view name) const
+{
+    if (!m_exact.empty())
+        __builtin_prefetch(&m_exact[hashOf(name) & (m_exact.size() - 1)]);
+}
+
 bool RelayNameIndex::findExact(
     std::string_view relays, std::string_view name, std::uint64_t hash) const
 {
     if (m_exact.empty())
         return false;
+    const std::uint64_t head = headOf(name);
     const std::size_t mask = m_exact.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Entry& entry = m_exact[i];
         if (entry.length == kEmpty)
             return false;
-        if (entry.length == name.size()
-            && sameBytes(relays.data() + (entry.end - entry.length), name.data(), name.size()))
+        if (entry.length == name.size() && entry.head == head
+            && (name.size() <= 8
+                || sameBytes(relays.data() + (entry.end - entry.length) + 8, name.data() + 8,
+                    name.size() - 8)))
             return true;
     }
 }
@@ -178,7 +195,7 @@ void RelayNameIndex::insertExact(
     std::size_t i = hash & mask;
     while (m_exact[i].length != kEmpty)
         i = (i + 1) & mask;
-    m_exact[i] = { end, length };
+    m_exact[i] = { end, length, headOf(relays.substr(end - length, length)) };
     ++m_exactCount;
 }
 

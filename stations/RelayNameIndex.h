@@ -35,10 +35,17 @@ public:
     // REQUIRES: sync(relays) since relays last changed; name holds no comma.
     bool contains(std::string_view relays, std::string_view name);
 
+    // A hint that contains(name) follows soon: starts loading the part of the index it reads,
+    // so that the lookups of one header wait for memory together rather than one by one.
+    void prefetch(std::string_view name) const;
+
 private:
     struct Entry {
         std::uint32_t end = 0; // position of the comma after the name
         std::uint32_t length = kEmpty; // bytes of the name; kEmpty marks a free entry
+        // The name's first eight bytes, zero-padded: most names are whole in it, so a lookup
+        // seldom reads the relay list itself.
+        std::uint64_t head = 0;
     };
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
 

@@ -121,9 +121,18 @@ void StationTable::mergePath(std::string& header, std::int16_t index)
     RelayNameIndex& names = m_relayNames[index];
     names.sync(relays);
     const std::string_view path(header);
-    std::size_t comma = 0;
-    while (comma < path.size() && path[comma] != ',')
-        ++comma;
+    std::size_t first = 0;
+    while (first < path.size() && path[first] != ',')
+        ++first;
+    // The relay names' index is usually cold: ask for all of a header's lookups at once.
+    for (std::size_t comma = first; comma < path.size();) {
+        const auto start = comma + 1;
+        comma = start;
+        while (comma < path.size() && path[comma] != ',')
+            ++comma;
+        names.prefetch(path.substr(start, comma - start));
+    }
+    std::size_t comma = first;
     // Element 0 (source and destination) is never a relay.
     while (comma < path.size()) {
         const auto start = comma + 1;
