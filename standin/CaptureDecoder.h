@@ -58,10 +58,9 @@ public:
     std::string summary() const;
 
 private:
-    void take(std::vector<std::string>& lines);
+    void take(std::string_view line);
 
     LineSplitter m_splitter;
-    std::vector<std::string> m_lines; // reused between feeds
     std::deque<CapturedPacket> m_packets;
     CaptureCounts m_counts;
 };
