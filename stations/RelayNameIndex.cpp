@@ -1,5 +1,7 @@
 #include "RelayNameIndex.h"
 
+#include "ByteHash.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -42,25 +44,9 @@ std::uint64_t endingHash(std::string_view name)
     return finish(polynomial(name), name.size());
 }
 
-// The hash table's hash: eight bytes at a time, as names are short and looked up often.
 std::uint64_t hashOf(std::string_view name)
 {
-    std::uint64_t h = name.size() * 0x9E3779B97F4A7C15ull;
-    std::size_t i = 0;
-    for (; i + 8 <= name.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, name.data() + i, 8);
-        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 29;
-    }
-    std::uint64_t tail = 0;
-    for (std::size_t k = 0; i + k < name.size(); ++k)
-        tail |= std::uint64_t { static_cast<unsigned char>(name[i + k]) } << (8 * k);
-    h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 32;
-    h *= 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-    return h;
+    return hashBytes(name);
 }
 
 std::uint64_t headOf(std::string_view name)

@@ -106,8 +106,7 @@ std::int16_t StationTable::findFreeSlot() const
 
 std::int16_t StationTable::findStation(std::string_view callsign) const
 {
-    const auto found = m_usedByCallsign.find(callsign);
-    return found == m_usedByCallsign.end() ? std::int16_t { -1 } : found->second.front();
+    return m_usedByCallsign.find(callsign);
 }
 
 void StationTable::mergePath(std::string& header, std::int16_t index)
@@ -180,22 +179,16 @@ void StationTable::markUsed(std::int16_t index, std::string callsign)
     entry.callsign = std::move(callsign);
     entry.inUse = kSlotUsed;
     m_freeSlots.erase(index);
-    auto& slots = m_usedByCallsign[entry.callsign];
-    slots.insert(std::lower_bound(slots.begin(), slots.end(), index), index);
+    m_usedByCallsign.add(index);
 }
 
 void StationTable::markFree(std::int16_t index)
 {
-    StationEntry& entry = m_slots[index];
-    entry.inUse = kSlotFree;
+    m_usedByCallsign.remove(index);
+    m_slots[index].inUse = kSlotFree;
     m_freeSlots.insert(index);
     // The texts stay as they are; the index goes, and is rebuilt if the slot is used again.
     m_relayNames[index].clear();
-    const auto found = m_usedByCallsign.find(entry.callsign);
-    auto& slots = found->second;
-    slots.erase(std::find(slots.begin(), slots.end(), index));
-    if (slots.empty())
-        m_usedByCallsign.erase(found);
 }
 
 } // namespace relaywatch

@@ -1,18 +1,15 @@
 #pragma once
 
+#include "CallsignIndex.h"
 #include "RelayNameIndex.h"
 #include "StationEntry.h"
 #include "StationReports.h"
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 namespace relaywatch {
 
@@ -20,15 +17,6 @@ namespace relaywatch {
 // relay: it contains "TRACE", "WIDE", "RELAY", "CORE" or "TCPIP", or starts with 'q'.
 // Case-sensitive; an empty element gives false.
 bool isExcludedHop(std::string_view element);
-
-// Hash that lets the call-sign index be searched with a string_view.
-struct CallsignHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept
-    {
-        return std::hash<std::string_view> {}(text);
-    }
-};
 
 // The fixed table of 3001 station slots and the relays each station used.
 //
@@ -83,9 +71,7 @@ private:
     void markFree(std::int16_t index);
 
     std::array<StationEntry, kSlotCount> m_slots;
-    // Used slots by call sign, each list in ascending index order.
-    std::unordered_map<std::string, std::vector<std::int16_t>, CallsignHash, std::equal_to<>>
-        m_usedByCallsign;
+    CallsignIndex m_usedByCallsign { m_slots.data(), m_slots.size() };
     std::set<std::int16_t> m_freeSlots;
     // In step with each used slot's relays; emptied when the slot is freed or refilled.
     std::array<RelayNameIndex, kSlotCount> m_relayNames;

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <random>
+#include <set>
 
 using namespace relaywatch;
 
@@ -180,4 +182,64 @@ TEST(StationIndex, LongRelayListAgreesWithPlainSearch)
         ASSERT_EQ(table.slot(0).relays, expected) << "line " << line;
     }
     EXPECT_GT(std::count(expected.begin(), expected.end(), ','), 10000);
+}
+
+// Thousands of call signs on a full table, so that the call-sign index has long probe runs
+// that deletes must keep whole. The reference is a plain ordered map of call sign to slots.
+TEST(StationIndex, ManyCallsignsAgreeWithAMapOfSlots)
+{
+    std::mt19937 random(4242);
+    std::vector<std::string> calls;
+    for (int i = 0; i < 4500; ++i)
+        calls.push_back("N" + std::to_string(i % 10) + "C" + std::to_string(i * 7919 % 100000));
+    StationTable table;
+    RecordingReports reports;
+    std::map<std::string, std::set<std::int16_t>> used;
+    std::set<std::int16_t> free;
+    for (std::int16_t i = 0; i < StationTable::kSlotCount; ++i)
+        free.insert(i);
+    auto lowest = [&](const std::string& call) -> std::int16_t {
+        const auto found = used.find(call);
+        return found == used.end() || found->second.empty() ? -1 : *found->second.begin();
+    };
+    auto freeSlot = [&](std::int16_t index, const std::string& call) {
+        used[call].erase(index);
+        free.insert(index);
+    };
+
+    for (int step = 0; step < 30000; ++step) {
+        const std::string& call = calls[random() % calls.size()];
+        const auto what = random() % 100;
+        if (what < 60) {
+            std::string header = call + ">APRS,R1";
+            reports.events.clear();
+            table.recordBeacon(call, header, reports);
+            if (lowest(call) < 0 && !free.empty()) {
+                const auto index = *free.begin();
+                free.erase(free.begin());
+                used[call].insert(index);
+            }
+        } else if (what < 95) {
+            table.deleteStation(call);
+            if (const auto index = lowest(call); index >= 0)
+                freeSlot(index, call);
+        } else {
+            // Loading over a slot: duplicates of one call sign appear.
+            const auto index = static_cast<std::int16_t>(random() % StationTable::kSlotCount);
+            for (auto& [name, slots] : used)
+                if (slots.erase(index))
+                    break;
+            free.erase(index);
+            table.fillSlot(index, call, "");
+            used[call].insert(index);
+        }
+        ASSERT_EQ(table.findFreeSlot(), free.empty() ? -1 : *free.begin()) << "step " << step;
+        ASSERT_EQ(table.findStation(call), lowest(call)) << "step " << step << " " << call;
+        for (int probe = 0; probe < 20; ++probe) {
+            const std::string& other = calls[random() % calls.size()];
+            ASSERT_EQ(table.findStation(other), lowest(other)) << "step " << step << " " << other;
+        }
+    }
+    for (const auto& call : calls)
+        ASSERT_EQ(table.findStation(call), lowest(call)) << call;
 }
