@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang # libFuzzer targets (scripts/fuzz.sh)
+  python3 # scripts/make-capture.py, scripts/bench-report.py (scripts/bench.sh)
   "$@"
 )
 
