@@ -1,4 +1,5 @@
-// rwatch: the add-on's window, fed by the stand-in host on this platform.
+// rwatch: the add-on's window, fed by the real host on Windows and by the stand-in host
+// elsewhere (and on Windows when a capture is replayed).
 #include "CommandLine.h"
 #include "Form1.h"
 #include "PositionDatabase.h"
@@ -6,6 +7,12 @@
 #include "TerminationSignals.h"
 
 #include <QApplication>
+
+#ifdef _WIN32
+#include "ComHostApplication.h"
+
+#include <objbase.h>
+#endif
 
 #include <cstdio>
 
@@ -27,6 +34,11 @@ int main(int argc, char* argv[])
     }
     const RwatchOptions& options = command.options;
 
+#ifdef _WIN32
+    // The host's objects live in this thread's single-threaded apartment; Qt's event loop
+    // pumps the messages its events arrive by.
+    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rwatch"));
     QApplication::setApplicationDisplayName(QStringLiteral("Relaywatch?"));
@@ -46,6 +58,11 @@ int main(int argc, char* argv[])
         feed.admit = options.admit;
         return createStandinHost(feed);
     };
+#ifdef _WIN32
+    // On Windows the real host, unless a capture is to be replayed through the stand-in.
+    if (options.captureFile.empty())
+        setup.createHost = [] { return std::unique_ptr<HostApplication>(new ComHostApplication); };
+#endif
 
     Form1Start start = Form1::create(std::move(setup));
     if (!start.form) {
@@ -54,5 +71,11 @@ int main(int argc, char* argv[])
     }
     quitOnTerminationSignals();
     start.form->show();
-    return app.exec();
+    const int exitCode = app.exec();
+#ifdef _WIN32
+    start.form.reset();
+    if (SUCCEEDED(apartment))
+        CoUninitialize();
+#endif
+    return exitCode;
 }

@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang # libFuzzer targets (scripts/fuzz.sh)
+  # Windows build and its tests under Wine: MinGW-w64, widl and Wine, GoogleTest's sources
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine64-tools googletest
   python3 # scripts/make-capture.py, scripts/bench-report.py (scripts/bench.sh)
   "$@"
 )

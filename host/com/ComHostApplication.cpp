@@ -1,0 +1,91 @@
+#include "ComHostApplication.h"
+
+#include "ComFailure.h"
+#include "ComHostStation.h"
+#include "HostComIds.h"
+#include "HostErrors.h"
+
+#include "WindowsHeaders.h"
+
+namespace relaywatch {
+
+namespace {
+
+    ComRef<IDispatch> createApplication()
+    {
+        ComRef<IDispatch> application;
+        const HRESULT hr = CoCreateInstance(kHostApplicationClass, nullptr, CLSCTX_ALL,
+            IID_IDispatch, reinterpret_cast<void**>(application.put()));
+        if (FAILED(hr))
+            throwHostCallFailed("HostApplication (creating the host's object)", hr);
+        return application;
+    }
+
+} // namespace
+
+ComHostApplication::ComHostApplication()
+    : m_application(createApplication(), "HostApplication")
+{
+    ComVariant map;
+    m_application.get("Map", VT_DISPATCH, map);
+    if (!map.value.pdispVal)
+        throw HostCallFailed("HostApplication.Map: the host returned no map");
+    m_map = std::make_unique<ComHostMap>(ComRef<IDispatch>::share(map.value.pdispVal),
+        [this](std::exception_ptr failure) { keepEventFailure(failure); });
+}
+
+ComHostApplication::~ComHostApplication()
+{
+    m_events.disconnect();
+    m_map->release();
+    m_application.release();
+}
+
+void ComHostApplication::ShowMap()
+{
+    m_application.call("ShowMap");
+}
+
+void ComHostApplication::BeaconNotify(bool enabled)
+{
+    VARIANT_BOOL value = toVariantBool(enabled);
+    m_application.put("BeaconNotify", ByRefArguments().truth(value));
+}
+
+void ComHostApplication::connectEvents(HostApplicationEvents* sink)
+{
+    m_events.disconnect();
+    if (!sink)
+        return;
+    const auto ids = eventMemberIds(m_application.get(), kHostApplicationEvents,
+        { "UIView32IsClosing", "NotifyBeaconData" }, "HostApplication");
+    std::unordered_map<DISPID, ComEventSink::Handler> handlers;
+    handlers[ids[0]] = [sink](DISPPARAMS&) { sink->UIView32IsClosing(); };
+    handlers[ids[1]] = [sink](DISPPARAMS& parameters) {
+        IDispatch* station = dispatchArgument(parameters, 0);
+        if (!station)
+            throw HostCallFailed("NotifyBeaconData: the host passed no station object");
+        ComHostStation cStn(station);
+        sink->NotifyBeaconData(cStn);
+    };
+    m_events.connect(m_application.get(), kHostApplicationEvents,
+        ComEventSink::create(kHostApplicationEvents, std::move(handlers),
+            [this](std::exception_ptr failure) { keepEventFailure(failure); }),
+        "HostApplication");
+}
+
+void ComHostApplication::keepEventFailure(std::exception_ptr failure)
+{
+    // The first failure ends the add-on; later ones add nothing.
+    if (!m_eventFailure)
+        m_eventFailure = failure;
+    PostQuitMessage(1);
+}
+
+void ComHostApplication::rethrowEventFailure()
+{
+    if (std::exception_ptr failure = std::exchange(m_eventFailure, nullptr))
+        std::rethrow_exception(failure);
+}
+
+} // namespace relaywatch

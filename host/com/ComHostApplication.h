@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ComEventSink.h"
+#include "ComHostMap.h"
+#include "DispatchObject.h"
+#include "HostApplication.h"
+
+#include <exception>
+#include <memory>
+
+namespace relaywatch {
+
+// The HostApplication of the real host, reached through COM automation.
+//
+// Lives on one single-threaded apartment thread (COM initialised with
+// COINIT_APARTMENTTHREADED) and is used only there; the host's events arrive through that
+// thread's message loop. Members are found by name (GetIDsOfNames), event members through the
+// event interfaces' type information, when they are first used.
+//
+// An event handler that throws (a HostCallFailed from a host call it made) cannot throw into
+// the host: the exception is kept, the thread's message loop is asked to end (WM_QUIT, exit
+// code 1) and rethrowEventFailure() throws it again where the loop ran.
+class ComHostApplication : public HostApplication {
+public:
+    // Creates the host's application object (CoCreateInstance, CLSCTX_ALL) and reads its Map
+    // once. Throws HostCallFailed when either fails.
+    // REQUIRES: COM initialised on this thread as a single-threaded apartment.
+    ComHostApplication();
+    // Unadvises both sinks, then releases the map and the application, in that order.
+    ~ComHostApplication() override;
+
+    ComHostApplication(const ComHostApplication&) = delete;
+    ComHostApplication& operator=(const ComHostApplication&) = delete;
+
+    // Calls ShowMap with no arguments.
+    void ShowMap() override;
+    HostMap& Map() override { return *m_map; }
+    // Writes BeaconNotify with a VARIANT_BOOL by reference.
+    void BeaconNotify(bool enabled) override;
+    // Advises a sink for UIView32IsClosing and NotifyBeaconData, or unadvises it (nullptr).
+    // NotifyBeaconData's station is handed to sink as a ComHostStation valid for the call.
+    void connectEvents(HostApplicationEvents* sink) override;
+
+    // Rethrows what an event handler threw, once; does nothing when none threw.
+    void rethrowEventFailure();
+
+private:
+    void keepEventFailure(std::exception_ptr failure);
+
+    DispatchObject m_application;
+    std::unique_ptr<ComHostMap> m_map;
+    ComEventConnection m_events;
+    std::exception_ptr m_eventFailure;
+};
+
+} // namespace relaywatch
