@@ -9,7 +9,9 @@ from every targets.txt under the benchmark sources, one figure a line:
     # benchmark                  figure      target       unit  what
     BM_KnownStationInLastSlot    beacons/s   >=1000000    /s    a known station's beacon
 
-benchmark is the name Google Benchmark reports (without repetition suffixes); figure is one of
+benchmark is the name Google Benchmark reports, with its arguments ("BM_Lines/200") but without
+the parts that only say how it was timed (/manual_time, /min_time:2.000, /iterations:1,
+/repeats:5, /real_time, /process_time, /threads:N); figure is one of
 its counters, or real_time / cpu_time (then unit is ns, us, ms or s and the time is converted);
 target is >= or <= and a number, or "-" for a figure shown for information; the rest of the line
 says what the figure is. The figure shown is the median over the repetitions (the mean of the
@@ -21,6 +23,7 @@ import argparse
 import json
 import math
 import pathlib
+import re
 import sys
 
 TIME_UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -55,6 +58,14 @@ def is_number(text):
         return False
 
 
+TIMING_PARTS = re.compile(
+    r"^(manual_time|real_time|process_time|(min_time|min_warmup_time|iterations|repeats|threads):.*)$")
+
+
+def plain_name(run_name):
+    return "/".join(part for part in run_name.split("/") if not TIMING_PARTS.match(part))
+
+
 def read_results(folder):
     """{benchmark name: {"runs": [...], "median": {...} or None, "error": text or None}}"""
     results = {}
@@ -64,7 +75,7 @@ def read_results(folder):
         except json.JSONDecodeError:
             continue
         for run in data.get("benchmarks", []):
-            name = run.get("run_name", run.get("name", ""))
+            name = plain_name(run.get("run_name", run.get("name", "")))
             entry = results.setdefault(name, {"runs": [], "median": None, "error": None})
             if run.get("error_occurred"):
                 entry["error"] = run.get("error_message", "error")

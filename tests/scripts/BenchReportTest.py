@@ -17,6 +17,7 @@ BM_Slow       real_time  <=1       ms    too slow
 BM_Absent     real_time  <=1       ms    filtered out
 BM_Broken     real_time  <=1       ms    reported an error
 BM_Fast       cpu_time   -         us    for information
+BM_Lines/200  real_time  <=10      ms    timed by hand
 """
 
 
@@ -57,7 +58,8 @@ class BenchReportTest(unittest.TestCase):
                 median("BM_Slow", 3.0, "ms"),
                 {**run("BM_Broken", 0), "error_occurred": True, "error_message": "no file"},
             ],
-            "b.json": [run("BM_Unlisted", 5.0)],
+            "b.json": [run("BM_Unlisted", 5.0),
+                       median("BM_Lines/200/iterations:1/manual_time", 4.0, "ms")],
         })
         self.assertEqual(status, 1)
         self.assertEqual(rows["BM_Fast items/s"][2:5], ["2,500 /s", "3", ">=1000 /s"])
@@ -70,6 +72,7 @@ class BenchReportTest(unittest.TestCase):
         self.assertIn("not measured", rows["BM_Absent real_time"])
         self.assertIn("failed: no file", rows["BM_Broken real_time"])
         self.assertIn("no target", rows["BM_Unlisted"])
+        self.assertEqual(rows["BM_Lines/200 real_time"][5], "met")
 
     def test_nothing_ran_is_not_measured_and_not_a_pass_or_a_miss(self):
         # --benchmark_list_tests or a filter: the programs write no figures at all.
