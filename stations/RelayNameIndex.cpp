@@ -10,11 +10,10 @@ namespace relaywatch {
 namespace {
 
 constexpr std::uint64_t kBase = 0x9E3779B97F4A7C15ull;
-constexpr std::size_t kFilterBitsPerEnding = 16;
-constexpr int kFilterProbes = 4;
+constexpr std::size_t kFilterBitsPerEnding = 24;
 constexpr std::size_t kMinFilterWords = 8;
 constexpr std::size_t kMinExactSize = 16;
-// 32-bit probes reach at most 2^32 bits.
+// 32-bit word picks reach at most 2^32 words; far more than any list needs.
 constexpr std::size_t kMaxFilterWords = std::size_t { 1 } << 26;
 
 // The polynomial part of a name's hash: sum of (byte + 1) * kBase^(bytes after it). Built from
@@ -29,13 +28,28 @@ std::uint64_t polynomial(std::string_view text)
 
 std::uint64_t finish(std::uint64_t polynomial, std::size_t length)
 {
-    std::uint64_t h = polynomial ^ (static_cast<std::uint64_t>(length) * 0xC2B2AE3D27D4EB4Full);
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
+    std::uint64_t h = (polynomial ^ (static_cast<std::uint64_t>(length) * 0xC2B2AE3D27D4EB4Full))
+        * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 31;
     h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
+    h ^= h >> 29;
     return h;
+}
+
+// The filter is blocked: all four bits of an ending lie in one word, so a test or a setting
+// touches one word of memory.
+std::uint64_t filterBits(std::uint64_t hash)
+{
+    return (std::uint64_t { 1 } << ((hash >> 32) & 63))
+        | (std::uint64_t { 1 } << ((hash >> 38) & 63))
+        | (std::uint64_t { 1 } << ((hash >> 44) & 63))
+        | (std::uint64_t { 1 } << ((hash >> 50) & 63));
+}
+
+std::size_t filterWord(std::uint64_t hash, std::size_t words)
+{
+    return static_cast<std::size_t>(
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(hash)) * words) >> 32);
 }
 
 // The filter's hash of a name; addEndings() gives the same for each ending of a piece.
@@ -91,7 +105,7 @@ void RelayNameIndex::clear()
     std::vector<Entry>().swap(m_exact);
     std::vector<std::uint64_t>().swap(m_filter);
     m_exactCount = 0;
-    m_filterEndings = 0;
+    m_endings = 0;
     m_indexedEnd = 0;
     m_commas = 0;
     m_plain = false;
@@ -111,19 +125,26 @@ void RelayNameIndex::sync(std::string_view relays)
         const auto comma = relays.find(',', m_indexedEnd);
         if (comma == std::string_view::npos)
             return;
-        const auto piece = relays.substr(m_indexedEnd, comma - m_indexedEnd);
+        const auto start = m_indexedEnd;
+        const auto piece = relays.substr(start, comma - start);
         ++m_commas;
-        if (!piece.empty()) {
-            const auto hash = hashOf(piece);
-            if (!findExact(relays, piece, hash))
-                insertExact(relays, static_cast<std::uint32_t>(comma),
-                    static_cast<std::uint32_t>(piece.size()), hash);
-            if ((m_filterEndings + piece.size()) * kFilterBitsPerEnding > m_filter.size() * 64
-                && m_filter.size() < kMaxFilterWords)
-                growFilter(relays, m_filterEndings + piece.size());
-            addEndings(relays, m_indexedEnd, comma);
-        }
         m_indexedEnd = comma + 1;
+        if (piece.empty())
+            continue;
+        const auto hash = hashOf(piece);
+        if (!findExact(relays, piece, hash))
+            insertExact(relays, static_cast<std::uint32_t>(comma),
+                static_cast<std::uint32_t>(piece.size()), hash);
+        m_endings += piece.size();
+        // The filter is built at the first name that is not a whole piece; from then on it
+        // follows the list.
+        if (m_filter.empty())
+            continue;
+        if (m_endings * kFilterBitsPerEnding > m_filter.size() * 64
+            && m_filter.size() < kMaxFilterWords)
+            buildFilter(relays);
+        else
+            addEndings(relays, start, comma);
     }
 }
 
@@ -136,6 +157,10 @@ bool RelayNameIndex::contains(std::string_view relays, std::string_view name)
     const auto hash = hashOf(name);
     if (findExact(relays, name, hash))
         return true;
+    if (m_endings == 0)
+        return false;
+    if (m_filter.empty())
+        buildFilter(relays);
     if (!filterMayHold(endingHash(name)))
         return false;
     // The name may end a longer piece ("RLY2" in "XRLY2,"), or the filter errs: ask the list.
@@ -207,47 +232,24 @@ void RelayNameIndex::addEndings(std::string_view relays, std::size_t start, std:
     for (std::size_t length = 1; length <= comma - start; ++length) {
         value += (static_cast<unsigned char>(relays[comma - length]) + 1u) * power;
         power *= kBase;
-        setFilterBits(finish(value, length));
+        const auto hash = finish(value, length);
+        m_filter[filterWord(hash, m_filter.size())] |= filterBits(hash);
     }
-    m_filterEndings += comma - start;
 }
 
 bool RelayNameIndex::filterMayHold(std::uint64_t hash) const
 {
-    if (m_filter.empty())
-        return false;
-    const std::uint64_t bits = m_filter.size() * 64;
-    const auto a = static_cast<std::uint32_t>(hash);
-    const auto b = static_cast<std::uint32_t>(hash >> 32) | 1u;
-    for (int i = 0; i < kFilterProbes; ++i) {
-        const std::uint64_t bit
-            = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a + i * b)) * bits) >> 32;
-        if ((m_filter[bit / 64] & (std::uint64_t { 1 } << (bit % 64))) == 0)
-            return false;
-    }
-    return true;
+    const std::uint64_t bits = filterBits(hash);
+    return (m_filter[filterWord(hash, m_filter.size())] & bits) == bits;
 }
 
-void RelayNameIndex::setFilterBits(std::uint64_t hash)
-{
-    const std::uint64_t bits = m_filter.size() * 64;
-    const auto a = static_cast<std::uint32_t>(hash);
-    const auto b = static_cast<std::uint32_t>(hash >> 32) | 1u;
-    for (int i = 0; i < kFilterProbes; ++i) {
-        const std::uint64_t bit
-            = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a + i * b)) * bits) >> 32;
-        m_filter[bit / 64] |= std::uint64_t { 1 } << (bit % 64);
-    }
-}
-
-// Sizes the filter for twice the endings asked for and sets it again from the pieces indexed
-// so far, so rebuilding costs constant time per byte over the list's life.
-void RelayNameIndex::growFilter(std::string_view relays, std::size_t endings)
+// Sizes the filter for twice the endings indexed and sets it from every piece, so building it
+// again as the list grows costs constant time per byte over the list's life.
+void RelayNameIndex::buildFilter(std::string_view relays)
 {
     const std::size_t words
-        = std::max(kMinFilterWords, (endings * 2 * kFilterBitsPerEnding + 63) / 64);
+        = std::max(kMinFilterWords, (m_endings * 2 * kFilterBitsPerEnding + 63) / 64);
     m_filter.assign(std::min(words, kMaxFilterWords), 0);
-    m_filterEndings = 0;
     std::size_t start = 0;
     while (start < m_indexedEnd) {
         const auto comma = relays.find(',', start);

@@ -54,14 +54,15 @@ private:
         std::string_view relays, std::uint32_t end, std::uint32_t length, std::uint64_t hash);
     void growExact(std::string_view relays);
     void addEndings(std::string_view relays, std::size_t start, std::size_t comma);
+    // REQUIRES: the filter is built.
     bool filterMayHold(std::uint64_t hash) const;
-    void setFilterBits(std::uint64_t hash);
-    void growFilter(std::string_view relays, std::size_t endings);
+    void buildFilter(std::string_view relays);
 
     std::vector<Entry> m_exact; // open addressing, size a power of two or zero
     std::size_t m_exactCount = 0;
-    std::vector<std::uint64_t> m_filter; // Bloom filter over every ending of every piece
-    std::size_t m_filterEndings = 0;
+    // Bloom filter over every ending of every piece; empty until a lookup needs it.
+    std::vector<std::uint64_t> m_filter;
+    std::size_t m_endings = 0; // bytes of the pieces indexed: how many endings they have
     std::size_t m_indexedEnd = 0; // where the piece not yet ended by a comma begins
     std::size_t m_commas = 0;
     bool m_plain = false; // a list too long for 32-bit positions is searched plainly
