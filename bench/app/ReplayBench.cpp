@@ -1,6 +1,13 @@
 // The whole program on a busy feed, measured from outside: rwatch replays a generated capture
 // of 1,000,000 lines offscreen (start-up, replay, save, exit), beside `wc -l` reading the same
-// file in the same iteration.
+// file in the same iteration. And the same capture through the parts alone, in one process
+// without the event loop or the window: line splitting, parsing, intake and the table.
+#include "BeaconIntake.h"
+#include "LineSplitter.h"
+#include "StationReports.h"
+#include "StationTable.h"
+#include "Tnc2Line.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -139,6 +148,55 @@ void BM_ReplayCapture(benchmark::State& state)
     state.counters["peak_rss_MB"] = maxResidentMB;
 }
 BENCHMARK(BM_ReplayCapture)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+class SilentReports : public relaywatch::StationReports {
+public:
+    void logHeader(const std::string&, const std::string&, const std::string&) override { }
+    void setStatus(const std::string&) override { }
+};
+
+void BM_CaptureThroughTheParts(benchmark::State& state)
+{
+    using namespace relaywatch;
+    Capture& input = capture();
+    if (!input.ok) {
+        state.SkipWithError("cannot generate the capture (python3, scripts/make-capture.py)");
+        return;
+    }
+    std::ifstream in(input.file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr std::size_t kChunk = 64 * 1024;
+    SilentReports reports;
+    std::string cleaned;
+    long packets = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto table = std::make_unique<StationTable>();
+        LineSplitter splitter;
+        packets = 0;
+        const auto start = steady_clock::now();
+        auto take = [&](std::string_view line) {
+            const Tnc2Line packet = parseTnc2Line(line);
+            if (packet.kind != Tnc2LineKind::Packet)
+                return;
+            ++packets;
+            takeBeacon(*table, 0, packet.callsign, packet.header, reports, cleaned);
+        };
+        for (std::size_t at = 0; at < bytes.size(); at += kChunk)
+            splitter.feed(std::string_view(bytes).substr(at, kChunk), take);
+        splitter.finish(take);
+        const double time = duration<double>(steady_clock::now() - start).count();
+        state.SetIterationTime(time);
+        seconds += time;
+        if (table->usedCount() != StationTable::kSlotCount)
+            state.SkipWithError("the table did not fill");
+    }
+    if (packets != kLines)
+        state.SkipWithError("not every line was a packet");
+    state.counters["packets/s"]
+        = static_cast<double>(kLines) * static_cast<double>(state.iterations()) / seconds;
+}
+BENCHMARK(BM_CaptureThroughTheParts)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
