@@ -6,6 +6,8 @@
 #include "ListFileFormat.h"
 #include "RelayMapPlot.h"
 #include "RowText.h"
+#include "StandardError.h"
+#include "StationListKeeper.h"
 #include "StationListModel.h"
 #include "StationRowDelegate.h"
 #include "WindowIcon.h"
@@ -15,15 +17,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 
-#include <cstdio>
 #include <vector>
 
 namespace relaywatch {
@@ -35,11 +34,6 @@ const QString kTitle = QStringLiteral("Relaywatch?");
 QString shown(const std::string& bytes)
 {
     return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-void reportError(const QString& text)
-{
-    std::fprintf(stderr, "rwatch: %s\n", qPrintable(text));
 }
 
 } // namespace
@@ -58,11 +52,15 @@ Form1Start Form1::create(Form1Setup setup)
     return { std::move(form), {} };
 }
 
-QString Form1::resolveApplicationFolder(const QString& folderOverride)
+QString Form1::executableFolder()
 {
-    const QString folder = folderOverride.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                    : QDir(folderOverride).absolutePath();
-    return QDir::cleanPath(folder);
+    return QDir::cleanPath(QCoreApplication::applicationDirPath());
+}
+
+QString Form1::resolveDataFolder(const QString& folderOverride)
+{
+    return folderOverride.isEmpty() ? executableFolder()
+                                    : QDir::cleanPath(QDir(folderOverride).absolutePath());
 }
 
 QString Form1::aboutText()
@@ -86,6 +84,9 @@ Form1::Form1(Form1Setup setup)
         [this](const QItemSelection& selected) {
             if (!selected.isEmpty())
                 enableButtons();
+            // A row deselected (Ctrl+click) leaves nothing for the buttons to act on.
+            else if (!m_ui.List1->selectionModel()->hasSelection())
+                disableButtons();
         });
     connect(m_ui.List1, &QListView::doubleClicked, this,
         [this] { guarded([this] { showMapAndPlot(); }); });
@@ -93,7 +94,7 @@ Form1::Form1(Form1Setup setup)
         [this] { guarded([this] { showMapAndPlot(); }); });
     connect(m_ui.Command2, &QPushButton::clicked, this, &Form1::deleteStation);
     connect(m_ui.Command3, &QPushButton::clicked, this, &Form1::deleteAllStations);
-    connect(m_ui.Timer1, &QTimer::timeout, this, &Form1::refreshList);
+    connect(m_ui.Timer1, &QTimer::timeout, this, &Form1::Timer1Tick);
     connect(m_ui.menuFileExit, &QAction::triggered, this, &QWidget::close);
     connect(m_ui.menuAbout, &QAction::triggered, this, &Form1::showAbout);
 
@@ -128,10 +129,15 @@ void Form1::startUp()
     mUivMap = &mUIV->Map();
     mUivMap->connectEvents(this);
 
-    m_folder = resolveApplicationFolder(m_setup.folder);
-    m_ui.applicationDir->setText(QDir::toNativeSeparators(m_folder));
-    m_log = std::make_unique<HeaderLog>(m_folder, m_setup.clock);
+    m_applicationFolder = m_setup.applicationFolder.isEmpty()
+        ? executableFolder()
+        : QDir::cleanPath(QDir(m_setup.applicationFolder).absolutePath());
+    m_ui.applicationDir->setText(QDir::toNativeSeparators(m_applicationFolder));
+    m_dataFolder
+        = m_setup.folder.isEmpty() ? m_applicationFolder : resolveDataFolder(m_setup.folder);
+    m_log = std::make_unique<HeaderLog>(m_dataFolder, m_setup.clock, m_setup.locale);
 
+    m_list = std::make_unique<StationListKeeper>(listFilePath(), m_setup.clock);
     loadList();
 
     std::string error;
@@ -160,12 +166,13 @@ void Form1::endOnHostFailure(const HostCallFailed& failure)
 {
     m_hostFailed = true;
     m_ui.Timer1->stop();
-    // The host is gone, but what was recorded is not: save it without calling the host.
+    // The host is gone, but what was recorded is not: save it without calling the host,
+    // unless the file already holds it.
     m_unloaded = true;
-    if (!m_listWritten) {
-        refreshList();
-        writeListFile();
-    }
+    refreshList();
+    const QByteArray content = rowsContent(false);
+    if (m_list->saveDue(content))
+        writeListFile(content, true);
     const QString text = QStringLiteral("A call to the host failed: %1\nRelaywatch ends.")
                              .arg(QString::fromLocal8Bit(failure.what()));
     reportError(text);
@@ -180,7 +187,17 @@ QMessageBox::StandardButton Form1::ask(const MessageBoxRequest& request)
 
 QString Form1::listFilePath() const
 {
-    return QDir(m_folder).filePath(QStringLiteral("rwatch.lst"));
+    return QDir(m_dataFolder).filePath(QStringLiteral("rwatch.lst"));
+}
+
+int Form1::exitStatus() const
+{
+    return m_list ? m_list->exitStatus() : 1;
+}
+
+QString Form1::savePath() const
+{
+    return m_list ? m_list->savePath() : QString();
 }
 
 int Form1::selectedRow() const
@@ -202,15 +219,20 @@ void Form1::enableButtons()
     m_ui.Command3->setEnabled(true);
 }
 
+void Form1::disableButtons()
+{
+    m_ui.Command1->setEnabled(false);
+    m_ui.Command2->setEnabled(false);
+    m_ui.Command3->setEnabled(false);
+}
+
 void Form1::refreshList()
 {
     const int remembered = selectedRow();
     const bool hadFocus = m_ui.List1->hasFocus();
     m_ui.List1->hide();
     m_rows->clear();
-    m_ui.Command1->setEnabled(false);
-    m_ui.Command2->setEnabled(false);
-    m_ui.Command3->setEnabled(false);
+    disableButtons();
 
     std::vector<std::string> rows;
     rows.reserve(static_cast<std::size_t>(m_stations.usedCount()));
@@ -231,76 +253,79 @@ void Form1::refreshList()
 
 void Form1::loadList()
 {
-    const QString path = listFilePath();
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(listFilePath()))
         return;
     m_rows->clear();
     m_ui.List1->hide();
 
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        reportError(
-            QStringLiteral("cannot read the station list %1: %2; starting with an empty list")
-                .arg(QDir::toNativeSeparators(path), file.errorString()));
+    StationListRead read = m_list->load(StationTable::kSlotCount);
+    // A file gone since it was looked for starts empty, as a missing one does.
+    if (read.outcome != StationListRead::Outcome::Loaded) {
         m_ui.List1->show();
         return;
     }
-    file.close();
-
-    const auto lines
-        = parseListFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-            StationTable::kSlotCount);
     std::int16_t n = 0;
-    for (const ListFileLine& line : lines) {
-        m_stations.fillSlot(n, line.callsign, line.relays);
+    for (ListFileLine& line : read.stations) {
+        m_stations.fillSlot(n, std::move(line.callsign), std::move(line.relays));
         ++n;
     }
     m_ui.List1->show();
     setStatus("Loaded " + std::to_string(n) + " Entries");
     refreshList();
+    // No periodic save until the table changes.
+    m_list->setSaved(rowsContent(false));
+}
+
+QByteArray Form1::rowsContent(bool walkSelection)
+{
+    QByteArray content;
+    if (walkSelection)
+        m_ui.List1->hide();
+    for (int row = 0; row < m_rows->rowCount(); ++row) {
+        int written = row;
+        if (walkSelection) {
+            selectRow(row);
+            written = selectedRow();
+        }
+        const std::string line = listFileLine(m_rows->rowBytes(written));
+        content.append(line.data(), static_cast<qsizetype>(line.size()));
+    }
+    if (walkSelection)
+        m_ui.List1->show();
+    return content;
 }
 
 bool Form1::saveList()
 {
     mUIV->BeaconNotify(false);
-    const bool saved = writeListFile();
+    // The shut-down save selects each row in turn and writes the selected row, as the window
+    // always has: afterwards the last row is selected and the buttons are enabled. The periodic
+    // save reads the rows instead, since it must not move the selection under the user.
+    const bool saved = writeListFile(rowsContent(true), true);
     mUIV->BeaconNotify(true);
     return saved;
 }
 
-bool Form1::writeListFile()
+bool Form1::saveListIfChanged()
 {
-    const QString path = listFilePath();
-    // The old file is replaced only once the new one is complete.
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
-    m_ui.List1->hide();
-    for (int row = 0; row < m_rows->rowCount(); ++row) {
-        selectRow(row);
-        const std::string line = listFileLine(m_rows->rowBytes(selectedRow()));
-        const auto size = static_cast<qint64>(line.size());
-        written = written && file.write(line.data(), size) == size;
-    }
-    m_ui.List1->show();
-    // A write error found only when the buffer is flushed must not reach commit, which would
-    // put the damaged file in place of the old one.
-    written = written && file.flush();
-    QString reason = file.errorString();
-    if (!written)
-        file.cancelWriting();
-    const bool saved = written && file.commit();
-    if (!saved) {
-        if (written)
-            reason = file.errorString();
-        m_saveError = QStringLiteral("cannot save the station list %1: %2")
-                          .arg(QDir::toNativeSeparators(path), reason);
-        reportError(m_saveError);
-    }
-    m_listWritten = saved;
+    const QByteArray content = rowsContent(false);
+    if (!m_list->saveDue(content))
+        return true;
+    mUIV->BeaconNotify(false);
+    const bool saved = writeListFile(content, false);
+    mUIV->BeaconNotify(true);
     return saved;
+}
+
+void Form1::Timer1Tick()
+{
+    refreshList();
+    guarded([this] { saveListIfChanged(); });
+}
+
+bool Form1::writeListFile(const QByteArray& content, bool reportRepeats)
+{
+    return m_list->save(content, reportRepeats);
 }
 
 void Form1::plotSelectedStation()
@@ -357,9 +382,18 @@ void Form1::unload(UnloadReason reason)
     m_ui.Timer1->stop();
     // Stations heard since the last tick are in the table only: show them so they are saved.
     refreshList();
-    if (!saveList() && reason == UnloadReason::PersonClosed)
-        ask({ kTitle, m_saveError + QStringLiteral("\nThe previous file is kept."),
+    const bool saved = saveList();
+    const QString aside = saved ? m_list->asideNotice() : QString();
+    if (!aside.isEmpty())
+        reportError(aside);
+    if (reason != UnloadReason::PersonClosed)
+        return;
+    if (!saved)
+        ask({ kTitle, m_list->error() + QStringLiteral("\nThe previous file is kept."),
             QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok });
+    else if (!aside.isEmpty())
+        ask({ kTitle, aside + QLatin1Char('.'), QMessageBox::Warning, QMessageBox::Ok,
+            QMessageBox::Ok });
 }
 
 void Form1::unloadAndClose(UnloadReason reason)
@@ -394,8 +428,20 @@ void Form1::NotifyBeaconData(HostStation& cStn)
         const std::int32_t admit = cStn.Admit();
         const std::string& header = cStn.Header();
         const std::string& callsign = cStn.Callsign();
+        const bool full = m_stations.findFreeSlot() < 0;
         takeBeacon(m_stations, admit, callsign, header, *this, m_cleanedHeader);
+        if (full && !m_tableFullReported && isAdmittedBeacon(admit, header)
+            && m_stations.findStation(callsign) < 0)
+            reportTableFull();
     });
+}
+
+void Form1::reportTableFull()
+{
+    // The table drops new stations without a word on the status line; say it once.
+    m_tableFullReported = true;
+    reportError(QStringLiteral("station table full: %1 stations; new stations are not recorded")
+                    .arg(StationTable::kSlotCount));
 }
 
 void Form1::MapHasChanged()

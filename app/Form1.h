@@ -10,6 +10,7 @@
 #include "StationReports.h"
 #include "StationTable.h"
 
+#include <QLocale>
 #include <QMainWindow>
 #include <QString>
 
@@ -20,6 +21,7 @@
 namespace relaywatch {
 
 class HostCallFailed;
+class StationListKeeper;
 class StationListModel;
 
 // What the window needs from its creator.
@@ -33,10 +35,14 @@ struct Form1Setup {
     // Empty: registerAddon with the host's per-user settings store.
     std::function<RegistrationOutcome(const std::string& applicationFolder, std::string* error)>
         registerAddon;
-    // Application folder; empty means the folder of the executable.
+    // Application folder, the one that holds the executable; empty: the running executable's.
+    QString applicationFolder;
+    // Data folder, which holds rwatch.lst and rwatch.log; empty: the application folder.
     QString folder;
-    // Time stamps of the header log.
+    // Time stamps of the header log, and the name of a list saved aside.
     HeaderLog::Clock clock = &QDateTime::currentDateTime;
+    // Format of the header log's time stamps.
+    QLocale locale = QLocale::system();
     // Answers message boxes; empty shows them modally. Tests supply the answers here.
     MessageBoxHook messageBox;
 };
@@ -68,9 +74,11 @@ public:
     // during start-up gives an error text and no form. REQUIRES: a QApplication exists.
     static Form1Start create(Form1Setup setup);
 
-    // The application folder for a --folder override (empty: the executable's folder),
-    // absolute and without a trailing separator except at the root.
-    static QString resolveApplicationFolder(const QString& folderOverride);
+    // The folder of the running executable, without a trailing separator except at the root.
+    static QString executableFolder();
+    // The data folder for a --folder override (empty: the executable's folder), absolute and
+    // without a trailing separator except at the root.
+    static QString resolveDataFolder(const QString& folderOverride);
 
     ~Form1() override;
     Form1(const Form1&) = delete;
@@ -81,8 +89,12 @@ public:
     // Reads the list file into the table (REQUIRES: an empty table) and the list.
     void loadList();
     // Writes List1's rows to the list file, with BeaconNotify false meanwhile. False when the
-    // file could not be written; the previous file is then left as it was.
+    // file could not be written; the previous file is then left as it was. When the file could
+    // not be read at start-up, the rows go to a file beside it instead (see savePath).
     bool saveList();
+    // The periodic save: when the rows differ from what was last saved, writes them as saveList
+    // does, but without moving the selection. False when a save was needed and failed.
+    bool saveListIfChanged();
     // Plots the selected row on the host's map; does nothing without a selection.
     void plotSelectedStation();
 
@@ -94,7 +106,14 @@ public:
     StationTable& stations() { return m_stations; }
     // True once a host call failed; the window then does nothing more.
     bool hostFailed() const { return m_hostFailed; }
-    QString applicationFolder() const { return m_folder; }
+    QString applicationFolder() const { return m_applicationFolder; }
+    QString dataFolder() const { return m_dataFolder; }
+    // Where saves go: rwatch.lst in the data folder, or, when it could not be read at start-up,
+    // this run's own file beside it, so that what the unread file holds is never overwritten.
+    QString savePath() const;
+    // The program's exit status for how the list was kept: 0 when the last save put the table
+    // in rwatch.lst, 1 when it failed or went to a file beside it.
+    int exitStatus() const;
 
     // HostApplicationEvents
     void UIView32IsClosing() override;
@@ -125,16 +144,22 @@ private:
     void deleteAllStations();
     void showMapAndPlot();
     void enableButtons();
+    void disableButtons();
     void selectRow(int row);
+    void Timer1Tick();
     QString listFilePath() const;
+    // List1's rows as the list file's bytes; walking selects each row in turn.
+    QByteArray rowsContent(bool walkSelection);
+    void reportTableFull();
     QMessageBox::StandardButton ask(const MessageBoxRequest& request);
 
     // Runs handler; a HostCallFailed from it ends the program.
     template <typename Handler> void guarded(Handler&& handler);
     // Ends the program after a failed host call, saving the list first.
     void endOnHostFailure(const HostCallFailed& failure);
-    // Writes List1's rows to the list file through a safe replace; false on failure.
-    bool writeListFile();
+    // Writes content to savePath through a safe replace; false on failure, reported on
+    // standard error (a repeat of the last reported failure only when reportRepeats).
+    bool writeListFile(const QByteArray& content, bool reportRepeats);
 
     Form1Setup m_setup;
     Form1Ui m_ui;
@@ -144,12 +169,13 @@ private:
     std::string m_cleanedHeader;
     std::unique_ptr<HostApplication> mUIV;
     HostMap* mUivMap = nullptr;
-    QString m_folder;
-    QString m_saveError;
+    QString m_applicationFolder;
+    QString m_dataFolder;
+    std::unique_ptr<StationListKeeper> m_list;
     std::unique_ptr<HeaderLog> m_log;
     bool m_unloaded = false;
-    bool m_listWritten = false;
     bool m_hostFailed = false;
+    bool m_tableFullReported = false;
 };
 
 } // namespace relaywatch

@@ -2,24 +2,74 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 
 #include <cstdio>
 
 namespace relaywatch {
 
-HeaderLog::HeaderLog(QString folder, Clock clock)
+namespace {
+
+// A date format with a two-digit year ("yy" alone) widened to four digits: the log is kept for
+// years, and the host platform's general date shows the whole year.
+QString withFullYear(const QString& format)
+{
+    QString widened;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            widened += c;
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == c)
+            ++run;
+        widened += !quoted && c == QLatin1Char('y') && run == 2 ? QStringLiteral("yyyy")
+                                                                : format.mid(i, run);
+        i += run;
+    }
+    return widened;
+}
+
+// A time format without its time-zone field ("t", wherever the locale puts it, and brackets
+// left empty around it).
+QString withoutTimeZone(const QString& format)
+{
+    QString kept;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t'))
+            continue;
+        kept += c;
+    }
+    kept.remove(QStringLiteral("()"));
+    return kept.trimmed();
+}
+
+} // namespace
+
+HeaderLog::HeaderLog(QString folder, Clock clock, QLocale locale)
     : m_path(QDir(folder).filePath(QStringLiteral("rwatch.log")))
     , m_clock(std::move(clock))
+    , m_locale(std::move(locale))
 {
+}
+
+QString HeaderLog::generalDate(const QDateTime& when, const QLocale& locale)
+{
+    return locale.toString(when.date(), withFullYear(locale.dateFormat(QLocale::ShortFormat)))
+        + QLatin1Char(' ')
+        + locale.toString(when.time(), withoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
 }
 
 bool HeaderLog::append(
     const std::string& kind, const std::string& callsign, const std::string& header)
 {
-    const QByteArray stamp
-        = QLocale::system().toString(m_clock(), QLocale::ShortFormat).toLocal8Bit();
-    QByteArray line = stamp;
+    QByteArray line = generalDate(m_clock(), m_locale).toLocal8Bit();
     for (const std::string* field : { &kind, &callsign, &header }) {
         line += '|';
         line.append(field->data(), static_cast<qsizetype>(field->size()));

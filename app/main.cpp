@@ -1,6 +1,7 @@
 // rwatch: the add-on's window, fed by the real host on Windows and by the stand-in host
 // elsewhere (and on Windows when a capture is replayed).
 #include "CommandLine.h"
+#include "DisplayCheck.h"
 #include "Form1.h"
 #include "PositionDatabase.h"
 #include "StandinHost.h"
@@ -14,6 +15,7 @@
 #include <objbase.h>
 #endif
 
+#include <csignal>
 #include <cstdio>
 
 using namespace relaywatch;
@@ -34,6 +36,17 @@ int main(int argc, char* argv[])
     }
     const RwatchOptions& options = command.options;
 
+    // Without a display Qt would abort with advice that does not help here.
+    if (const QString problem = missingDisplayMessage(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 2;
+    }
+#ifdef SIGXFSZ
+    // A file-size limit then makes a save fail with a reason instead of ending the program
+    // half-way through writing.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+
 #ifdef _WIN32
     // The host's objects live in this thread's single-threaded apartment; Qt's event loop
     // pumps the messages its events arrive by.
@@ -43,10 +56,12 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("rwatch"));
     QApplication::setApplicationDisplayName(QStringLiteral("Relaywatch?"));
 
-    const QString folder = Form1::resolveApplicationFolder(options.folder);
+    // --folder moves the data files only; the registration file still names the executable.
+    const QString folder = Form1::resolveDataFolder(options.folder);
     PositionDatabase positions(folder.toLocal8Bit().toStdString());
 
     Form1Setup setup;
+    setup.applicationFolder = Form1::executableFolder();
     setup.folder = folder;
     setup.positions = &positions;
     // The one place that knows which host this build talks to.
@@ -71,7 +86,9 @@ int main(int argc, char* argv[])
     }
     quitOnTerminationSignals();
     start.form->show();
-    const int exitCode = app.exec();
+    const int status = app.exec();
+    // A table that did not reach rwatch.lst ends the run with a failure, whatever closed it.
+    const int exitCode = status != 0 ? status : start.form->exitStatus();
 #ifdef _WIN32
     start.form.reset();
     if (SUCCEEDED(apartment))

@@ -29,8 +29,17 @@ RegistrationOutcome registerAddon(
     // The setting is a prefix, not a folder to join: it normally ends with a separator.
     const std::filesystem::path path(hostFolder + "rwatch.xtr");
     std::error_code ignored;
-    if (std::filesystem::exists(path, ignored))
+    const auto status = std::filesystem::status(path, ignored);
+    if (std::filesystem::is_regular_file(status))
         return RegistrationOutcome::AlreadyPresent;
+    // Something else of that name (a folder, a device) is neither the file nor replaceable.
+    if (std::filesystem::exists(status)) {
+        if (error)
+            *error = path.string()
+                + (std::filesystem::is_directory(status) ? " is a folder, not a file"
+                                                         : " is not a regular file");
+        return RegistrationOutcome::Failed;
+    }
 
     const std::string text = registrationText(applicationFolder);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);

@@ -22,7 +22,8 @@ enum class RegistrationOutcome {
 
 // Makes sure the host's program folder holds "rwatch.xtr" naming this add-on: reads the host's
 // "Program Folder" setting and, when it is set and the file is missing, writes the file's four
-// lines. applicationFolder is the folder of the add-on's executable. On Failed, error (when
+// lines. applicationFolder is the folder of the add-on's executable. A folder or any other
+// entry that is not a regular file in the file's place is Failed. On Failed, error (when
 // given) holds the reason; nothing else is changed.
 RegistrationOutcome registerAddon(const HostSettingsStore& settings,
     const std::string& applicationFolder, std::string* error = nullptr);

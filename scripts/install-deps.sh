@@ -10,6 +10,9 @@ packages=(
   clang # libFuzzer targets (scripts/fuzz.sh)
   # Windows build and its tests under Wine: MinGW-w64, widl and Wine, GoogleTest's sources
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine64-tools googletest
+  util-linux coreutils # unshare, mount, truncate: the full-disk run test (RwatchRunTest)
+  strace # the run test that sees the folder synced after a save
+  direwolf # decode_aprs, gen_packets: the packet decoders' tests compare against them
   python3 # scripts/make-capture.py, scripts/bench-report.py (scripts/bench.sh)
   "$@"
 )

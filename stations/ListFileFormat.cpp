@@ -4,20 +4,27 @@
 
 namespace relaywatch {
 
-std::vector<ListFileLine> parseListFile(std::string_view bytes, std::size_t maxLines)
+std::vector<ListFileLine> parseListFile(
+    std::string_view bytes, std::size_t maxLines, std::size_t* notLoaded)
 {
     std::vector<ListFileLine> lines;
+    std::size_t beyond = 0;
     std::size_t start = 0;
-    while (start < bytes.size() && lines.size() < maxLines) {
-        auto end = bytes.find('\n', start);
+    while (start < bytes.size()) {
+        auto end = bytes.find_first_of("\r\n", start);
         if (end == std::string_view::npos)
             end = bytes.size();
-        auto line = bytes.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        const auto line = bytes.substr(start, end - start);
+        // CR LF is one line end; a CR or an LF alone is one too.
+        start = end + (bytes.substr(end, 2) == "\r\n" ? 2 : 1);
         if (trimSpaces(line).empty())
             continue;
+        if (lines.size() == maxLines) {
+            if (!notLoaded)
+                break;
+            ++beyond;
+            continue;
+        }
 
         const auto tab = line.find('\t');
         ListFileLine station;
@@ -28,6 +35,8 @@ std::vector<ListFileLine> parseListFile(std::string_view bytes, std::size_t maxL
         }
         lines.push_back(std::move(station));
     }
+    if (notLoaded)
+        *notLoaded = beyond;
     return lines;
 }
 

@@ -149,6 +149,24 @@ void BM_SaveList(benchmark::State& state)
 }
 BENCHMARK(BM_SaveList)->Unit(benchmark::kMillisecond);
 
+// The minute's tick with a full table that has not changed: the refresh and the look at
+// whether a save is due.
+void BM_TickWithoutChange(benchmark::State& state)
+{
+    FullWindow window;
+    window.fill();
+    window.form->refreshList();
+    if (!window.form->saveList())
+        state.SkipWithError("cannot write the list file");
+    for (auto _ : state) {
+        window.form->refreshList();
+        if (!window.form->saveListIfChanged())
+            state.SkipWithError("cannot write the list file");
+    }
+    state.SetLabel("for information");
+}
+BENCHMARK(BM_TickWithoutChange)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -56,6 +56,7 @@ struct FormHarness {
         };
         setup.folder = folder.path();
         setup.clock = [] { return QDateTime(QDate(2026, 12, 22), QTime(12, 0, 5)); };
+        setup.locale = QLocale(QLocale::German, QLocale::Germany);
         setup.messageBox = [this](const MessageBoxRequest& request) {
             boxes.push_back(request);
             if (answers.empty())

@@ -1,6 +1,7 @@
 #include "HeaderLog.h"
 
 #include "../support/FileContent.h"
+#include "StderrCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@ using namespace relaywatch;
 namespace {
 
 const QDateTime kNoon(QDate(2026, 12, 22), QTime(12, 0, 5));
+const QDateTime kEvening(QDate(2027, 1, 3), QTime(21, 7, 9));
 
 } // namespace
 
@@ -23,15 +25,37 @@ private slots:
     void appendsOneLinePerCallWithCrLf()
     {
         QTemporaryDir folder;
-        HeaderLog log(folder.path(), [] { return kNoon; });
+        HeaderLog log(
+            folder.path(), [] { return kNoon; }, QLocale(QLocale::English, QLocale::UnitedStates));
         QVERIFY(log.append("Added", "TEST1", "TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:"));
         QVERIFY(log.append("Excluded", "TEST3", "TEST3>APRS,TCPIP*,qAC,GATE5:"));
 
-        const QByteArray stamp
-            = QLocale::system().toString(kNoon, QLocale::ShortFormat).toLocal8Bit();
         QCOMPARE(fileContent(QDir(folder.path()).filePath("rwatch.log")),
-            stamp + "|Added|TEST1|TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:|\r\n" + stamp
-                + "|Excluded|TEST3|TEST3>APRS,TCPIP*,qAC,GATE5:|\r\n");
+            QByteArray("12/22/2026 12:00:05 PM|Added|TEST1|TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:|\r\n"
+                       "12/22/2026 12:00:05 PM|Excluded|TEST3|TEST3>APRS,TCPIP*,qAC,GATE5:|\r\n"));
+    }
+
+    // The date, then the time of day with seconds, in the locale's own order and words.
+    void timeStampsAreTheLocalesGeneralDate_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("stamp");
+        QTest::newRow("C") << "C" << kNoon << "22 Dec 2026 12:00:05";
+        QTest::newRow("en_US noon") << "en_US" << kNoon << "12/22/2026 12:00:05 PM";
+        QTest::newRow("en_US evening") << "en_US" << kEvening << "1/3/2027 9:07:09 PM";
+        QTest::newRow("de_DE") << "de_DE" << kNoon << "22.12.2026 12:00:05";
+        QTest::newRow("de_DE evening") << "de_DE" << kEvening << "03.01.2027 21:07:09";
+        QTest::newRow("en_GB") << "en_GB" << kEvening << "03/01/2027 21:07:09";
+        // The locale puts its time zone first; it goes with its space.
+        QTest::newRow("zh_CN") << "zh_CN" << kEvening << "2027/1/3 21:07:09";
+    }
+    void timeStampsAreTheLocalesGeneralDate()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QDateTime, when);
+        QFETCH(QString, stamp);
+        QCOMPARE(HeaderLog::generalDate(when, QLocale(locale)), stamp);
     }
 
     void keepsEarlierContentAndEightBitBytes()
@@ -43,18 +67,25 @@ private slots:
         existing.write("earlier line\r\n");
         existing.close();
 
-        HeaderLog log(folder.path(), [] { return kNoon; });
+        HeaderLog log(
+            folder.path(), [] { return kNoon; }, QLocale::c());
         QVERIFY(log.append("Added", "T\xE9ST", "T\xE9ST>APRS,R\xFF"));
-        QVERIFY(fileContent(path).startsWith("earlier line\r\n"));
-        QVERIFY(fileContent(path).endsWith("|Added|T\xE9ST|T\xE9ST>APRS,R\xFF|\r\n"));
+        QCOMPARE(fileContent(path),
+            QByteArray(
+                "earlier line\r\n22 Dec 2026 12:00:05|Added|T\xE9ST|T\xE9ST>APRS,R\xFF|\r\n"));
     }
 
-    void unwritableLogReportsFailureAndCarriesOn()
+    void unwritableLogIsReportedOnceAndCarriesOn()
     {
         QTemporaryDir folder;
-        HeaderLog log(QDir(folder.path()).filePath("missing-folder"), [] { return kNoon; });
+        const QString missing = QDir(folder.path()).filePath("missing-folder");
+        HeaderLog log(missing, [] { return kNoon; });
+        StderrCapture stderrText;
         QVERIFY(!log.append("Added", "TEST1", "TEST1>APRS"));
         QVERIFY(!log.append("Added", "TEST2", "TEST2>APRS"));
+        QCOMPARE(stderrText.text(),
+            "rwatch: cannot write the header log " + missing.toStdString()
+                + "/rwatch.log: No such file or directory\n");
         QVERIFY(!QFile::exists(log.path()));
     }
 };

@@ -8,8 +8,8 @@ using namespace relaywatch;
 
 namespace {
 
-// The worked example: TEST1 with a digipeater, an IGate and a relay without a position.
-const CallLog kWorkedPlot {
+// TEST1 plotted with a digipeater, an IGate and a relay without a position.
+const CallLog kPlotWithDigiIGateAndMissingRelay {
     "ClearDrawing 5",
     "DrawText TEST1 (-75,3150) 65280 '' 0 0000",
     "DrawLine (-75,3150)-(-120,3060) 65280 0",
@@ -49,7 +49,8 @@ private slots:
     {
         select(1); // TEST1
         m_h->child<QPushButton>("Command1")->click();
-        QCOMPARE(calls(m_h->takeCalls()), calls(after("ShowMap", kWorkedPlot)));
+        QCOMPARE(
+            calls(m_h->takeCalls()), calls(after("ShowMap", kPlotWithDigiIGateAndMissingRelay)));
         QCOMPARE(m_h->caption("status"), QStringLiteral("Position(s) Not found: XYZ "));
         QCOMPARE(m_h->caption("Home"), QStringLiteral("TEST1"));
         QCOMPARE(m_h->caption("digied"), QStringLiteral("Used 2 Digi(s)"));
@@ -66,16 +67,17 @@ private slots:
         QTest::mouseDClick(m_h->form->windowHandle(), Qt::LeftButton, {},
             list->viewport()->mapTo(m_h->form.get(), onRow));
         QCOMPARE(m_h->form->selectedRow(), 1);
-        QCOMPARE(calls(m_h->takeCalls()), calls(after("ShowMap", kWorkedPlot)));
+        QCOMPARE(
+            calls(m_h->takeCalls()), calls(after("ShowMap", kPlotWithDigiIGateAndMissingRelay)));
     }
 
     void mapEventsReplotWithoutShowingTheMap()
     {
         select(1);
         m_h->host->raiseMapRedrawn();
-        QCOMPARE(calls(m_h->takeCalls()), calls(kWorkedPlot));
+        QCOMPARE(calls(m_h->takeCalls()), calls(kPlotWithDigiIGateAndMissingRelay));
         m_h->host->raiseMapHasChanged();
-        QCOMPARE(calls(m_h->takeCalls()), calls(kWorkedPlot));
+        QCOMPARE(calls(m_h->takeCalls()), calls(kPlotWithDigiIGateAndMissingRelay));
         // The same counts on every plot.
         QCOMPARE(m_h->caption("digied"), QStringLiteral("Used 2 Digi(s)"));
 
@@ -138,10 +140,7 @@ private slots:
         QCOMPARE(lines.size(), 3); // two lines and the empty rest
         QVERIFY2(lines[0].endsWith("|Excluded|TEST3|TEST3>APRS,TCPIP*,qAC,GATE5:|\r"), lines[0]);
         QVERIFY2(lines[1].endsWith("|Added|TEST4|TEST4>APRS,RLY1:|\r"), lines[1]);
-        QVERIFY(lines[0].startsWith(
-            QLocale::system()
-                .toString(QDateTime(QDate(2026, 12, 22), QTime(12, 0, 5)), QLocale::ShortFormat)
-                .toLocal8Bit()));
+        QVERIFY2(lines[0].startsWith("22.12.2026 12:00:05|"), lines[0]);
     }
 
 private:

@@ -1,11 +1,19 @@
 // rwatch as a user runs it from a script: offscreen, fed by a capture, ending at its end.
 #include "../support/FileContent.h"
 
+#include "FileConditions.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 using namespace relaywatch;
 
@@ -17,10 +25,20 @@ struct Run {
     QByteArray err;
 };
 
-Run runRwatch(const QStringList& arguments)
+// How a run is started: its environment, and what the child does before rwatch starts.
+struct RunSetup {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::function<void()> inChild;
+    QString program = QStringLiteral(RWATCH_EXECUTABLE);
+};
+
+Run runRwatch(const QStringList& arguments, const RunSetup& setup = {})
 {
     QProcess rwatch;
-    rwatch.start(QStringLiteral(RWATCH_EXECUTABLE), arguments);
+    rwatch.setProcessEnvironment(setup.environment);
+    if (setup.inChild)
+        rwatch.setChildProcessModifier(setup.inChild);
+    rwatch.start(setup.program, arguments);
     Run run;
     if (!rwatch.waitForFinished(60000)) {
         rwatch.kill();
@@ -35,6 +53,25 @@ Run runRwatch(const QStringList& arguments)
 }
 
 const QString kData = QStringLiteral(RELAYWATCH_TEST_DATA "/app/");
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A radio capture of count stations with one relay each: about 40 bytes of list per station.
+QByteArray captureOf(int count)
+{
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += "S" + QByteArray::number(i) + ">APRS,RLY" + QByteArray::number(i % 7)
+            + "*,WIDE2-1:>disk test station\n";
+    return lines;
+}
+
+const QByteArray kOldList = "OLD1        \tRLYX,\r\n";
 
 } // namespace
 
@@ -113,6 +150,220 @@ private slots:
         const Run version = runRwatch({ "--version" });
         QCOMPARE(version.exitCode, 0);
         QVERIFY2(version.out.contains("1.0.0"), version.out.constData());
+    }
+
+    void theRegistrationFileNamesTheExecutablesFolder()
+    {
+        QTemporaryDir config;
+        QTemporaryDir host;
+        QTemporaryDir data;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+        {
+            QSettings settings(QStringLiteral("Peak Systems"), QStringLiteral("UI-View32"));
+            settings.setValue(QStringLiteral("UI-View32/Program Folder"), host.path() + '/');
+        }
+        RunSetup setup;
+        setup.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        const Run run = runRwatch(
+            { "--folder", data.path(), "--capture", kData + "e2e-capture.tnc2", "--exit-at-end" },
+            setup);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+
+        const QString executableFolder
+            = QFileInfo(QStringLiteral(RWATCH_EXECUTABLE)).absolutePath();
+        QCOMPARE(fileContent(QDir(host.path()).filePath("rwatch.xtr")),
+            "Relaywatch\r\n\"" + QDir::toNativeSeparators(executableFolder).toLocal8Bit()
+                + "\\rwatch.exe\"\r\nFalse\r\nFalse\r\n");
+        // The data stays in the data folder.
+        QVERIFY(QFile::exists(QDir(data.path()).filePath("rwatch.lst")));
+        QVERIFY(!QFile::exists(QDir(executableFolder).filePath("rwatch.lst")));
+    }
+
+    void withoutADisplayRwatchSaysHowToRunAndEnds()
+    {
+        QTemporaryDir data;
+        RunSetup setup;
+        for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+            setup.environment.remove(QString::fromLatin1(name));
+        const Run run = runRwatch({ "--folder", data.path() }, setup);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.startsWith("rwatch: no display"), run.err.constData());
+        QVERIFY2(run.err.contains("QT_QPA_PLATFORM=offscreen") && run.err.contains("--exit-at-end"),
+            run.err.constData());
+        QVERIFY(!run.err.contains("Reinstalling"));
+        QVERIFY(QDir(data.path()).isEmpty());
+
+        const Run help = runRwatch({ "--help" }, setup);
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.out.contains("--capture"));
+        const Run version = runRwatch({ "--version" }, setup);
+        QCOMPARE(version.exitCode, 0);
+        QCOMPARE(version.out, QByteArray("rwatch 1.0.0\n"));
+    }
+
+    void anUnreadableListEndsTheRunWithAFailureAndItsStationsBesideIt()
+    {
+        QTemporaryDir data;
+        QVERIFY(QDir(data.path()).mkdir(QStringLiteral("rwatch.lst")));
+        const Run run = runRwatch(
+            { "--folder", data.path(), "--capture", kData + "e2e-capture.tnc2", "--exit-at-end" });
+        QCOMPARE(run.exitCode, 1);
+        const QStringList aside
+            = QDir(data.path()).entryList({ QStringLiteral("rwatch.lst.unsaved-*") }, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        const QString asidePath = QDir(data.path()).filePath(aside.front());
+        QVERIFY(fileContent(asidePath).startsWith("N0CALL-15   \t\r\n"));
+        const QByteArray list = QDir(data.path()).filePath("rwatch.lst").toLocal8Bit();
+        QVERIFY2(run.err.contains("cannot read the station list " + list + ": Is a directory"),
+            run.err.constData());
+        QVERIFY2(
+            run.err.contains("the stations of this run are saved in " + asidePath.toLocal8Bit()),
+            run.err.constData());
+        QVERIFY(QFileInfo(QString::fromLocal8Bit(list)).isDir());
+    }
+
+    void aFailedSaveEndsTheRunWithAFailureAndTheSystemsReason_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("file-size limit") << "limit" << QByteArray("File too large");
+        QTest::newRow("dangling link") << "dangling" << QByteArray("No such file or directory");
+        QTest::newRow("immutable folder and list")
+            << "immutable" << QByteArray("Operation not permitted");
+    }
+    void aFailedSaveEndsTheRunWithAFailureAndTheSystemsReason()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QByteArray, reason);
+        QTemporaryDir data;
+        const QString list = QDir(data.path()).filePath("rwatch.lst");
+        const QString capture = QDir(data.path()).filePath("capture.tnc2");
+        writeFile(capture, captureOf(200));
+        RunSetup setup;
+        std::unique_ptr<Immutable> file;
+        std::unique_ptr<Immutable> folder;
+        if (condition == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(QDir(data.path()).filePath("gone/rwatch.lst"), list));
+        } else {
+            writeFile(list, kOldList);
+        }
+        if (condition == QLatin1String("limit")) {
+            // Room for the old list, not for the new one; SIGXFSZ would end rwatch mid-save.
+            setup.inChild = [] {
+                rlimit limit { 1024, 1024 };
+                setrlimit(RLIMIT_FSIZE, &limit);
+            };
+        } else if (condition == QLatin1String("immutable")) {
+            file = std::make_unique<Immutable>(list);
+            folder = std::make_unique<Immutable>(data.path());
+            if (!file->made() || !folder->made())
+                QSKIP("files cannot be made immutable here");
+        }
+        const Run run
+            = runRwatch({ "--folder", data.path(), "--capture", capture, "--exit-at-end" }, setup);
+        folder.reset();
+        file.reset();
+
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("rwatch: cannot save the station list " + list.toLocal8Bit()
+                     + ": " + reason + "\n"),
+            run.err.constData());
+        if (condition != QLatin1String("dangling"))
+            QCOMPARE(fileContent(list), kOldList);
+    }
+
+    // A real full disk: a small tmpfs in a mount namespace of the run's own.
+    void aDiskThatFillsPartWayIsReportedAsFull()
+    {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (unshare.isEmpty())
+            QSKIP("no unshare here");
+        QTemporaryDir outside;
+        const QString mountPoint = QDir(outside.path()).filePath("disk");
+        QVERIFY(QDir(outside.path()).mkdir(QStringLiteral("disk")));
+        const QString capture = QDir(outside.path()).filePath("capture.tnc2");
+        writeFile(capture, captureOf(1000));
+        const QString old = QDir(outside.path()).filePath("old.lst");
+        writeFile(old, kOldList);
+
+        // Fill the disk, then free 8 KiB: the new list (about 40 KiB) runs out part-way.
+        const QString script
+            = QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$1\" || exit 77\n"
+                             "cp \"$2\" \"$1/rwatch.lst\"\n"
+                             "cat /dev/zero > \"$1/filler\" 2>/dev/null\n"
+                             "truncate -s -8K \"$1/filler\"\n"
+                             "\"$4\" --folder \"$1\" --capture \"$3\" --exit-at-end\n"
+                             "status=$?\n"
+                             "echo ===list===\n"
+                             "cat \"$1/rwatch.lst\"\n"
+                             "exit $status\n");
+        RunSetup setup;
+        setup.program = unshare;
+        const Run run = runRwatch({ "--mount", "sh", "-c", script, "sh", mountPoint, old, capture,
+                                      QStringLiteral(RWATCH_EXECUTABLE) },
+            setup);
+        if (run.exitCode == 77 || run.err.contains("unshare failed"))
+            QSKIP("no tmpfs can be mounted here");
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("rwatch: cannot save the station list "
+                     + QDir(mountPoint).filePath("rwatch.lst").toLocal8Bit()
+                     + ": No space left on device\n"),
+            run.err.constData());
+        QCOMPARE(run.out.mid(run.out.indexOf("===list===\n") + 11), kOldList);
+        QVERIFY(QDir(mountPoint).isEmpty()); // the tmpfs never showed outside
+    }
+
+    // The new list's name is on disk before rwatch says it saved: the folder is synced after
+    // the name is given.
+    void theFolderIsSyncedAfterTheListTakesItsName_data()
+    {
+        QTest::addColumn<bool>("replacing");
+        QTest::newRow("first save") << false;
+        QTest::newRow("replacing the list") << true;
+    }
+    void theFolderIsSyncedAfterTheListTakesItsName()
+    {
+        QFETCH(bool, replacing);
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty())
+            QSKIP("no strace here");
+        QTemporaryDir data;
+        const QString folder = QDir::cleanPath(data.path());
+        if (replacing)
+            writeFile(QDir(folder).filePath("rwatch.lst"), kOldList);
+        const QString trace = QDir(folder).filePath("trace");
+        RunSetup setup;
+        setup.program = strace;
+        const Run run = runRwatch(
+            { "-f", "-o", trace, "-e", "trace=openat,rename,renameat,renameat2,linkat,fsync",
+                QStringLiteral(RWATCH_EXECUTABLE), "--folder", folder, "--capture",
+                kData + "e2e-capture.tnc2", "--exit-at-end" },
+            setup);
+        if (run.err.contains("ptrace") || run.err.contains("Operation not permitted"))
+            QSKIP("tracing is not allowed here");
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+
+        // The last call that gives rwatch.lst its name, then the folder opened and synced.
+        const QList<QByteArray> lines = fileContent(trace).split('\n');
+        const QByteArray named = "\"" + QDir(folder).filePath("rwatch.lst").toLocal8Bit() + "\"";
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if ((lines[i].contains("rename") || lines[i].contains("linkat"))
+                && lines[i].contains(", " + named) && lines[i].endsWith("= 0"))
+                at = i;
+        QVERIFY2(at >= 0, "the list never took its name");
+        QByteArray folderFd;
+        bool synced = false;
+        for (qsizetype i = at + 1; i < lines.size() && !synced; ++i) {
+            const QByteArray& line = lines[i];
+            if (line.contains("openat(AT_FDCWD, \"" + folder.toLocal8Bit() + "\", ")
+                && line.contains("O_DIRECTORY"))
+                folderFd = line.mid(line.lastIndexOf("= ") + 2).trimmed();
+            else if (!folderFd.isEmpty() && line.contains("fsync(" + folderFd + ")")
+                && line.endsWith("= 0"))
+                synced = true;
+        }
+        QVERIFY2(synced, lines.mid(at, 8).join('\n').constData());
     }
 };
 

@@ -42,11 +42,11 @@ private slots:
         m_h->form->refreshList();
         beacon("ZULU");
         QCOMPARE(m_h->rows(),
-            (std::vector<std::string> { row("AB", "RLY1,"), row("AB-1", "RLY1,"),
-                row("ALPHA", "RLY1,"), row("alpha", "RLY1,"), row("bravo", "RLY1,"),
-                row("Charlie", "RLY1,") }));
+            (std::vector<std::string> { "AB          \tRLY1,", "AB-1        \tRLY1,",
+                "ALPHA       \tRLY1,", "alpha       \tRLY1,", "bravo       \tRLY1,",
+                "Charlie     \tRLY1," }));
         m_h->form->refreshList();
-        QCOMPARE(m_h->rows().back(), row("ZULU", "RLY1,"));
+        QCOMPARE(m_h->rows().back(), std::string("ZULU        \tRLY1,"));
     }
 
     void lettersBeyondAsciiSortByTheirFoldedCase()
@@ -56,8 +56,11 @@ private slots:
             beacon(call);
         m_h->form->refreshList();
         QCOMPARE(m_h->rows(),
-            (std::vector<std::string> { row("TESTZ", "RLY1,"), row("TESTz", "RLY1,"),
-                row("TEST\xC3\x89", "RLY1,"), row("TEST\xC3\xA9", "RLY1,") }));
+            (std::vector<std::string> { "TESTZ       \tRLY1,", "TESTz       \tRLY1,",
+                "TEST\xC3\x89"
+                "      \tRLY1,",
+                "TEST\xC3\xA9"
+                "      \tRLY1," }));
     }
 
     void theListIsHiddenWhileItIsFilled()
@@ -84,7 +87,8 @@ private slots:
         beacon("TEST1");
         m_h->form->refreshList();
         QCOMPARE(m_h->form->selectedRow(), 1);
-        QCOMPARE(m_h->rows()[1], row("TEST2", "RLY1,")); // the position, not the station
+        QCOMPARE(
+            m_h->rows()[1], std::string("TEST2       \tRLY1,")); // the position, not the station
         QVERIFY(buttonsEnabled());
 
         m_h->list()->clearSelection();
@@ -138,6 +142,34 @@ private slots:
         QVERIFY(buttonsEnabled());
     }
 
+    void aRowDeselectedByCtrlClickLeavesTheButtonsDisabled()
+    {
+        for (const char* call : { "TEST1", "TEST2" })
+            beacon(call);
+        m_h->form->refreshList();
+        m_h->form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_h->form.get()));
+        QListView* list = m_h->list();
+        const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+        QCOMPARE(m_h->form->selectedRow(), 1);
+        QVERIFY(buttonsEnabled());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+        QCOMPARE(m_h->form->selectedRow(), -1);
+        QVERIFY(noButtonEnabled());
+
+        // Nothing to show: Display does not reach the host.
+        m_h->takeCalls();
+        QTest::mouseClick(m_h->child<QPushButton>("Command1"), Qt::LeftButton);
+        QVERIFY(m_h->takeCalls().empty());
+
+        // Selecting again brings the buttons back.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+        QCOMPARE(m_h->form->selectedRow(), 1);
+        QVERIFY(buttonsEnabled());
+    }
+
     void timerTickRefreshes()
     {
         auto* timer = m_h->child<QTimer>("Timer1");
@@ -145,7 +177,7 @@ private slots:
         QVERIFY(m_h->rows().empty());
         QTimerEvent tick(timer->timerId());
         QCoreApplication::sendEvent(timer, &tick);
-        QCOMPARE(m_h->rows(), (std::vector<std::string> { row("TEST1", "RLY1,") }));
+        QCOMPARE(m_h->rows(), (std::vector<std::string> { "TEST1       \tRLY1," }));
     }
 
     void deleteFreesTheFirstSlotWithTheKey()
@@ -159,7 +191,7 @@ private slots:
         QCOMPARE(m_h->form->stations().slot(0).inUse, kSlotFree);
         QCOMPARE(m_h->form->stations().slot(1).inUse, kSlotUsed);
         QCOMPARE(
-            m_h->rows(), (std::vector<std::string> { row("TEST1", "RLY2,"), row("TEST9", "") }));
+            m_h->rows(), (std::vector<std::string> { "TEST1       \tRLY2,", "TEST9       \t" }));
         QCOMPARE(m_h->form->selectedRow(), 1);
         QVERIFY(m_h->boxes.empty());
     }
@@ -171,7 +203,7 @@ private slots:
         m_h->form->refreshList();
         select(1);
         m_h->child<QPushButton>("Command2")->click();
-        QCOMPARE(m_h->rows(), (std::vector<std::string> { row("TEST1", "RLY1,") }));
+        QCOMPARE(m_h->rows(), (std::vector<std::string> { "TEST1       \tRLY1," }));
         QCOMPARE(m_h->form->selectedRow(), 0);
         QVERIFY(buttonsEnabled());
 
@@ -234,13 +266,15 @@ private slots:
 
     void rowsShowTheLocalEncodingAndKeepTheirBytes()
     {
+        // TESTé in UTF-8, the local 8-bit encoding here: six bytes, padded to twelve.
         const std::string callsign = "TEST\xC3\xA9";
         m_h->host->raiseBeacon(callsign, callsign + ">APRS,RLY1*,WIDE2-1:");
         m_h->form->refreshList();
         const QModelIndex first = m_h->list()->model()->index(0, 0);
-        QCOMPARE(first.data().toString(),
-            QString::fromLocal8Bit(QByteArray::fromStdString(row(callsign, "RLY1,"))));
-        QCOMPARE(m_h->rows()[0], row(callsign, "RLY1,"));
+        QCOMPARE(first.data().toString(), QStringLiteral(u"TEST\u00E9      \tRLY1,"));
+        QCOMPARE(m_h->rows()[0],
+            std::string("TEST\xC3\xA9"
+                        "      \tRLY1,"));
     }
 
     void relayListsStartInASecondColumn()

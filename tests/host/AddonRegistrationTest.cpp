@@ -96,3 +96,23 @@ TEST(AddonRegistration, UncreatableFileFailsWithAReason)
     EXPECT_NE(error.find("rwatch.xtr"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(host.path() / "no"));
 }
+
+TEST(AddonRegistration, SomethingElseOfThatNameFailsWithAReasonAndIsLeftAlone)
+{
+    TempFolder host;
+    const auto settings = hostFolderSetting(host.string() + "/");
+    std::filesystem::create_directory(host.path() / "rwatch.xtr");
+    host.write("rwatch.xtr/inside", "kept");
+    std::string error;
+    EXPECT_EQ(registerAddon(settings, "/opt/rwatch", &error), RegistrationOutcome::Failed);
+    EXPECT_EQ(error, (host.path() / "rwatch.xtr").string() + " is a folder, not a file");
+    EXPECT_EQ(host.read("rwatch.xtr/inside"), "kept");
+
+    // A link to a file counts as the file.
+    TempFolder linked;
+    linked.write("real.xtr", "Relaywatch\r\n");
+    std::filesystem::create_symlink(linked.path() / "real.xtr", linked.path() / "rwatch.xtr");
+    EXPECT_EQ(registerAddon(hostFolderSetting(linked.string() + "/"), "/opt/rwatch"),
+        RegistrationOutcome::AlreadyPresent);
+    EXPECT_EQ(linked.read("real.xtr"), "Relaywatch\r\n");
+}

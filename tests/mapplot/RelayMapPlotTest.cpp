@@ -13,7 +13,7 @@ using Calls = std::vector<std::string>;
 
 const std::string kTest1Row = "TEST1       \tRLY1,GATE9:,XYZ,";
 
-FakePositions workedExamplePositions()
+FakePositions digiAndIGatePositions()
 {
     FakePositions positions;
     positions.add("TEST1", 52.5, -1.25);
@@ -24,10 +24,10 @@ FakePositions workedExamplePositions()
 
 } // namespace
 
-TEST(RelayMapPlot, WorkedExample)
+TEST(RelayMapPlot, DrawsStationDigipeaterAndIGateAndNamesTheRelayWithoutAPosition)
 {
     RecordingHostMap map;
-    auto positions = workedExamplePositions();
+    auto positions = digiAndIGatePositions();
     const auto captions = plotSelectedStation(kTest1Row, map, positions);
 
     EXPECT_EQ(map.calls,
@@ -91,7 +91,7 @@ TEST(RelayMapPlot, EdgeCases)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingHostMap map;
-        auto positions = workedExamplePositions();
+        auto positions = digiAndIGatePositions();
         positions.add("EQUATOR", 0.0, 10.0);
         const auto captions = plotSelectedStation(c.row, map, positions);
         EXPECT_EQ(map.calls, c.calls);
@@ -104,7 +104,7 @@ TEST(RelayMapPlot, EdgeCases)
 TEST(RelayMapPlot, PositionWithAnEmptyTextIsNotFoundWhateverItsNumbers)
 {
     RecordingHostMap map;
-    auto positions = workedExamplePositions();
+    auto positions = digiAndIGatePositions();
     positions.entries["RLY1"].lon = "";
     const auto captions = plotSelectedStation("TEST1       \tRLY1,", map, positions);
     EXPECT_EQ(map.calls, (Calls { "ClearDrawing 5", "DrawText TEST1 (-75,3150) 65280 '' 0 0000" }));
@@ -114,7 +114,7 @@ TEST(RelayMapPlot, PositionWithAnEmptyTextIsNotFoundWhateverItsNumbers)
 TEST(RelayMapPlot, PlottingTwiceGivesTheSameCounts)
 {
     RecordingHostMap map;
-    auto positions = workedExamplePositions();
+    auto positions = digiAndIGatePositions();
     const auto first = plotSelectedStation(kTest1Row, map, positions);
     const auto second = plotSelectedStation(kTest1Row, map, positions);
     EXPECT_EQ(second.digied, first.digied);

@@ -25,7 +25,7 @@ std::int16_t stationWithRelays(StationTable& table, const std::string& relays)
 
 } // namespace
 
-TEST(MergePath, WorkedSequenceBuildsTheRelayListInOrderOfFirstSighting)
+TEST(MergePath, SuccessiveBeaconsBuildTheRelayListInOrderOfFirstSighting)
 {
     const MergeCase steps[] = {
         { "TEST1>APRS,RLY1*,WIDE2-1,qAR,GATE9:", "TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:", "",

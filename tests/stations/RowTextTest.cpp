@@ -7,18 +7,24 @@ using namespace relaywatch;
 
 TEST(PadRight, PadsTrimsAndKeepsLongCallsignsWhole)
 {
-    const std::pair<std::string, std::string> cases[] = {
-        { "TEST1", "TEST1       " },
-        { "  TEST1  ", "TEST1       " },
-        { "ABCDEFGHIJKL", "ABCDEFGHIJKL" },
-        { "ABCDEFGHIJKLMN", "ABCDEFGHIJKLMN" },
-        { "", "            " },
-        { "\tTAB", "\tTAB        " },
+    struct Case {
+        std::string input;
+        std::string padded;
+        std::string trimmed; // what the caller's variable holds afterwards
     };
-    for (const auto& [input, padded] : cases) {
+    const Case cases[] = {
+        { "TEST1", "TEST1       ", "TEST1" },
+        { "  TEST1  ", "TEST1       ", "TEST1" },
+        { "ABCDEFGHIJKL", "ABCDEFGHIJKL", "ABCDEFGHIJKL" },
+        { "ABCDEFGHIJKLMN", "ABCDEFGHIJKLMN", "ABCDEFGHIJKLMN" },
+        { "", "            ", "" },
+        { "   ", "            ", "" },
+        { "\tTAB ", "\tTAB        ", "\tTAB" },
+    };
+    for (const auto& [input, padded, trimmed] : cases) {
         std::string text = input;
         EXPECT_EQ(padRight(text, 12), padded) << input;
-        EXPECT_EQ(text.front() == ' ' || (!text.empty() && text.back() == ' '), false) << input;
+        EXPECT_EQ(text, trimmed) << input;
     }
 }
 
@@ -72,7 +78,36 @@ TEST(ListFileFormat, EmptyFileAndLineLimit)
     std::string many;
     for (int i = 0; i < 3005; ++i)
         many += listFileLine("S" + std::to_string(i) + "\t");
-    const auto lines = parseListFile(many, 3001);
+    std::size_t notLoaded = 99;
+    const auto lines = parseListFile(many + "\r\n  \r\n", 3001, &notLoaded);
     ASSERT_EQ(lines.size(), 3001u);
     EXPECT_EQ(lines.back().callsign, "S3000");
+    EXPECT_EQ(notLoaded, 4u); // blank lines are no stations
+    EXPECT_EQ(parseListFile(many, 3001).size(), 3001u);
+
+    parseListFile("A\t\r\nB\t\r\n", 3001, &notLoaded);
+    EXPECT_EQ(notLoaded, 0u);
+}
+
+TEST(ListFileFormat, EveryKindOfLineEndEndsALine)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        { "CR LF", "A\tR1,\r\nB\tR2,\r\n" },
+        { "LF", "A\tR1,\nB\tR2,\n" },
+        { "lone CR", "A\tR1,\rB\tR2,\r" },
+        { "mixed, no end at the end", "A\tR1,\r\rB\tR2," },
+        { "LF CR", "A\tR1,\n\rB\tR2,\n\r" },
+    };
+    for (const auto& [name, bytes] : cases) {
+        const auto lines = parseListFile(bytes, 3001);
+        ASSERT_EQ(lines.size(), 2u) << name;
+        EXPECT_EQ(lines[0].callsign, "A") << name;
+        EXPECT_EQ(lines[0].relays, "R1,") << name;
+        EXPECT_EQ(lines[1].callsign, "B") << name;
+        EXPECT_EQ(lines[1].relays, "R2,") << name;
+    }
 }
