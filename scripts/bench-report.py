@@ -14,7 +14,8 @@ the parts that only say how it was timed (/manual_time, /min_time:2.000, /iterat
 /repeats:5, /real_time, /process_time, /threads:N); figure is one of
 its counters, or real_time / cpu_time (then unit is ns, us, ms or s and the time is converted);
 target is >= or <= and a number, or "-" for a figure shown for information; the rest of the line
-says what the figure is. The figure shown is the median over the repetitions (the mean of the
+says what the figure is. Where two programs hold a benchmark of the same name, name the one
+meant as Program:BM_Name (the program's file name). The figure shown is the median over the repetitions (the mean of the
 iterations of a single run when there was one repetition). A figure that did not run (a filter,
 --benchmark_list_tests, a failed program) is "not measured", never met. A benchmark that
 reported an error is "failed". Exit status 1 when a target was missed or a figure failed.
@@ -67,16 +68,18 @@ def plain_name(run_name):
 
 
 def read_results(folder):
-    """{benchmark name: {"runs": [...], "median": {...} or None, "error": text or None}}"""
+    """{(program, benchmark name): {"runs": [...], "median": {...} or None, "error": text}}"""
     results = {}
     for path in sorted(pathlib.Path(folder).glob("*.json")):
+        program = path.stem
         try:
             data = json.loads(path.read_text() or "{}")
         except json.JSONDecodeError:
             continue
         for run in data.get("benchmarks", []):
             name = plain_name(run.get("run_name", run.get("name", "")))
-            entry = results.setdefault(name, {"runs": [], "median": None, "error": None})
+            entry = results.setdefault((program, name),
+                                       {"runs": [], "median": None, "error": None})
             if run.get("error_occurred"):
                 entry["error"] = run.get("error_message", "error")
             elif run.get("run_type") == "aggregate":
@@ -95,10 +98,21 @@ def figure_value(run, figure, unit):
     return float(value) if isinstance(value, (int, float)) else None
 
 
+def matches(key, target_name):
+    program, name = key
+    if ":" in target_name:
+        return target_name == f"{program}:{name}"
+    return target_name == name
+
+
 def measure(results, target):
-    entry = results.get(target["name"])
-    if entry is None:
+    found = [key for key in results if matches(key, target["name"])]
+    if len(found) > 1:
+        programs = ", ".join(sorted(program for program, _ in found))
+        return None, 0, f"in {programs}: name it Program:{target['name']}"
+    if not found:
         return None, 0, None
+    entry = results[found[0]]
     if entry["error"]:
         return None, 0, entry["error"]
     runs = entry["runs"]
@@ -149,10 +163,10 @@ def main():
                      "-" if target["target"] == "-" else target["target"] + " " + target["unit"],
                      verdict, target["what"]))
 
-    named = {t["name"] for t in targets}
-    for name, entry in sorted(results.items()):
-        if name not in named:
-            rows.append(("?", name, "-", "-", "-", "no target", "add it to a targets.txt"))
+    for key in sorted(results):
+        if not any(matches(key, t["name"]) for t in targets):
+            rows.append(("?", f"{key[0]}:{key[1]}", "-", "-", "-", "no target",
+                         "add it to a targets.txt"))
 
     header = ("room", "figure", "median", "reps", "target", "verdict", "what")
     widths = [max(len(row[i]) for row in rows + [header]) for i in range(len(header))]

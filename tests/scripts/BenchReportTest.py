@@ -18,6 +18,8 @@ BM_Absent     real_time  <=1       ms    filtered out
 BM_Broken     real_time  <=1       ms    reported an error
 BM_Fast       cpu_time   -         us    for information
 BM_Lines/200  real_time  <=10      ms    timed by hand
+BM_Floor      real_time  -         ms    in two programs
+b:BM_Floor    real_time  <=1       ms    the one meant
 """
 
 
@@ -56,9 +58,10 @@ class BenchReportTest(unittest.TestCase):
                 median("BM_Fast", 1.5e6, "ns", **{"items/s": 2500.0}),
                 run("BM_Fast", 9e6), # a repetition's own run: the median wins
                 median("BM_Slow", 3.0, "ms"),
+                median("BM_Floor", 1e5),
                 {**run("BM_Broken", 0), "error_occurred": True, "error_message": "no file"},
             ],
-            "b.json": [run("BM_Unlisted", 5.0),
+            "b.json": [run("BM_Unlisted", 5.0), median("BM_Floor", 2e6),
                        median("BM_Lines/200/iterations:1/manual_time", 4.0, "ms")],
         })
         self.assertEqual(status, 1)
@@ -71,7 +74,10 @@ class BenchReportTest(unittest.TestCase):
         self.assertEqual(rows["BM_Slow real_time"][5], "MISSED")
         self.assertIn("not measured", rows["BM_Absent real_time"])
         self.assertIn("failed: no file", rows["BM_Broken real_time"])
-        self.assertIn("no target", rows["BM_Unlisted"])
+        self.assertIn("no target", rows["b:BM_Unlisted"])
+        self.assertTrue(rows["BM_Floor real_time"][5].startswith("failed: in a, b"))
+        self.assertEqual(rows["b:BM_Floor real_time"][2], "2 ms")
+        self.assertEqual(rows["b:BM_Floor real_time"][5], "MISSED")
         self.assertEqual(rows["BM_Lines/200 real_time"][5], "met")
 
     def test_nothing_ran_is_not_measured_and_not_a_pass_or_a_miss(self):
