@@ -9,14 +9,14 @@ CaptureDecoder::CaptureDecoder(std::size_t maxLineLength)
 
 void CaptureDecoder::feed(std::string_view bytes)
 {
-    m_splitter.feed(bytes, [this](std::string_view line) { take(line); });
-    m_counts.tooLong = m_splitter.droppedLines();
+    m_splitter.feed(bytes, m_lines);
+    take(m_lines);
 }
 
 void CaptureDecoder::finish()
 {
-    m_splitter.finish([this](std::string_view line) { take(line); });
-    m_counts.tooLong = m_splitter.droppedLines();
+    m_splitter.finish(m_lines);
+    take(m_lines);
 }
 
 CapturedPacket CaptureDecoder::takePacket()
@@ -32,33 +32,37 @@ std::string CaptureDecoder::summary() const
         + " lines skipped";
 }
 
-void CaptureDecoder::take(std::string_view line)
+void CaptureDecoder::take(std::vector<std::string>& lines)
 {
-    Tnc2Line parsed = parseTnc2Line(line);
-    switch (parsed.kind) {
-    case Tnc2LineKind::Packet:
-        ++m_counts.packets;
-        m_packets.push_back({ std::move(parsed.callsign), std::move(parsed.header) });
-        break;
-    case Tnc2LineKind::Empty:
-        ++m_counts.empty;
-        break;
-    case Tnc2LineKind::Comment:
-        ++m_counts.comments;
-        break;
-    case Tnc2LineKind::NoColon:
-        ++m_counts.noColon;
-        break;
-    case Tnc2LineKind::NoSourceMark:
-        ++m_counts.noSourceMark;
-        break;
-    case Tnc2LineKind::EmptySource:
-        ++m_counts.emptySource;
-        break;
-    case Tnc2LineKind::ControlInAddress:
-        ++m_counts.controlInAddress;
-        break;
+    for (const auto& line : lines) {
+        Tnc2Line parsed = parseTnc2Line(line);
+        switch (parsed.kind) {
+        case Tnc2LineKind::Packet:
+            ++m_counts.packets;
+            m_packets.push_back({ std::move(parsed.callsign), std::move(parsed.header) });
+            break;
+        case Tnc2LineKind::Empty:
+            ++m_counts.empty;
+            break;
+        case Tnc2LineKind::Comment:
+            ++m_counts.comments;
+            break;
+        case Tnc2LineKind::NoColon:
+            ++m_counts.noColon;
+            break;
+        case Tnc2LineKind::NoSourceMark:
+            ++m_counts.noSourceMark;
+            break;
+        case Tnc2LineKind::EmptySource:
+            ++m_counts.emptySource;
+            break;
+        case Tnc2LineKind::ControlInAddress:
+            ++m_counts.controlInAddress;
+            break;
+        }
     }
+    lines.clear();
+    m_counts.tooLong = m_splitter.droppedLines();
 }
 
 } // namespace relaywatch

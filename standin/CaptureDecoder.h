@@ -58,9 +58,10 @@ public:
     std::string summary() const;
 
 private:
-    void take(std::string_view line);
+    void take(std::vector<std::string>& lines);
 
     LineSplitter m_splitter;
+    std::vector<std::string> m_lines; // reused between feeds
     std::deque<CapturedPacket> m_packets;
     CaptureCounts m_counts;
 };
