@@ -10,5 +10,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel --target rwatch
 
 mkdir -p build/demo
-cp demo/STNPOS.OUT build/demo/
+# Positions come from the demo's packets now; a hand-made STNPOS.OUT copied here by an older
+# run.sh would be left alone by rwatch and hide them.
+if [ -f build/demo/STNPOS.OUT ] && ! head -n 1 build/demo/STNPOS.OUT | grep -q '^# Relaywatch'; then
+  rm build/demo/STNPOS.OUT
+fi
 exec build/app/rwatch --folder build/demo --capture demo/capture.tnc2 --pace 2 "$@"

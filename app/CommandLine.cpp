@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "LiveFeedCommandLine.h"
+
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
@@ -36,7 +38,8 @@ QString captureProblem(const QString& path)
 
 } // namespace
 
-CommandLineResult parseCommandLine(const QStringList& arguments)
+CommandLineResult parseCommandLine(
+    const QStringList& arguments, const QProcessEnvironment& environment)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -64,7 +67,18 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
     const QCommandLineOption admit(QStringLiteral("admit"),
         QStringLiteral("Records beacons of <call> whatever their path (repeatable)."),
         QStringLiteral("call"));
+    const QCommandLineOption captureForm(QStringLiteral("capture-form"),
+        QStringLiteral("How the capture's packets were heard: auto (the default: a line whose "
+                       "path holds a q construct, TCPIP or TCPXX came from the internet, every "
+                       "other one was heard on the air), is (all from the internet) or rf (all "
+                       "on the air, port 1)."),
+        QStringLiteral("form"), QStringLiteral("auto"));
+    const QCommandLineOption traceHost(QStringLiteral("trace-host"),
+        QStringLiteral("Writes one time-stamped line per host call and event to <file>."),
+        QStringLiteral("file"));
     parser.addOptions({ help, version, folder, capture, pace, exitAtEnd, admit });
+    addLiveFeedOptions(parser);
+    parser.addOptions({ captureForm, traceHost });
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -116,11 +130,26 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
 
     options.exitAtEnd = parser.isSet(exitAtEnd);
 
+    const QString form = parser.value(captureForm);
+    if (form != QLatin1String("auto") && form != QLatin1String("is") && form != QLatin1String("rf"))
+        return failure(QStringLiteral("--capture-form wants auto, is or rf, not '%1'").arg(form));
+    options.captureForm = form.toStdString();
+
+    if (parser.isSet(traceHost)) {
+        options.traceFile = parser.value(traceHost);
+        if (options.traceFile.isEmpty())
+            return failure(QStringLiteral("--trace-host needs a file name"));
+    }
+
     for (const QString& call : parser.values(admit)) {
         if (call.trimmed().isEmpty())
             return failure(QStringLiteral("--admit needs a call sign"));
         options.admit.push_back(call.toLocal8Bit().toStdString());
     }
+
+    if (const QString problem = readLiveFeedOptions(parser, environment, options.live);
+        !problem.isEmpty())
+        return failure(problem);
     return result;
 }
 

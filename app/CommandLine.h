@@ -1,5 +1,8 @@
 #pragma once
 
+#include "LiveFeedOptions.h"
+
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +23,13 @@ struct RwatchOptions {
     bool exitAtEnd = false;
     // Call signs whose beacons the host admits.
     std::vector<std::string> admit;
+    // APRS-IS servers and KISS TNCs.
+    LiveFeedOptions live = {};
+    // The capture's header form: "auto", "is" (every line from the internet) or "rf" (every
+    // line heard on the air).
+    std::string captureForm = "auto";
+    // File that receives one line per host call and event; empty for none.
+    QString traceFile;
 };
 
 // What the command line asks for: run with options, or print message and exit with exitCode
@@ -33,7 +43,10 @@ struct CommandLineResult {
 };
 
 // Parses rwatch's arguments (arguments[0] is the program). Checks that --folder names an
-// existing folder, that the capture file can be read and that --pace is a number >= 0.
-CommandLineResult parseCommandLine(const QStringList& arguments);
+// existing folder, that the capture file can be read, that --pace is a number >= 0 and that
+// --capture-form is auto, is or rf. The APRS-IS passcode comes from environment
+// (RWATCH_PASSCODE) or a file, never from arguments.
+CommandLineResult parseCommandLine(const QStringList& arguments,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 } // namespace relaywatch

@@ -52,14 +52,16 @@ namespace {
 
 } // namespace
 
-void quitOnTerminationSignals()
+void quitOnTerminationSignals(std::function<void()> beforeQuit)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [beforeQuit] {
         char byte;
         [[maybe_unused]] const auto ignored = ::read(signalPipe[1], &byte, 1);
+        if (beforeQuit)
+            beforeQuit();
         QCoreApplication::quit();
     });
 

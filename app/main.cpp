@@ -8,6 +8,7 @@
 #include "TerminationSignals.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #ifdef _WIN32
 #include "ComHostApplication.h"
@@ -65,13 +66,23 @@ int main(int argc, char* argv[])
     setup.folder = folder;
     setup.positions = &positions;
     // The one place that knows which host this build talks to.
-    setup.createHost = [&options] {
+    QPointer<StandinHost> standin;
+    setup.createHost = [&options, &folder, &standin]() -> std::unique_ptr<HostApplication> {
         StandinOptions feed;
         feed.captureFile = options.captureFile;
         feed.pace = options.pace;
         feed.exitAtEnd = options.exitAtEnd;
         feed.admit = options.admit;
-        return createStandinHost(feed);
+        feed.live = options.live;
+        feed.dataFolder = folder.toLocal8Bit().toStdString();
+        feed.traceFile = options.traceFile.toLocal8Bit().toStdString();
+        if (options.captureForm == "is")
+            feed.captureForm = CaptureForm::Internet;
+        else if (options.captureForm == "rf")
+            feed.captureForm = CaptureForm::Radio;
+        std::unique_ptr<StandinHost> host = createStandinHost(feed);
+        standin = host.get();
+        return host;
     };
 #ifdef _WIN32
     // On Windows the real host, unless a capture is to be replayed through the stand-in.
@@ -84,7 +95,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "rwatch: %s\n", qPrintable(start.error));
         return 1;
     }
-    quitOnTerminationSignals();
+    // What the feeds heard before the signal is in the list saved at the end.
+    quitOnTerminationSignals([&standin] {
+        if (standin)
+            standin->stopFeeds();
+    });
     start.form->show();
     const int status = app.exec();
     // A table that did not reach rwatch.lst ends the run with a failure, whatever closed it.

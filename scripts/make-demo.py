@@ -1,5 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the demo capture and position file in demo/.
+"""Writes the demo capture in demo/.
+
+The capture mixes what a station with its own radio and an APRS-IS connection sees: direwolf
+monitor lines heard on the air ("[0.3] CALL>APRS,DIGI1*,WIDE2-1:...", with a time stamp now and
+then) and lines from the internet with their q construct. Digipeaters and IGates beacon their
+own positions, so rwatch learns every position it plots from the packets themselves.
 
 Every call sign is fictional: TEST-style stations, N0CALL with SSIDs, and digipeater and IGate
 names that no licensing scheme hands out. Run it again to regenerate; the output is fixed by
@@ -53,32 +58,56 @@ def nearest(name, pool, count):
     return sorted(pool, key=lambda p: (positions[p][0] - lat) ** 2 + (positions[p][1] - lon) ** 2)[:count]
 
 
-lines = ["# Relaywatch demo capture: fictional stations, TNC2 monitor format"]
+lines = ["# Relaywatch demo capture: fictional stations, direwolf monitor and APRS-IS lines"]
 symbols = ["/>", "/-", "/k", "/[", "/_", "\\#"]
+
+
+def position(name, symbol, comment):
+    lat, lon = positions[name]
+    return f"!{aprs_lat(lat)}{symbol[0]}{aprs_lon(lon)}{symbol[1]}{comment}"
+
+
+def heard_on_air(step, text):
+    """A direwolf monitor line, with its channel tag and now and then a time stamp."""
+    tag = random.choice(["[0.3]", "[0.4]", "[0.5]", "[0L]"])
+    if step % 7 == 0:
+        return f"2026-12-23T{12 + step // 3600:02d}:{step // 60 % 60:02d}:{step % 60:02d}Z {tag} {text}"
+    return f"{tag} {text}"
+
+
+# The relays beacon first, so their positions are known before the first plot.
+for name in digis:
+    lines.append(heard_on_air(0, f"{name}>APRS,WIDE2-1:{position(name, '/#', 'Relaywatch demo digipeater')}"))
+for name in igates:
+    lines.append(f"{name}>APRS,TCPIP*,qAC,T2DEMO:{position(name, '/&', 'Relaywatch demo IGate')}")
+
 for step in range(420):
     call = random.choice(stations)
-    lat, lon = positions[call]
     near_digis = nearest(call, list(digis), 3)
     igate = random.choice(nearest(call, list(igates), 2))
+    payload = position(call, random.choice(symbols), "Relaywatch demo")
     kind = random.random()
-    if kind < 0.08:
+    if kind < 0.30:
+        # Heard here on the air, directly or through digipeaters: no IGate in the path.
+        if kind < 0.10:
+            path = "WIDE1-1,WIDE2-1"
+        elif kind < 0.22:
+            path = f"{near_digis[0]}*,WIDE2-1"
+        else:
+            path = f"{near_digis[0]},{random.choice(near_digis[1:])}*,WIDE2*"
+        lines.append(heard_on_air(step, f"{call}>APRS,{path}:{payload}"))
+        continue
+    if kind < 0.36:
         path = "TCPIP*,qAC,T2DEMO"  # sent over the internet: not heard on RF
-    elif kind < 0.12:
+    elif kind < 0.40:
         path = f"TCPIP*,qAS,{igate}"  # passed on by another server
-    elif kind < 0.30:
+    elif kind < 0.55:
         path = f"WIDE1-1,WIDE2-1,qAR,{igate}"  # heard directly by the IGate
-    elif kind < 0.75:
+    elif kind < 0.82:
         path = f"{near_digis[0]}*,WIDE2-1,qAR,{igate}"
     else:
         path = f"{near_digis[0]},{random.choice(near_digis[1:])}*,WIDE2*,qAR,{igate}"
-    symbol = random.choice(symbols)
-    payload = f"!{aprs_lat(lat)}{symbol[0]}{aprs_lon(lon)}{symbol[1]}Relaywatch demo"
     lines.append(f"{call}>APRS,{path}:{payload}")
 
 (here / "capture.tnc2").write_bytes(("\r\n".join(lines) + "\r\n").encode("ascii"))
-
-records = []
-for name, (lat, lon) in sorted(positions.items()):
-    records.append(f"0|{name}|{symbols[0]}|2026-12-22 12:00|{aprs_lat(lat)}|{aprs_lon(lon)}|0|0|demo|x")
-(here / "STNPOS.OUT").write_bytes(("\r\n".join(records) + "\r\n").encode("ascii"))
-print(f"{len(lines) - 1} packets, {len(records)} positions")
+print(f"{len(lines) - 1} packets, {len(positions)} stations with a position")

@@ -1,9 +1,12 @@
 #include "CaptureDecoder.h"
 
+#include "MonitorPrefix.h"
+
 namespace relaywatch {
 
-CaptureDecoder::CaptureDecoder(std::size_t maxLineLength)
-    : m_splitter(maxLineLength)
+CaptureDecoder::CaptureDecoder(CaptureForm form, std::size_t maxLineLength)
+    : m_form(form)
+    , m_splitter(maxLineLength)
 {
 }
 
@@ -19,28 +22,69 @@ void CaptureDecoder::finish()
     take(m_lines);
 }
 
-CapturedPacket CaptureDecoder::takePacket()
+HeardPacket CaptureDecoder::takePacket()
 {
-    CapturedPacket packet = std::move(m_packets.front());
+    HeardPacket packet = std::move(m_packets.front());
     m_packets.pop_front();
     return packet;
 }
 
+namespace {
+
+std::string counted(std::uint64_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+} // namespace
+
 std::string CaptureDecoder::summary() const
 {
-    return std::to_string(m_counts.packets) + " packets, " + std::to_string(m_counts.skipped())
-        + " lines skipped";
+    std::string text = counted(m_counts.packets, "packet", "packets") + ", "
+        + counted(m_counts.skipped(), "line skipped", "lines skipped");
+    const struct {
+        std::uint64_t count;
+        const char* one;
+        const char* many;
+    } reasons[] = {
+        { m_counts.comments, "comment", "comments" },
+        { m_counts.empty, "empty line", "empty lines" },
+        { m_counts.noColon, "without a colon", "without a colon" },
+        { m_counts.noSourceMark, "without a source mark", "without a source mark" },
+        { m_counts.emptySource, "empty source call", "empty source calls" },
+        { m_counts.controlInAddress, "control byte in address", "control bytes in address" },
+        { m_counts.spaceInSource, "space in source call", "space in source call" },
+        { m_counts.tooLong, "too long", "too long" },
+    };
+    const char* separator = ": ";
+    for (const auto& reason : reasons) {
+        if (reason.count == 0)
+            continue;
+        text += separator + counted(reason.count, reason.one, reason.many);
+        separator = ", ";
+    }
+    return text;
 }
 
 void CaptureDecoder::take(std::vector<std::string>& lines)
 {
-    for (const auto& line : lines) {
-        Tnc2Line parsed = parseTnc2Line(line);
-        switch (parsed.kind) {
-        case Tnc2LineKind::Packet:
+    for (auto& line : lines) {
+        if (const std::size_t prefix = monitorPrefixLength(line); prefix != 0) {
+            line.erase(0, prefix);
+            ++m_counts.prefixed;
+        }
+        const Tnc2Split split = splitTnc2Line(line);
+        switch (split.kind) {
+        case Tnc2LineKind::Packet: {
             ++m_counts.packets;
-            m_packets.push_back({ std::move(parsed.callsign), std::move(parsed.header) });
+            HeardPacket::Path path = HeardPacket::Path::Radio;
+            if (m_form == CaptureForm::Internet
+                || (m_form == CaptureForm::Auto
+                    && cameThroughInternet(std::string_view(line).substr(0, split.colon))))
+                path = HeardPacket::Path::Internet;
+            m_packets.push_back({ std::move(line), path, 1 });
             break;
+        }
         case Tnc2LineKind::Empty:
             ++m_counts.empty;
             break;
@@ -58,6 +102,9 @@ void CaptureDecoder::take(std::vector<std::string>& lines)
             break;
         case Tnc2LineKind::ControlInAddress:
             ++m_counts.controlInAddress;
+            break;
+        case Tnc2LineKind::SpaceInSource:
+            ++m_counts.spaceInSource;
             break;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeardPacket.h"
 #include "LineSplitter.h"
 #include "Tnc2Line.h"
 
@@ -12,10 +13,11 @@
 
 namespace relaywatch {
 
-// One packet of a capture, as the host reports it.
-struct CapturedPacket {
-    std::string callsign;
-    std::string header;
+// Which header form a capture's packets get (HostHeader.h).
+enum class CaptureForm {
+    Auto, // internet form for lines that show the internet in their path, radio form otherwise
+    Internet, // every line as heard from APRS-IS
+    Radio, // every line as heard on the air, TNC port 1
 };
 
 // What a capture held so far.
@@ -27,21 +29,26 @@ struct CaptureCounts {
     std::uint64_t noSourceMark = 0;
     std::uint64_t emptySource = 0;
     std::uint64_t controlInAddress = 0;
+    std::uint64_t spaceInSource = 0;
     std::uint64_t tooLong = 0; // dropped by the line splitter
+    std::uint64_t prefixed = 0; // lines whose time stamp or monitor tag was cut off
 
     // Every line that gave no packet.
     std::uint64_t skipped() const
     {
         return empty + comments + noColon + noSourceMark + emptySource + controlInAddress
-            + tooLong;
+            + spaceInSource + tooLong;
     }
 };
 
-// Turns the bytes of a TNC2 monitor capture into packets: splits lines, parses each, queues the
-// packets in input order and counts what was skipped. Any bytes are accepted.
+// Turns the bytes of a TNC2 monitor capture into heard packets: splits lines, cuts off a
+// leading time stamp or monitor tag (MonitorPrefix.h), checks each, queues the packets in
+// input order with the path form asked for and counts what was skipped. Any bytes are
+// accepted.
 class CaptureDecoder {
 public:
-    explicit CaptureDecoder(std::size_t maxLineLength = LineSplitter::kDefaultMaxLineLength);
+    explicit CaptureDecoder(CaptureForm form = CaptureForm::Auto,
+        std::size_t maxLineLength = LineSplitter::kDefaultMaxLineLength);
 
     // Queues the packets of every line that bytes complete.
     void feed(std::string_view bytes);
@@ -51,18 +58,20 @@ public:
     bool hasPacket() const { return !m_packets.empty(); }
     std::size_t queuedPackets() const { return m_packets.size(); }
     // Removes and returns the oldest queued packet. REQUIRES: hasPacket().
-    CapturedPacket takePacket();
+    HeardPacket takePacket();
 
     const CaptureCounts& counts() const { return m_counts; }
-    // "N packets, M lines skipped".
+    // "420 packets, 3 lines skipped: 2 comments, 1 space in source call"; the reasons are
+    // left out when nothing was skipped.
     std::string summary() const;
 
 private:
     void take(std::vector<std::string>& lines);
 
+    const CaptureForm m_form;
     LineSplitter m_splitter;
     std::vector<std::string> m_lines; // reused between feeds
-    std::deque<CapturedPacket> m_packets;
+    std::deque<HeardPacket> m_packets;
     CaptureCounts m_counts;
 };
 

@@ -1,76 +1,108 @@
 #include "StandinHost.h"
 
-#include "CaptureReader.h"
+#include "CaptureFeed.h"
+#include "HostErrors.h"
+#include "HostHeader.h"
+#include "HostTrace.h"
+#include "LiveFeeds.h"
+#include "PositionsHeard.h"
 #include "StandinMap.h"
 #include "StandinStation.h"
+#include "TracingMap.h"
 
 #include <QPointer>
 
 #include <algorithm>
-#include <cmath>
+#include <cerrno>
 #include <cstdio>
-#include <unistd.h>
+#include <cstring>
 
 namespace relaywatch {
 
-namespace {
-
-// Milliseconds between deliveries at a pace: one packet per tick up to 1000 a second.
-int tickInterval(double pace)
+std::unique_ptr<StandinHost> createStandinHost(const StandinOptions& options)
 {
-    if (pace <= 0)
-        return 0;
-    return static_cast<int>(std::clamp(std::lround(1000.0 / pace), 1L, 100L));
-}
-
-} // namespace
-
-std::unique_ptr<HostApplication> createStandinHost(const StandinOptions& options)
-{
-    return std::make_unique<StandinHost>(options);
+    auto host = std::make_unique<StandinHost>(options);
+    addLiveFeeds(*host, options.live);
+    return host;
 }
 
 StandinHost::StandinHost(const StandinOptions& options)
-    : m_pace(options.pace > 0 && std::isfinite(options.pace) ? options.pace : 0)
-    , m_exitAtEnd(options.exitAtEnd)
+    : m_exitAtEnd(options.exitAtEnd)
     , m_admit(options.admit.begin(), options.admit.end())
     , m_map(std::make_unique<StandinMap>())
+    , m_reporter(stderr, [this](const QString& text) {
+        m_feedStates = text;
+        showStatus();
+    })
 {
-    if (options.captureFile == "-")
-        m_reader = std::make_unique<CaptureReader>(STDIN_FILENO, false, "standard input");
-    else if (!options.captureFile.empty())
-        m_reader = CaptureReader::openFile(options.captureFile);
-
+    if (!options.traceFile.empty()) {
+        m_traceFile.reset(std::fopen(options.traceFile.c_str(), "wb"));
+        if (!m_traceFile)
+            throw HostCallFailed("cannot write the host trace \"" + options.traceFile
+                + "\": " + std::strerror(errno));
+        m_trace = std::make_unique<HostTrace>(m_traceFile.get());
+        m_tracingMap = std::make_unique<TracingMap>(*m_map, *m_trace);
+    }
     m_tick.setSingleShot(true);
-    m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, &StandinHost::onTick);
-    if (m_reader) {
-        connect(m_reader.get(), &CaptureReader::chunkRead, this, &StandinHost::onChunk);
-        connect(m_reader.get(), &CaptureReader::ended, this, &StandinHost::onInputEnded);
-        m_reader->setReading(true);
+    m_positionsHeard
+        = std::make_unique<PositionsHeard>(QString::fromLocal8Bit(options.dataFolder.data(),
+                                               static_cast<qsizetype>(options.dataFolder.size())),
+            [this](const QString& text) { notice(text); });
+    if (!options.captureFile.empty()) {
+        auto capture = std::make_unique<CaptureFeed>(
+            *this, options.captureFile, options.pace, options.captureForm);
+        m_capture = capture.get();
+        addFeed(std::move(capture));
     }
 }
 
-StandinHost::~StandinHost() = default;
+StandinHost::~StandinHost()
+{
+    // The last write of the positions, while everything its messages reach is still here.
+    m_positionsHeard.reset();
+    // The last word of every feed, for a user reading the terminal after the end.
+    m_reporter.flush();
+    m_tracingMap.reset();
+    m_trace.reset();
+    m_traceFile.reset();
+}
+
+void StandinHost::addFeed(std::unique_ptr<Feed> feed)
+{
+    auto slot = std::make_unique<FeedSlot>();
+    slot->feed = std::move(feed);
+    slot->name = slot->feed->name().toLocal8Bit().toStdString();
+    Feed* started = slot->feed.get();
+    if (started->canWait())
+        started->setPaused(!beaconsFlow());
+    m_feeds.push_back(std::move(slot));
+    QMetaObject::invokeMethod(
+        started, [started] { started->start(); }, Qt::QueuedConnection);
+}
 
 void StandinHost::ShowMap()
 {
+    if (m_trace)
+        m_trace->call("ShowMap");
     m_map->showMap();
 }
 
 HostMap& StandinHost::Map()
 {
+    if (m_trace) {
+        m_trace->call("Map");
+        return *m_tracingMap;
+    }
     return *m_map;
 }
 
 void StandinHost::BeaconNotify(bool enabled)
 {
-    if (enabled && !m_notify) {
-        // Time spent switched off earns no burst.
-        m_credit = 1;
-        m_paceClock.start();
-    }
+    if (m_trace)
+        m_trace->begin("BeaconNotify").truth(enabled).end();
     m_notify = enabled;
+    updatePauses();
     schedule();
 }
 
@@ -79,23 +111,101 @@ void StandinHost::connectEvents(HostApplicationEvents* sink)
     m_sink = sink;
     if (!sink)
         m_tick.stop();
+    updatePauses();
     schedule();
 }
 
-void StandinHost::onChunk(const QByteArray& bytes)
+void StandinHost::packetHeard(Feed& feed, HeardPacket&& packet)
 {
-    m_decoder.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    updateReading();
+    FeedSlot& slot = slotOf(feed);
+    const Tnc2Split split = splitTnc2Line(packet.tnc2);
+    if (split.kind != Tnc2LineKind::Packet) {
+        skip(slot, split.kind);
+        return;
+    }
+    ++slot.pending;
+    m_positionsHeard->note(slot.name, packet, split.mark);
+    const bool live = !feed.canWait();
+    m_pending.push_back({ std::move(packet), &slot, split.mark, split.colon, live });
+    if (live && ++m_liveWaiting > kHeldLimit)
+        dropOldestHeld();
+    updatePauses();
     schedule();
 }
 
-void StandinHost::onInputEnded()
+const HeardPositions& StandinHost::heardPositions() const
 {
-    m_decoder.finish();
-    m_inputEnded = true;
-    if (!m_reader->errorString().isEmpty())
-        std::fprintf(stderr, "rwatch: %s\n", qPrintable(m_reader->errorString()));
+    return m_positionsHeard->positions();
+}
+
+HeardPositionWriter* StandinHost::positionWriter()
+{
+    return m_positionsHeard->writer();
+}
+
+void StandinHost::notice(const QString& text)
+{
+    std::fprintf(stderr, "rwatch: %s\n", qPrintable(text));
+    // Kept on the status bar beside the feeds: each says something that stays true.
+    if (!m_notices.contains(text))
+        m_notices.push_back(text);
+    showStatus();
+}
+
+void StandinHost::showStatus()
+{
+    QStringList parts = m_notices;
+    if (!m_feedStates.isEmpty())
+        parts.prepend(m_feedStates);
+    m_map->showFeedStates(parts.join(QStringLiteral(" | ")));
+}
+
+void StandinHost::feedStateChanged(Feed& feed)
+{
+    m_reporter.stateChanged(feed);
+}
+
+void StandinHost::feedEnded(Feed& feed)
+{
+    slotOf(feed).ended = true;
     schedule();
+}
+
+const CaptureCounts& StandinHost::captureCounts() const
+{
+    static const CaptureCounts none;
+    return m_capture ? m_capture->counts() : none;
+}
+
+bool StandinHost::captureFinished() const
+{
+    if (m_feeds.empty() || !m_pending.empty())
+        return false;
+    return std::all_of(
+        m_feeds.begin(), m_feeds.end(), [](const auto& slot) { return slot->ended; });
+}
+
+std::uint64_t StandinHost::skippedPackets(const Feed& feed, Tnc2LineKind reason) const
+{
+    return slotOf(feed).skipped[static_cast<std::size_t>(reason)];
+}
+
+void StandinHost::skip(FeedSlot& slot, Tnc2LineKind reason)
+{
+    // One word per feed and reason; the rest is counted.
+    if (slot.skipped[static_cast<std::size_t>(reason)]++ == 0)
+        std::fprintf(stderr, "rwatch: %s: skipped a packet: %s (further ones are counted)\n",
+            qPrintable(slot.feed->name()), tnc2LineKindName(reason));
+}
+
+StandinHost::FeedSlot& StandinHost::slotOf(const Feed& feed) const
+{
+    for (auto& slot : m_feeds) {
+        if (slot->feed.get() == &feed)
+            return *slot;
+    }
+    // A feed reports only to the host that owns it.
+    std::abort();
 }
 
 void StandinHost::onTick()
@@ -104,7 +214,7 @@ void StandinHost::onTick()
         return; // the outer delivery schedules again when it is done
     if (!deliverBeacons())
         return;
-    if (!finishCapture())
+    if (!finishFeeds())
         return;
     schedule();
 }
@@ -114,45 +224,78 @@ bool StandinHost::deliverBeacons()
 {
     if (!beaconsFlow())
         return true;
-    std::uint64_t budget = kBatchSize;
-    if (m_pace > 0) {
-        const double capacity
-            = std::clamp(m_pace * tickInterval(m_pace) / 1000.0, 1.0, double(kBatchSize));
-        m_credit = std::min(capacity, m_credit + m_pace * m_paceClock.restart() / 1000.0);
-        budget = static_cast<std::uint64_t>(m_credit);
-    }
-
     QPointer<StandinHost> alive(this);
     m_delivering = true;
-    std::uint64_t sent = 0;
-    while (sent < budget && m_decoder.hasPacket() && beaconsFlow()) {
-        const CapturedPacket packet = m_decoder.takePacket();
-        StandinStation station(packet, admitFor(packet.callsign));
+    int sent = 0;
+    while (sent < kBatchSize && !m_pending.empty() && beaconsFlow()) {
+        Pending beacon = std::move(m_pending.front());
+        m_pending.pop_front();
+        --beacon.slot->pending;
+        if (beacon.live)
+            --m_liveWaiting;
+        const std::string& tnc2 = beacon.packet.tnc2;
+        const std::string callsign = tnc2.substr(0, beacon.mark);
+        const std::string header
+            = hostHeader(tnc2, { Tnc2LineKind::Packet, beacon.mark, beacon.colon },
+                beacon.packet.path, beacon.packet.port);
+        StandinStation station(callsign, header, admitFor(callsign));
         ++m_delivered;
         ++sent;
+        if (m_trace)
+            m_trace->begin("NotifyBeaconData")
+                .namedText("Callsign", callsign)
+                .namedText("Header", header)
+                .namedInteger("Admit", station.Admit())
+                .end();
         m_sink->NotifyBeaconData(station);
         if (!alive)
             return false;
     }
     m_delivering = false;
-    if (m_pace > 0)
-        m_credit -= static_cast<double>(sent);
-    updateReading();
+    reportDrops();
+    updatePauses();
     return true;
 }
 
-// Returns false when the add-on destroyed the host from inside a handler.
-bool StandinHost::finishCapture()
+void StandinHost::dropOldestHeld()
 {
-    if (!captureFinished())
-        return true;
-    if (!m_summaryPrinted) {
-        m_summaryPrinted = true;
-        std::fprintf(stderr, "rwatch: capture ended: %s\n", m_decoder.summary().c_str());
+    // Paused feeds keep at most a batch ahead of the live ones, so this is found near the front.
+    const auto oldest = std::find_if(
+        m_pending.begin(), m_pending.end(), [](const Pending& beacon) { return beacon.live; });
+    --oldest->slot->pending;
+    m_pending.erase(oldest);
+    --m_liveWaiting;
+    if (m_dropped++ == m_droppedReported)
+        std::fprintf(stderr,
+            "rwatch: %zu beacons are waiting for the add-on; the oldest are dropped from now "
+            "on\n",
+            kHeldLimit);
+}
+
+void StandinHost::reportDrops()
+{
+    if (m_dropped == m_droppedReported || !m_pending.empty())
+        return;
+    std::fprintf(stderr, "rwatch: %llu beacons were dropped while the add-on did not take them\n",
+        static_cast<unsigned long long>(m_dropped - m_droppedReported));
+    m_droppedReported = m_dropped;
+}
+
+// Returns false when the add-on destroyed the host from inside a handler.
+bool StandinHost::finishFeeds()
+{
+    for (auto& slot : m_feeds) {
+        if (slot->ended && slot->pending == 0 && !slot->reported) {
+            slot->reported = true;
+            // Also on the status bar: a user at the window sees what the capture held.
+            notice(QStringLiteral("%1 ended: %2").arg(slot->feed->name(), slot->feed->stateText()));
+        }
     }
-    if (m_exitAtEnd && m_sink && !m_closingRaised) {
+    if (captureFinished() && m_exitAtEnd && m_sink && !m_closingRaised) {
         m_closingRaised = true;
         QPointer<StandinHost> alive(this);
+        if (m_trace)
+            m_trace->call("UIView32IsClosing");
         m_sink->UIView32IsClosing();
         return !alive.isNull();
     }
@@ -163,19 +306,37 @@ void StandinHost::schedule()
 {
     if (m_tick.isActive() || m_delivering)
         return;
-    const bool beaconsWait = beaconsFlow() && m_decoder.hasPacket();
-    const bool endWaits
-        = captureFinished() && (!m_summaryPrinted || (m_exitAtEnd && m_sink && !m_closingRaised));
-    if (beaconsWait)
-        m_tick.start(tickInterval(m_pace));
-    else if (endWaits)
+    const bool beaconsWait = beaconsFlow() && !m_pending.empty();
+    bool endWaits = captureFinished() && m_exitAtEnd && m_sink && !m_closingRaised;
+    for (const auto& slot : m_feeds)
+        endWaits = endWaits || (slot->ended && slot->pending == 0 && !slot->reported);
+    if (beaconsWait || endWaits)
         m_tick.start(0);
 }
 
-void StandinHost::updateReading()
+void StandinHost::stopFeeds()
 {
-    if (m_reader && !m_inputEnded)
-        m_reader->setReading(m_decoder.queuedPackets() < kQueueLimit);
+    m_stopped = true;
+    for (auto& slot : m_feeds)
+        slot->feed->stop();
+    if (m_delivering)
+        return; // inside a handler: the delivery around it goes on
+    while (!m_pending.empty() && beaconsFlow()) {
+        if (!deliverBeacons())
+            return;
+    }
+}
+
+void StandinHost::updatePauses()
+{
+    if (m_stopped)
+        return;
+    // A waiting feed hands on a batch at a time, and nothing while beacons cannot flow.
+    const bool pause = !beaconsFlow() || m_pending.size() >= std::size_t(kBatchSize);
+    for (auto& slot : m_feeds) {
+        if (slot->feed->canWait())
+            slot->feed->setPaused(pause);
+    }
 }
 
 std::int32_t StandinHost::admitFor(const std::string& callsign) const

@@ -1,13 +1,19 @@
 #pragma once
 
 #include "CaptureDecoder.h"
+#include "Feed.h"
+#include "FeedStateReporter.h"
 #include "HostApplication.h"
+#include "LiveFeedOptions.h"
 
-#include <QElapsedTimer>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -15,84 +21,154 @@
 
 namespace relaywatch {
 
-class CaptureReader;
+class CaptureFeed;
+class StandinHost;
+class HeardPositionWriter;
+class HeardPositions;
+class PositionsHeard;
+class HostTrace;
 class StandinMap;
+class TracingMap;
 
 // How the stand-in host is fed.
 struct StandinOptions {
-    // TNC2 monitor capture to replay; "-" reads standard input; empty means no feed.
+    // TNC2 monitor capture to replay; "-" reads standard input; empty means no capture.
     std::string captureFile;
     // Packets per second; 0 delivers them as fast as the add-on takes them.
     double pace = 0;
-    // When the capture ends, raise UIView32IsClosing.
+    // When every feed has ended, raise UIView32IsClosing.
     bool exitAtEnd = false;
     // Call signs whose beacons the host admits (Admit non-zero).
     std::vector<std::string> admit;
+    // APRS-IS servers and KISS TNCs to hear, all at once.
+    LiveFeedOptions live = {};
+    // The header form of the capture's packets.
+    CaptureForm captureForm = CaptureForm::Auto;
+    // The data folder: STNPOS.OUT there is kept up to date with the positions heard. Empty
+    // keeps them in memory only.
+    std::string dataFolder = {};
+    // File that receives one line per host call and event (HostTrace.h); empty for none.
+    std::string traceFile = {};
 };
 
-// Creates the stand-in host: a HostApplication whose beacons come from the capture and whose
+// Creates the stand-in host: a HostApplication whose beacons come from its feeds and whose
 // map is a window of its own. Needs a running QApplication. Throws HostCallFailed when the
-// capture cannot be opened.
-std::unique_ptr<HostApplication> createStandinHost(const StandinOptions& options);
+// capture cannot be opened or the trace file cannot be written.
+std::unique_ptr<StandinHost> createStandinHost(const StandinOptions& options);
 
-// The stand-in host. Every event comes from the event loop, never from inside a call of the
-// add-on: one NotifyBeaconData per packet in capture order, only while BeaconNotify is true
-// and events are connected (until then beacons wait; none is dropped), at most kBatchSize per
-// event-loop turn. When the capture has ended and every packet was delivered it prints a
-// summary to stderr and, with exitAtEnd, raises UIView32IsClosing once.
-class StandinHost final : public QObject, public HostApplication {
+// The stand-in host. It owns any number of feeds and turns what they hear into beacons.
+// Every event comes from the event loop, never from inside a call of the add-on: one
+// NotifyBeaconData per packet in the order heard, only while BeaconNotify is true and events
+// are connected, at most kBatchSize per event-loop turn. Until then beacons wait: a feed that
+// can wait (a capture) is paused and loses nothing; a live feed's beacons are held in order,
+// up to kHeldLimit, the oldest dropped and counted beyond that (said on stderr). When
+// every feed has ended and every packet was delivered, it prints each feed's summary to
+// stderr and, with exitAtEnd, raises UIView32IsClosing once.
+// Every packet heard, held or not, also updates the positions heard (PositionsHeard.h), which
+// are kept in STNPOS.OUT of the data folder.
+class StandinHost final : public QObject, public HostApplication, public FeedListener {
     Q_OBJECT
 public:
     static constexpr int kBatchSize = 256;
-    // Reading pauses while this many packets wait, so a held capture costs bounded memory.
-    static constexpr std::size_t kQueueLimit = 4096;
+    static constexpr std::size_t kHeldLimit = 10000;
 
-    // Opens the capture. Throws HostCallFailed when it cannot be opened.
+    // Opens the capture and the trace, if given. Throws HostCallFailed when either cannot be
+    // opened.
     explicit StandinHost(const StandinOptions& options);
     ~StandinHost() override;
+
+    // Takes a feed built with this host as its listener; it starts from the event loop.
+    void addFeed(std::unique_ptr<Feed> feed);
+    // The program is ending: every feed stops hearing, and every beacon heard so far is handed
+    // to the add-on now (while beacons flow), so the list the add-on saves at the end holds
+    // them all. Called from the event loop, before the add-on unloads.
+    void stopFeeds();
 
     void ShowMap() override;
     HostMap& Map() override;
     void BeaconNotify(bool enabled) override;
     void connectEvents(HostApplicationEvents* sink) override;
 
+    void packetHeard(Feed& feed, HeardPacket&& packet) override;
+    void feedStateChanged(Feed& feed) override;
+    void feedEnded(Feed& feed) override;
+
     // The map window behind Map().
     StandinMap& mapWindow() { return *m_map; }
-    // What the capture held so far.
-    const CaptureCounts& captureCounts() const { return m_decoder.counts(); }
+    // What the capture held so far (all zero without a capture).
+    const CaptureCounts& captureCounts() const;
     // Beacons handed to the add-on so far.
     std::uint64_t deliveredBeacons() const { return m_delivered; }
-    // True once the input ended and every packet was delivered.
-    bool captureFinished() const { return m_inputEnded && !m_decoder.hasPacket(); }
+    // Beacons heard and not yet delivered.
+    std::size_t waitingBeacons() const { return m_pending.size(); }
+    // Beacons of live feeds dropped because kHeldLimit of them were waiting.
+    std::uint64_t droppedBeacons() const { return m_dropped; }
+    // True once there are feeds, every one has ended and every packet was delivered.
+    bool captureFinished() const;
+    // The newest position of every name heard.
+    const HeardPositions& heardPositions() const;
+    // The STNPOS.OUT writer; nullptr without a data folder.
+    HeardPositionWriter* positionWriter();
+    // Packets of feed the host skipped for reason (a feed's own checks come first).
+    std::uint64_t skippedPackets(const Feed& feed, Tnc2LineKind reason) const;
 
 private:
-    void onChunk(const QByteArray& bytes);
-    void onInputEnded();
+    struct FeedSlot {
+        std::unique_ptr<Feed> feed;
+        std::size_t pending = 0; // packets of this feed not yet delivered
+        bool ended = false;
+        bool reported = false; // its summary was printed
+        std::array<std::uint64_t, kTnc2LineKinds> skipped {};
+        std::string name; // the feed's name, kept as bytes for the positions
+    };
+    struct Pending {
+        HeardPacket packet;
+        FeedSlot* slot;
+        std::size_t mark;
+        std::size_t colon;
+        bool live; // from a feed that cannot wait
+    };
+
+    FeedSlot& slotOf(const Feed& feed) const;
+    void skip(FeedSlot& slot, Tnc2LineKind reason);
     void onTick();
     bool deliverBeacons();
-    bool finishCapture();
+    bool finishFeeds();
     void schedule();
-    void updateReading();
+    void updatePauses();
+    void dropOldestHeld();
+    void notice(const QString& text);
+    void showStatus();
+    void reportDrops();
     bool beaconsFlow() const { return m_notify && m_sink != nullptr; }
     std::int32_t admitFor(const std::string& callsign) const;
 
-    const double m_pace;
     const bool m_exitAtEnd;
     const std::unordered_set<std::string> m_admit;
     std::unique_ptr<StandinMap> m_map;
-    std::unique_ptr<CaptureReader> m_reader;
-    CaptureDecoder m_decoder;
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> m_traceFile;
+    std::unique_ptr<HostTrace> m_trace;
+    std::unique_ptr<TracingMap> m_tracingMap; // after m_map: it goes first
+    std::unique_ptr<PositionsHeard> m_positionsHeard;
+    std::vector<std::unique_ptr<FeedSlot>> m_feeds;
+    CaptureFeed* m_capture = nullptr;
+    std::deque<Pending> m_pending;
     HostApplicationEvents* m_sink = nullptr;
     bool m_notify = false;
-    bool m_inputEnded = false;
-    bool m_summaryPrinted = false;
     bool m_closingRaised = false;
+    bool m_stopped = false; // stopFeeds() was called
     bool m_delivering = false; // a handler may spin a nested event loop
     std::uint64_t m_delivered = 0;
+    std::size_t m_liveWaiting = 0; // live entries of m_pending
+    std::uint64_t m_dropped = 0;
+    std::uint64_t m_droppedReported = 0;
     QTimer m_tick;
-    // Token bucket for a pace: credit in packets, refilled from the clock.
-    QElapsedTimer m_paceClock;
-    double m_credit = 0;
+    FeedStateReporter m_reporter;
+    QString m_feedStates; // the reporter's latest line
+    QStringList m_notices; // the host's own words for the status bar, e.g. a file left alone
 };
 
 } // namespace relaywatch

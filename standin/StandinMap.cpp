@@ -3,6 +3,7 @@
 #include "MapGrid.h"
 
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,36 +17,36 @@ namespace relaywatch {
 
 namespace {
 
-const QColor kBackground(0x1c, 0x26, 0x30);
-const QColor kGridLine(0x34, 0x44, 0x52);
-const QColor kGridText(0x8c, 0x9c, 0xaa);
-const QColor kHalo(0x0a, 0x10, 0x16);
-constexpr double kMarkerRadius = 3;
-constexpr double kLabelGap = 5; // from the marker to the text
-constexpr double kGridSpacing = 70; // least pixels between grid lines
-constexpr double kWheelStep = 1.25; // zoom per wheel notch
+    const QColor kBackground(0x1c, 0x26, 0x30);
+    const QColor kGridLine(0x34, 0x44, 0x52);
+    const QColor kGridText(0x8c, 0x9c, 0xaa);
+    const QColor kHalo(0x0a, 0x10, 0x16);
+    constexpr double kMarkerRadius = 3;
+    constexpr double kLabelGap = 5; // from the marker to the text
+    constexpr double kGridSpacing = 70; // least pixels between grid lines
+    constexpr double kWheelStep = 1.25; // zoom per wheel notch
 
-bool finite(float a, float b)
-{
-    return std::isfinite(a) && std::isfinite(b);
-}
-
-// Windows pen styles: PS_DASH 1, PS_DOT 2, PS_DASHDOT 3, PS_DASHDOTDOT 4; the rest solid.
-Qt::PenStyle penStyle(std::int32_t style)
-{
-    switch (style) {
-    case 1:
-        return Qt::DashLine;
-    case 2:
-        return Qt::DotLine;
-    case 3:
-        return Qt::DashDotLine;
-    case 4:
-        return Qt::DashDotDotLine;
-    default:
-        return Qt::SolidLine;
+    bool finite(float a, float b)
+    {
+        return std::isfinite(a) && std::isfinite(b);
     }
-}
+
+    // Windows pen styles: PS_DASH 1, PS_DOT 2, PS_DASHDOT 3, PS_DASHDOTDOT 4; the rest solid.
+    Qt::PenStyle penStyle(std::int32_t style)
+    {
+        switch (style) {
+        case 1:
+            return Qt::DashLine;
+        case 2:
+            return Qt::DotLine;
+        case 3:
+            return Qt::DashDotLine;
+        case 4:
+            return Qt::DashDotDotLine;
+        default:
+            return Qt::SolidLine;
+        }
+    }
 
 } // namespace
 
@@ -59,6 +60,14 @@ StandinMap::StandinMap(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
     m_projection.setViewport(width(), height());
+
+    // The status bar: how every feed is doing.
+    m_feedStatus = new QLabel(this);
+    m_feedStatus->setObjectName(QStringLiteral("feedStatus"));
+    m_feedStatus->setAutoFillBackground(true);
+    m_feedStatus->setContentsMargins(4, 2, 4, 2);
+    m_feedStatus->setTextFormat(Qt::PlainText);
+    m_feedStatus->hide();
 
     m_viewChanged.setSingleShot(true);
     m_viewChanged.setInterval(kSettleMs);
@@ -259,8 +268,28 @@ void StandinMap::paintLabel(QPainter& painter, const MapText& label) const
     painter.drawText(origin, text);
 }
 
+void StandinMap::showFeedStates(const QString& text)
+{
+    m_feedStatus->setText(text);
+    m_feedStatus->setToolTip(text);
+    m_feedStatus->setVisible(!text.isEmpty());
+    placeFeedStatus();
+}
+
+QString StandinMap::feedStates() const
+{
+    return m_feedStatus->text();
+}
+
+void StandinMap::placeFeedStatus()
+{
+    const int height = m_feedStatus->sizeHint().height();
+    m_feedStatus->setGeometry(0, this->height() - height, width(), height);
+}
+
 void StandinMap::resizeEvent(QResizeEvent* event)
 {
+    placeFeedStatus();
     // Keep the map point at the centre where it was.
     const MapPosition centre = m_projection.centre();
     m_projection.setViewport(width(), height());

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+class QLabel;
+
 namespace relaywatch {
 
 // The stand-in host's map window: a latitude/longitude grid on a dark background with what
@@ -37,6 +39,10 @@ public:
     // (next event-loop turn) the view is fitted to the drawing. Raises no map event.
     void showMap();
 
+    // Shows text in the status bar along the window's foot; empty hides the bar.
+    void showFeedStates(const QString& text);
+    QString feedStates() const;
+
     // Everything drawn since the last ClearDrawing, in call order.
     const std::vector<MapItem>& drawing() const { return m_drawing; }
     const MapProjection& projection() const { return m_projection; }
@@ -57,6 +63,7 @@ protected:
 
 private:
     void fitToDrawing();
+    void placeFeedStatus();
     QFont labelFont(const MapText& label) const;
     QFont gridFont() const;
     void paintGrid(QPainter& painter) const;
@@ -66,6 +73,7 @@ private:
     std::vector<MapItem> m_drawing;
     MapProjection m_projection;
     HostMapEvents* m_sink = nullptr;
+    QLabel* m_feedStatus = nullptr;
     QTimer m_viewChanged;
     QTimer m_resized;
     bool m_fitPending = false;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "CaptureDecoder.h"
 #include "HostStation.h"
 
 #include <cstdint>
@@ -8,22 +7,24 @@
 
 namespace relaywatch {
 
-// One beacon of the capture as the add-on sees it.
+// One heard packet as the add-on sees it.
 class StandinStation final : public HostStation {
 public:
-    // packet must outlive this object.
-    StandinStation(const CapturedPacket& packet, std::int32_t admit)
-        : m_packet(packet)
+    // callsign and header must outlive this object.
+    StandinStation(const std::string& callsign, const std::string& header, std::int32_t admit)
+        : m_callsign(callsign)
+        , m_header(header)
         , m_admit(admit)
     {
     }
 
-    const std::string& Callsign() const override { return m_packet.callsign; }
-    const std::string& Header() const override { return m_packet.header; }
+    const std::string& Callsign() const override { return m_callsign; }
+    const std::string& Header() const override { return m_header; }
     std::int32_t Admit() const override { return m_admit; }
 
 private:
-    const CapturedPacket& m_packet;
+    const std::string& m_callsign;
+    const std::string& m_header;
     const std::int32_t m_admit;
 };
 

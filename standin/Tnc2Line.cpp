@@ -16,9 +16,9 @@ bool isControlByte(char byte)
 
 } // namespace
 
-Tnc2Line parseTnc2Line(std::string_view line)
+Tnc2Split splitTnc2Line(std::string_view line)
 {
-    Tnc2Line result;
+    Tnc2Split result;
     if (line.empty()) {
         result.kind = Tnc2LineKind::Empty;
         return result;
@@ -46,9 +46,25 @@ Tnc2Line parseTnc2Line(std::string_view line)
         result.kind = Tnc2LineKind::ControlInAddress;
         return result;
     }
+    if (line.substr(0, mark).find(' ') != std::string_view::npos) {
+        result.kind = Tnc2LineKind::SpaceInSource;
+        return result;
+    }
     result.kind = Tnc2LineKind::Packet;
-    result.callsign.assign(line.substr(0, mark));
-    result.header.assign(line.substr(0, colon + 1));
+    result.mark = mark;
+    result.colon = colon;
+    return result;
+}
+
+Tnc2Line parseTnc2Line(std::string_view line)
+{
+    const Tnc2Split split = splitTnc2Line(line);
+    Tnc2Line result;
+    result.kind = split.kind;
+    if (split.kind != Tnc2LineKind::Packet)
+        return result;
+    result.callsign.assign(line.substr(0, split.mark));
+    result.header.assign(line.substr(0, split.colon + 1));
     return result;
 }
 
@@ -69,8 +85,29 @@ const char* tnc2LineKindName(Tnc2LineKind kind)
         return "empty source";
     case Tnc2LineKind::ControlInAddress:
         return "control byte in address";
+    case Tnc2LineKind::SpaceInSource:
+        return "space in source call";
     }
     return "unknown";
+}
+
+bool cameThroughInternet(std::string_view addressPart)
+{
+    const auto mark = addressPart.find('>');
+    std::string_view path
+        = mark == std::string_view::npos ? std::string_view {} : addressPart.substr(mark + 1);
+    while (!path.empty()) {
+        const auto comma = path.find(',');
+        std::string_view element = path.substr(0, comma);
+        path = comma == std::string_view::npos ? std::string_view {} : path.substr(comma + 1);
+        if (element.substr(0, 2) == "qA")
+            return true;
+        if (!element.empty() && element.back() == '*')
+            element.remove_suffix(1);
+        if (element == "TCPIP" || element == "TCPXX")
+            return true;
+    }
+    return false;
 }
 
 } // namespace relaywatch

@@ -3,6 +3,7 @@
 // (no line end, no control byte), in the internet form (ending in its one ":") or the radio
 // form (ending in " Port=" and a port number).
 #include "CaptureDecoder.h"
+#include "HostHeader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,9 @@ namespace {
 
 constexpr std::size_t kMaxLine = 512; // small, so the fuzzer reaches the limit
 
-std::vector<CapturedPacket> drain(CaptureDecoder& decoder)
+std::vector<HeardPacket> drain(CaptureDecoder& decoder)
 {
-    std::vector<CapturedPacket> packets;
+    std::vector<HeardPacket> packets;
     while (decoder.hasPacket())
         packets.push_back(decoder.takePacket());
     return packets;
@@ -42,10 +43,15 @@ bool isRadioPort(std::string_view text)
     return true;
 }
 
-void checkHeader(const CapturedPacket& packet)
+void checkHeader(const HeardPacket& packet)
 {
-    const std::string& header = packet.header;
-    const std::string& call = packet.callsign;
+    const Tnc2Split split = splitTnc2Line(packet.tnc2);
+    if (split.kind != Tnc2LineKind::Packet)
+        __builtin_trap();
+    const std::string header = hostHeader(packet.tnc2, split, packet.path, packet.port);
+    const std::string call = packet.tnc2.substr(0, split.mark);
+    if (call.find(' ') != std::string::npos)
+        __builtin_trap();
     if (call.empty() || call.find('>') != std::string::npos
         || header.compare(0, call.size() + 1, call + ">") != 0)
         __builtin_trap();
@@ -70,14 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::uint32_t random = data[0] | data[1] << 8 | data[2] << 16 | std::uint32_t(data[3]) << 24;
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 4, size - 4);
+    const CaptureForm form = static_cast<CaptureForm>(random % 3);
 
-    CaptureDecoder whole(kMaxLine);
+    CaptureDecoder whole(form, kMaxLine);
     whole.feed(bytes);
     whole.finish();
-    const std::vector<CapturedPacket> expected = drain(whole);
+    const std::vector<HeardPacket> expected = drain(whole);
 
-    CaptureDecoder pieces(kMaxLine);
-    std::vector<CapturedPacket> got;
+    CaptureDecoder pieces(form, kMaxLine);
+    std::vector<HeardPacket> got;
     for (std::size_t at = 0; at < bytes.size();) {
         random = random * 1664525u + 1013904223u;
         const std::size_t length = 1 + (random >> 24) % 64;
@@ -93,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (got.size() != expected.size() || pieces.counts().skipped() != whole.counts().skipped())
         __builtin_trap();
     for (std::size_t i = 0; i < got.size(); ++i) {
-        if (got[i].callsign != expected[i].callsign || got[i].header != expected[i].header)
+        if (got[i].tnc2 != expected[i].tnc2 || got[i].path != expected[i].path)
             __builtin_trap();
         checkHeader(got[i]);
     }

@@ -42,6 +42,11 @@ public:
     virtual void start() = 0;
     // While paused, a feed that can wait (a capture) stops reading. Live feeds keep hearing.
     virtual void setPaused(bool paused) { (void)paused; }
+    // True for a feed that can wait without losing anything (a capture): the host pauses it
+    // instead of holding its packets. A live feed's packets are held, and bounded.
+    virtual bool canWait() const { return false; }
+    // Stops hearing for good, because the program is ending: nothing more reaches the listener.
+    virtual void stop() { setPaused(true); }
 
 protected:
     FeedListener& listener() const { return m_listener; }

@@ -29,21 +29,26 @@ private slots:
         QCOMPARE(result.options.pace, 0.0);
         QVERIFY(!result.options.exitAtEnd);
         QVERIFY(result.options.admit.empty());
+        QCOMPARE(result.options.captureForm, std::string("auto"));
+        QVERIFY(result.options.traceFile.isEmpty());
     }
 
     void everyOptionIsTaken()
     {
-        const CommandLineResult result
-            = parseCommandLine({ QStringLiteral("rwatch"), QStringLiteral("--folder"), m_dir.path(),
-                QStringLiteral("--capture=") + capturePath(), QStringLiteral("--pace"),
-                QStringLiteral("2.5"), QStringLiteral("--exit-at-end"), QStringLiteral("--admit"),
-                QStringLiteral("TEST1"), QStringLiteral("--admit"), QStringLiteral("GATE9-1") });
+        const CommandLineResult result = parseCommandLine({ QStringLiteral("rwatch"),
+            QStringLiteral("--folder"), m_dir.path(), QStringLiteral("--capture=") + capturePath(),
+            QStringLiteral("--pace"), QStringLiteral("2.5"), QStringLiteral("--exit-at-end"),
+            QStringLiteral("--admit"), QStringLiteral("TEST1"), QStringLiteral("--admit"),
+            QStringLiteral("GATE9-1"), QStringLiteral("--capture-form"), QStringLiteral("rf"),
+            QStringLiteral("--trace-host"), m_dir.filePath(QStringLiteral("trace.txt")) });
         QVERIFY2(result.run, qPrintable(result.message));
         QCOMPARE(result.options.folder, m_dir.path());
         QCOMPARE(result.options.captureFile, capturePath().toStdString());
         QCOMPARE(result.options.pace, 2.5);
         QVERIFY(result.options.exitAtEnd);
         QCOMPARE(result.options.admit, (std::vector<std::string> { "TEST1", "GATE9-1" }));
+        QCOMPARE(result.options.captureForm, std::string("rf"));
+        QCOMPARE(result.options.traceFile, m_dir.filePath(QStringLiteral("trace.txt")));
 
         const CommandLineResult fromStdin = parseCommandLine(
             { QStringLiteral("rwatch"), QStringLiteral("--capture"), QStringLiteral("-") });
@@ -88,6 +93,9 @@ private slots:
         QTest::newRow("folder is a file")
             << QStringList { "--folder", capturePath() } << "not an existing";
         QTest::newRow("empty admit") << QStringList { "--admit=" } << "call sign";
+        QTest::newRow("unknown capture form")
+            << QStringList { "--capture-form", "RF" } << "auto, is or rf";
+        QTest::newRow("empty trace file") << QStringList { "--trace-host=" } << "file name";
     }
     void badCommandLinesExitWithStatus2()
     {

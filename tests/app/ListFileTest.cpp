@@ -410,11 +410,12 @@ private slots:
         FormHarness h;
         h.writeFile("rwatch.lst", "TEST1\tRLY1,\r\n");
         QVERIFY(h.start());
-        h.host->raiseBeacon("TEST1", "TEST1>APRS,RLY2*,WIDE2-1:");
-        h.host->raiseBeacon("TEST2", "TEST2>APRS,RLY1*:");
+        // Heard on the air: the host's radio form, so no relay looks like an IGate.
+        h.host->raiseBeacon("TEST1", "TEST1>APRS,RLY2*,WIDE2-1 Port=1");
+        h.host->raiseBeacon("TEST2", "TEST2>APRS,RLY1* Port=1");
         h.host->raiseClosing();
         QCOMPARE(h.readFile("rwatch.lst"),
-            QByteArray("TEST1       \tRLY1,RLY2,\r\nTEST2       \tRLY1:,\r\n"));
+            QByteArray("TEST1       \tRLY1,RLY2,\r\nTEST2       \tRLY1,\r\n"));
     }
 
     void anEmptyListSavesAnEmptyFile()

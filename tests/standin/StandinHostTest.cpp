@@ -1,11 +1,15 @@
 #include "StandinHost.h"
 
+#include "CaptureFeed.h"
+
 #include "BeaconIntake.h"
 #include "HostErrors.h"
 #include "StationReports.h"
 #include "StationTable.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -111,6 +115,21 @@ public:
     QElapsedTimer clock;
 };
 
+// A live feed driven by the test: it hears what the test says, when the test says it.
+class ScriptedFeed final : public Feed {
+public:
+    using Feed::Feed;
+    QString name() const override { return QStringLiteral("scripted"); }
+    QString stateText() const override { return QStringLiteral("live"); }
+    void start() override { started = true; }
+    void hear(
+        const std::string& tnc2, HeardPacket::Path path = HeardPacket::Path::Internet, int port = 1)
+    {
+        listener().packetHeard(*this, { tnc2, path, port });
+    }
+    bool started = false;
+};
+
 std::unique_ptr<StandinHost> makeHost(const StandinOptions& options)
 {
     return std::make_unique<StandinHost>(options);
@@ -131,6 +150,12 @@ private slots:
     void disconnectedHostRaisesNothing();
     void openFailureThrows();
     void factoryGivesAWorkingHost();
+    void ownsSeveralFeeds();
+    void liveBeaconsAreHeldInOrderAndBounded();
+    void heldCaptureLosesNothingBesideALiveFeed();
+    void liveFeedsGetTheHeaderOfTheirPath();
+    void traceHoldsEveryHostCallAndEvent();
+    void unwritableTraceThrows();
 };
 
 void StandinHostTest::replaysCaptureIntoTheTable()
@@ -147,8 +172,9 @@ void StandinHostTest::replaysCaptureIntoTheTable()
     QCOMPARE(sink->deliveredAtClosing, kCaptureCalls.size());
     QCOMPARE(sink->calls(), kCaptureCalls);
     QCOMPARE(sink->seen[0].header, std::string("TEST1>APRS,RLY1*,WIDE2-1,qAR,GATE9:"));
-    QCOMPARE(sink->seen[4].header, std::string("TEST1>APRS,RLY1,RLY3*,TRACE7-7 Port=2:"));
-    QCOMPARE(sink->seen[11].header, std::string("TEST6>APRS,RLY1*,WIDE1-1:"));
+    // Lines without a q construct, TCPIP or TCPXX were heard on the air.
+    QCOMPARE(sink->seen[4].header, std::string("TEST1>APRS,RLY1,RLY3*,TRACE7-7 Port=1"));
+    QCOMPARE(sink->seen[11].header, std::string("TEST6>APRS,RLY1*,WIDE1-1 Port=1"));
 
     const StationTable& table = sink->table;
     QCOMPARE(table.usedCount(), 5);
@@ -172,7 +198,7 @@ void StandinHostTest::replaysCaptureIntoTheTable()
         "Excluded|TEST3|TEST3>APRS,TCPIP*,qAC,GATE5:",
         "Added|N0CALL-9|N0CALL-9>APRS,TCPIP,qAS,GATE7:",
         "Added|TEST8|TEST8>APRS,TCPIP,qAC,GATE5:",
-        "Added|TEST6|TEST6>APRS:",
+        "Added|TEST6|TEST6>APRS",
         "Excluded|GATE9|GATE9>APRS,TCPIP*:",
     };
     QCOMPARE(sink->reports.log, log);
@@ -182,7 +208,7 @@ void StandinHostTest::replaysCaptureIntoTheTable()
         "Excluded TEST3       TEST3>APRS,TCPIP*,qAC,GATE5:",
         "Added N0CALL-9       N0CALL-9>APRS,TCPIP,qAS,GATE7:",
         "Added TEST8       TEST8>APRS,TCPIP,qAC,GATE5:",
-        "Added TEST6       TEST6>APRS:",
+        "Added TEST6       TEST6>APRS",
         "Excluded GATE9       GATE9>APRS,TCPIP*:",
     };
     QCOMPARE(sink->reports.statuses, statuses);
@@ -283,7 +309,8 @@ void StandinHostTest::readsStandardInputWithoutBlocking()
         ::close(pipeEnds[1]);
         QTRY_COMPARE(sink->closing, 1);
         QCOMPARE(sink->calls(), (std::vector<std::string> { "TEST1", "TEST2", "TEST3", "TEST4" }));
-        QCOMPARE(sink->seen[2].header, std::string("TEST3>APRS,RLY2*:"));
+        QCOMPARE(sink->seen[2].header, std::string("TEST3>APRS,RLY2* Port=1"));
+        QCOMPARE(sink->seen[1].header, std::string("TEST2>APRS,qAR,GATE9:"));
         QCOMPARE(host->captureCounts().comments, std::uint64_t { 1 });
     }
 
@@ -397,6 +424,187 @@ void StandinHostTest::factoryGivesAWorkingHost()
     host->BeaconNotify(true);
     QTRY_COMPARE(sink->closing, 1);
     QCOMPARE(sink->calls(), kCaptureCalls);
+}
+
+void StandinHostTest::ownsSeveralFeeds()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string second = dir.filePath("second.tnc2").toStdString();
+    {
+        FILE* file = std::fopen(second.c_str(), "wb");
+        QVERIFY(file);
+        std::fputs("OTHER1>APRS,RLY9*,qAR,GATE9:x\nOTHER2>APRS,RLY9*,qAR,GATE9:y\n", file);
+        std::fclose(file);
+    }
+    auto sink = std::make_unique<AddonSink>();
+    auto host = makeHost({ kCapture, 0, true, {} });
+    host->addFeed(std::make_unique<CaptureFeed>(*host, second, 0));
+    host->connectEvents(sink.get());
+    host->BeaconNotify(true);
+    QTRY_COMPARE(sink->closing, 1);
+    // Closing waits for the last feed; each feed's packets keep their order.
+    QCOMPARE(sink->deliveredAtClosing, kCaptureCalls.size() + 2);
+    std::vector<std::string> fromFirst;
+    std::vector<std::string> fromSecond;
+    for (const auto& call : sink->calls())
+        (call.rfind("OTHER", 0) == 0 ? fromSecond : fromFirst).push_back(call);
+    QCOMPARE(fromFirst, kCaptureCalls);
+    QCOMPARE(fromSecond, (std::vector<std::string> { "OTHER1", "OTHER2" }));
+    QVERIFY(host->captureFinished());
+}
+
+void StandinHostTest::liveBeaconsAreHeldInOrderAndBounded()
+{
+    auto sink = std::make_unique<AddonSink>();
+    auto host = makeHost({});
+    auto owned = std::make_unique<ScriptedFeed>(*host);
+    ScriptedFeed& feed = *owned;
+    host->addFeed(std::move(owned));
+    host->connectEvents(sink.get());
+    QTRY_VERIFY(feed.started);
+
+    // Notify is off (as during a save): beacons wait, the oldest go beyond the limit.
+    const std::size_t extra = 7;
+    const std::size_t total = StandinHost::kHeldLimit + extra;
+    for (std::size_t i = 0; i < total; ++i)
+        feed.hear("S" + std::to_string(i) + ">APRS,RLY1*,qAR,GATE9:x");
+    QCOMPARE(host->waitingBeacons(), StandinHost::kHeldLimit);
+    QCOMPARE(host->droppedBeacons(), std::uint64_t { extra });
+    QTest::qWait(20);
+    QVERIFY(sink->seen.empty());
+
+    host->BeaconNotify(true);
+    QTRY_COMPARE(sink->seen.size(), StandinHost::kHeldLimit);
+    for (std::size_t i = 0; i < sink->seen.size(); ++i)
+        QCOMPARE(sink->seen[i].callsign, "S" + std::to_string(i + extra));
+    QCOMPARE(host->waitingBeacons(), std::size_t { 0 });
+
+    // Below the limit nothing is lost: a short hold delivers every beacon afterwards.
+    host->BeaconNotify(false);
+    feed.hear("LATE1>APRS:x");
+    feed.hear("LATE2>APRS:x");
+    QTest::qWait(20);
+    QCOMPARE(sink->seen.size(), StandinHost::kHeldLimit);
+    host->BeaconNotify(true);
+    QTRY_COMPARE(sink->seen.size(), StandinHost::kHeldLimit + 2);
+    QCOMPARE(sink->seen.back().callsign, std::string("LATE2"));
+    QCOMPARE(host->droppedBeacons(), std::uint64_t { extra });
+}
+
+void StandinHostTest::heldCaptureLosesNothingBesideALiveFeed()
+{
+    auto sink = std::make_unique<AddonSink>();
+    auto host = makeHost({ kCapture, 0, false, {} });
+    auto owned = std::make_unique<ScriptedFeed>(*host);
+    ScriptedFeed& feed = *owned;
+    host->addFeed(std::move(owned));
+    host->connectEvents(sink.get());
+    QTRY_COMPARE(host->captureCounts().packets, std::uint64_t { 12 });
+    // The live feed overflows the hold while the capture waits.
+    for (std::size_t i = 0; i < StandinHost::kHeldLimit + 3; ++i)
+        feed.hear("L" + std::to_string(i) + ">APRS,qAR,GATE9:x");
+    QCOMPARE(host->droppedBeacons(), std::uint64_t { 3 });
+    host->BeaconNotify(true);
+    QTRY_COMPARE(sink->seen.size(), StandinHost::kHeldLimit + kCaptureCalls.size());
+    std::vector<std::string> fromCapture;
+    for (const auto& call : sink->calls()) {
+        if (call.front() != 'L')
+            fromCapture.push_back(call);
+    }
+    QCOMPARE(fromCapture, kCaptureCalls);
+}
+
+void StandinHostTest::liveFeedsGetTheHeaderOfTheirPath()
+{
+    auto sink = std::make_unique<AddonSink>();
+    auto host = makeHost({});
+    auto owned = std::make_unique<ScriptedFeed>(*host);
+    ScriptedFeed& feed = *owned;
+    host->addFeed(std::move(owned));
+    host->connectEvents(sink.get());
+    host->BeaconNotify(true);
+    feed.hear("TEST1>APRS,RLY1,RLY3*,TRACE7-7:!x", HeardPacket::Path::Radio, 2);
+    feed.hear("TEST2>APRS,RLY1*,qAR,GATE9:!x");
+    // No AX.25 or APRS-IS call holds a space: skipped and counted, for every feed.
+    feed.hear("N0CALL >APRS,RLY1*:x", HeardPacket::Path::Radio, 1);
+    feed.hear("N0 CALL>APRS,RLY1*:x");
+    feed.hear("no packet at all");
+    feed.hear("TEST3>APRS:x", HeardPacket::Path::Radio, 1);
+    QTRY_COMPARE(sink->seen.size(), std::size_t { 3 });
+    QCOMPARE(sink->seen[0].header, std::string("TEST1>APRS,RLY1,RLY3*,TRACE7-7 Port=2"));
+    QCOMPARE(sink->seen[1].header, std::string("TEST2>APRS,RLY1*,qAR,GATE9:"));
+    QCOMPARE(sink->seen[2].header, std::string("TEST3>APRS Port=1"));
+    QCOMPARE(sink->seen[2].callsign, std::string("TEST3"));
+    QCOMPARE(host->skippedPackets(feed, Tnc2LineKind::SpaceInSource), std::uint64_t { 2 });
+    QCOMPARE(host->skippedPackets(feed, Tnc2LineKind::NoColon), std::uint64_t { 1 });
+    QCOMPARE(sink->table.usedCount(), 3);
+}
+
+void StandinHostTest::traceHoldsEveryHostCallAndEvent()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString tracePath = dir.filePath("trace.txt");
+    {
+        StandinOptions options;
+        options.captureFile = RELAYWATCH_TEST_DATA "/app/e2e-monitor.tnc2";
+        options.exitAtEnd = true;
+        options.admit = { "RF2" };
+        options.traceFile = tracePath.toStdString();
+        auto sink = std::make_unique<AddonSink>();
+        auto host = makeHost(options);
+        HostMap& map = host->Map();
+        host->connectEvents(sink.get());
+        host->BeaconNotify(true);
+        QTRY_COMPARE(sink->closing, 1);
+        host->ShowMap();
+        map.ClearDrawing(5);
+        map.DrawText("RF1", 1.5f, 2.f, 65280, "", 0, false, false, false, false);
+        map.DrawLine(1.5f, 2.f, 3.f, 4.f, 65280, 0);
+        host->BeaconNotify(false);
+    }
+    QFile file(tracePath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QByteArrayList calls;
+    const QRegularExpression stamp(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z $"));
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            continue;
+        QVERIFY2(stamp.match(QString::fromLatin1(line.left(25))).hasMatch(), line.constData());
+        calls.push_back(line.mid(25));
+    }
+    QCOMPARE(calls,
+        (QByteArrayList {
+            "Map",
+            "BeaconNotify true",
+            "NotifyBeaconData Callsign=\"RF1\" Header=\"RF1>APRS,DIGI1*,WIDE2-1 Port=1\" Admit=0",
+            "NotifyBeaconData Callsign=\"RF2\" Header=\"RF2>APRS,DIGI1,DIGI2* Port=1\" Admit=-1",
+            "NotifyBeaconData Callsign=\"RF1\" Header=\"RF1>APRS,DIGI3* Port=1\" Admit=0",
+            "NotifyBeaconData Callsign=\"IS1\" Header=\"IS1>APRS,TCPIP*,qAC,GATE5:\" Admit=0",
+            "NotifyBeaconData Callsign=\"IS2\" Header=\"IS2>APRS,DIGI1*,qAR,GATE9:\" Admit=0",
+            "UIView32IsClosing",
+            "ShowMap",
+            "ClearDrawing 5",
+            "DrawText \"RF1\" 1.5 2 65280 \"\" 0 false false false false",
+            "DrawLine 1.5 2 3 4 65280 0",
+            "BeaconNotify false",
+        }));
+}
+
+void StandinHostTest::unwritableTraceThrows()
+{
+    StandinOptions options;
+    options.traceFile = RELAYWATCH_TEST_DATA "/no-such-folder/trace.txt";
+    try {
+        makeHost(options);
+        QFAIL("no exception");
+    } catch (const HostCallFailed& failure) {
+        QVERIFY2(
+            std::string(failure.what()).find("host trace") != std::string::npos, failure.what());
+    }
 }
 
 QTEST_MAIN(StandinHostTest)

@@ -30,8 +30,9 @@ TEST(Tnc2LineTest, PacketsGiveSourceCallAndHeaderBytesExactly)
             "TEST1>APRS,RLY1,RLY3*,TRACE7-7 Port=2:" },
         { "TEST4>APRS:", "TEST4", "TEST4>APRS:" },
         { "TEST5>:", "TEST5", "TEST5>:" },
-        // Spaces and 8-bit bytes are kept, not trimmed; control bytes after the header are fine.
-        { " TEST6 >APRS: payload", " TEST6 ", " TEST6 >APRS:" },
+        // Spaces after the source call and 8-bit bytes are kept; control bytes after the
+        // header are fine.
+        { "TEST6>AP RS, RLY: payload", "TEST6", "TEST6>AP RS, RLY:" },
         { "T\xe9ST>AP\xffRS,RLY:\xfe\0\t"s, "T\xe9ST", "T\xe9ST>AP\xffRS,RLY:" },
         { "A>>B,C>D:x", "A", "A>>B,C>D:" },
         // A "#" further in is no comment.
@@ -72,6 +73,9 @@ TEST(Tnc2LineTest, NonPacketsAreSkippedWithTheirReason)
         { "TEST1>APRS,R\tLY1*,qAR,GATE9:x", Tnc2LineKind::ControlInAddress },
         { "TEST1>AP\0RS:x"s, Tnc2LineKind::ControlInAddress },
         { "TEST1\x7F>APRS:x", Tnc2LineKind::ControlInAddress },
+        { "N0CALL >APRS,RLY1*:x", Tnc2LineKind::SpaceInSource },
+        { " N0CALL>APRS:x", Tnc2LineKind::SpaceInSource },
+        { "N0 CALL>APRS:x", Tnc2LineKind::SpaceInSource },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.line));
@@ -112,6 +116,7 @@ TEST(Tnc2LineTest, RandomBytesGiveConsistentAnswers)
         ASSERT_EQ(parsed.header.find(':'), parsed.header.size() - 1);
         ASSERT_EQ(parsed.header.substr(0, parsed.callsign.size() + 1), parsed.callsign + '>');
         ASSERT_EQ(parsed.callsign.find('>'), std::string::npos);
+        ASSERT_EQ(parsed.callsign.find(' '), std::string::npos);
         ASSERT_NE(line.front(), '#');
     }
 }

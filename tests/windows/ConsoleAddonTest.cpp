@@ -1,6 +1,7 @@
 // rwatch-console against the host double: the whole chain from the host's events through the
 // add-on's rooms and back to the host's map, and the list file at the host's closing.
 #include "CaptureDecoder.h"
+#include "HostHeader.h"
 #include "support/ConsoleRun.h"
 #include "support/DoubleRegistration.h"
 
@@ -78,9 +79,12 @@ std::string captureAsBeacons(const std::string& capture)
     decoder.finish();
     std::string script;
     while (decoder.hasPacket()) {
-        const CapturedPacket packet = decoder.takePacket();
-        script += "beacon\t" + packet.callsign + "\t" + packet.header + "\t"
-            + (packet.callsign == "TEST5" ? "-1" : "0") + "\n";
+        const HeardPacket packet = decoder.takePacket();
+        const Tnc2Split split = splitTnc2Line(packet.tnc2);
+        const std::string callsign = packet.tnc2.substr(0, split.mark);
+        script += "beacon\t" + callsign + "\t"
+            + hostHeader(packet.tnc2, split, packet.path, packet.port) + "\t"
+            + (callsign == "TEST5" ? "-1" : "0") + "\n";
     }
     return script;
 }

@@ -1,0 +1,136 @@
+// The stand-in host's work per heard packet, step by step, beside a plain count of the line ends
+// in the same bytes: the capture decoder (lines, monitor tags, checks, header form), the header
+// handed to the add-on, and the positions book (decoding and keeping the newest per name).
+#include "AprsPosition.h"
+#include "CaptureDecoder.h"
+#include "HeardPositions.h"
+#include "HostHeader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace relaywatch;
+
+namespace {
+
+constexpr int kLines = 100000;
+constexpr std::size_t kChunk = 64 * 1024;
+
+std::string captureBytes()
+{
+    const char* const samples[] = {
+        "TEST%d>APRS,WIDE1-1,WIDE2-1,qAR,GATE9:!5130.00N/00007.00W-PHG2360 a fixed station\r\n",
+        "[0.3] TEST%d-9>T2SP0W,RLY1*,WIDE2-1:`(_fn\"Oj/]\"4-}=\r\n",
+        "TEST%d>APRS,TCPIP*,qAC,T2TEST:@092345z4903.50N/07201.75W>088/036/A=001234 mobile\r\n",
+        "2026-12-23T21:30:00Z [0L] TEST%d>APDW16,RLY2*:;OBJ1     *092345z4903.50N/07201.75W-x\r\n",
+        "TEST%d>APRS,RLY1,RLY2*,WIDE2*,qAR,GATE3:>status text, no position\r\n",
+    };
+    std::string bytes;
+    char line[160];
+    for (int i = 0; i < kLines; ++i) {
+        // A thousand stations, heard again and again.
+        std::snprintf(line, sizeof line, samples[i % 5], i % 1000);
+        bytes += line;
+    }
+    return bytes;
+}
+
+const std::string kBytes = captureBytes();
+
+std::vector<HeardPacket> decodedPackets()
+{
+    CaptureDecoder decoder;
+    decoder.feed(kBytes);
+    decoder.finish();
+    std::vector<HeardPacket> packets;
+    while (decoder.hasPacket())
+        packets.push_back(decoder.takePacket());
+    return packets;
+}
+
+const std::vector<HeardPacket> kPackets = decodedPackets();
+
+void packetsPerSecond(benchmark::State& state)
+{
+    state.counters["packets/s"]
+        = benchmark::Counter(double(state.iterations()) * kLines, benchmark::Counter::kIsRate);
+}
+
+void plainLineCount(benchmark::State& state)
+{
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < kBytes.size(); at += kChunk) {
+            const auto* begin = kBytes.data() + at;
+            lines += std::count(begin, begin + std::min(kChunk, kBytes.size() - at), '\n');
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    packetsPerSecond(state);
+}
+BENCHMARK(plainLineCount)->Unit(benchmark::kMillisecond);
+
+void captureDecoder(benchmark::State& state)
+{
+    std::size_t taken = 0;
+    for (auto _ : state) {
+        CaptureDecoder decoder;
+        for (std::size_t at = 0; at < kBytes.size(); at += kChunk) {
+            decoder.feed(std::string_view(kBytes).substr(at, kChunk));
+            while (decoder.hasPacket())
+                taken += decoder.takePacket().tnc2.size();
+        }
+        benchmark::DoNotOptimize(taken);
+    }
+    packetsPerSecond(state);
+}
+BENCHMARK(captureDecoder)->Unit(benchmark::kMillisecond);
+
+void hostHeaders(benchmark::State& state)
+{
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        for (const HeardPacket& packet : kPackets) {
+            const Tnc2Split split = splitTnc2Line(packet.tnc2);
+            bytes += hostHeader(packet.tnc2, split, packet.path, packet.port).size();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    packetsPerSecond(state);
+}
+BENCHMARK(hostHeaders)->Unit(benchmark::kMillisecond);
+
+void positionsBook(benchmark::State& state)
+{
+    AprsPosition decoded;
+    HeardPosition heard;
+    heard.feed = "capture \"bench.tnc2\"";
+    for (auto _ : state) {
+        HeardPositions positions;
+        for (const HeardPacket& packet : kPackets) {
+            if (!decodeAprsPosition(packet.tnc2, decoded))
+                continue;
+            if (decoded.killed) {
+                positions.forget(decoded.name);
+                continue;
+            }
+            heard.name = decoded.name;
+            heard.latitudeText = decoded.latitudeText;
+            heard.longitudeText = decoded.longitudeText;
+            heard.symbolTable = decoded.symbolTable;
+            heard.symbolCode = decoded.symbolCode;
+            heard.sender.assign(packet.tnc2, 0, packet.tnc2.find('>'));
+            positions.record(heard);
+        }
+        benchmark::DoNotOptimize(positions.size());
+    }
+    packetsPerSecond(state);
+}
+BENCHMARK(positionsBook)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "HeardPacket.h"
+#include "Tnc2Line.h"
+
+#include <string>
+#include <string_view>
+
+namespace relaywatch {
+
+// The header the host hands the add-on for a heard packet. From the internet: the TNC2 text up
+// to and including its first ":", so the IGate at the end of the path ends in ":". Heard on
+// the air: the address part without the ":", then " Port=" and the TNC port counted from 1
+// ("TEST1>APRS,RLY1,RLY3*,TRACE7-7 Port=1"), so no digipeater looks like an IGate.
+// REQUIRES: split is splitTnc2Line(tnc2) and its kind is Packet.
+std::string hostHeader(
+    std::string_view tnc2, const Tnc2Split& split, HeardPacket::Path path, int port);
+
+} // namespace relaywatch

@@ -1,0 +1,159 @@
+#include "HeardPositionFile.h"
+
+#include "UtcTime.h"
+
+#include <array>
+#include <cstdio>
+
+namespace relaywatch {
+
+namespace {
+
+constexpr std::size_t kFields = 10;
+
+bool needsEscape(unsigned char byte)
+{
+    return byte == '|' || byte == ',' || byte == '"' || byte == '%' || byte < 0x20 || byte == 0x7F;
+}
+
+void appendField(std::string& out, std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (needsEscape(byte)) {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Undoes appendField; false for a broken escape.
+bool decodeField(std::string_view text, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return false;
+        const int high = hexValue(text[i + 1]);
+        const int low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string heardPositionFileText(const HeardPositions& positions)
+{
+    std::string out;
+    out.reserve(kHeardPositionMarker.size() + 2 + positions.size() * 96);
+    out.append(kHeardPositionMarker);
+    out.append("\r\n");
+    positions.forEach([&out](const HeardPosition& p) {
+        out.append(p.name == p.sender ? "S|" : "O|");
+        appendField(out, p.name);
+        out += '|';
+        out.append(utcTimeText(p.heardAt));
+        out += '|';
+        if (p.symbolTable != 0) {
+            const char symbol[2] = { p.symbolTable, p.symbolCode };
+            appendField(out, std::string_view(symbol, 2));
+        }
+        out += '|';
+        appendField(out, p.latitudeText);
+        out += '|';
+        appendField(out, p.longitudeText);
+        out += '|';
+        appendField(out, p.feed);
+        out += '|';
+        out.append(std::to_string(p.ambiguity));
+        out.append(p.path == HeardPacket::Path::Radio ? "|rf|" : "|is|");
+        appendField(out, p.sender);
+        out.append("\r\n");
+    });
+    return out;
+}
+
+bool isHeardPositionFile(std::string_view bytes)
+{
+    if (bytes.substr(0, kHeardPositionMarker.size()) != kHeardPositionMarker)
+        return false;
+    const std::string_view rest = bytes.substr(kHeardPositionMarker.size());
+    return rest.empty() || rest.front() == '\r' || rest.front() == '\n';
+}
+
+std::size_t readHeardPositionFile(std::string_view bytes, HeardPositions& positions)
+{
+    std::size_t read = 0;
+    HeardPosition position;
+    std::string symbol;
+    std::string ambiguity;
+    std::array<std::string_view, kFields> fields;
+    bool first = true;
+    while (!bytes.empty()) {
+        const auto end = bytes.find_first_of("\r\n");
+        const std::string_view line = bytes.substr(0, end);
+        bytes = end == std::string_view::npos ? std::string_view {} : bytes.substr(end + 1);
+        if (first) {
+            first = false; // the marker
+            continue;
+        }
+        if (line.empty())
+            continue;
+        std::size_t count = 0;
+        for (std::size_t start = 0;;) {
+            const auto bar = line.find('|', start);
+            if (count < kFields)
+                fields[count]
+                    = line.substr(start, bar == std::string_view::npos ? bar : bar - start);
+            ++count;
+            if (bar == std::string_view::npos)
+                break;
+            start = bar + 1;
+        }
+        if (count != kFields || (fields[0] != "S" && fields[0] != "O"))
+            continue;
+        position.heardAt = utcTimeFromText(fields[2]);
+        if (position.heardAt < 0 || !decodeField(fields[1], position.name) || position.name.empty()
+            || !decodeField(fields[3], symbol) || (symbol.size() != 0 && symbol.size() != 2)
+            || !decodeField(fields[4], position.latitudeText)
+            || !decodeField(fields[5], position.longitudeText)
+            || !decodeField(fields[6], position.feed) || !decodeField(fields[9], position.sender))
+            continue;
+        if (fields[7].size() != 1 || fields[7][0] < '0' || fields[7][0] > '4')
+            continue;
+        if (fields[8] != "rf" && fields[8] != "is")
+            continue;
+        position.symbolTable = symbol.empty() ? 0 : symbol[0];
+        position.symbolCode = symbol.empty() ? 0 : symbol[1];
+        position.ambiguity = fields[7][0] - '0';
+        position.path = fields[8] == "rf" ? HeardPacket::Path::Radio : HeardPacket::Path::Internet;
+        positions.record(position);
+        ++read;
+    }
+    return read;
+}
+
+} // namespace relaywatch

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "AprsPosition.h"
+#include "HeardPacket.h"
+#include "HeardPositionWriter.h"
+#include "HeardPositions.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace relaywatch {
+
+// The positions of everything heard: each packet is decoded (decodeAprsPosition), the newest
+// position of every name is kept (HeardPositions) and, given a data folder, STNPOS.OUT there is
+// kept up to date (HeardPositionWriter). A killed object's position is forgotten.
+class PositionsHeard {
+public:
+    // dataFolder empty keeps the positions in memory only. notice receives every message for
+    // the user: the bound reached (once), a position file left alone, a write that failed.
+    PositionsHeard(const QString& dataFolder, HeardPositionWriter::Notice notice);
+    // Writes what is left to write.
+    ~PositionsHeard();
+    PositionsHeard(const PositionsHeard&) = delete;
+    PositionsHeard& operator=(const PositionsHeard&) = delete;
+
+    // Notes the position packet carries, if any, as heard now by the feed named feedName.
+    // sourceEnd is the offset of the ">" that ends the source call.
+    void note(const std::string& feedName, const HeardPacket& packet, std::size_t sourceEnd);
+
+    const HeardPositions& positions() const { return m_positions; }
+    // nullptr without a data folder.
+    HeardPositionWriter* writer() { return m_writer.get(); }
+
+private:
+    void changed()
+    {
+        if (m_writer)
+            m_writer->positionsChanged();
+    }
+
+    const HeardPositionWriter::Notice m_notice;
+    HeardPositions m_positions;
+    AprsPosition m_decoded; // reused for every packet
+    HeardPosition m_heard; // reused for every packet
+    bool m_limitSaid = false;
+    // After m_positions, so it goes first and writes them.
+    std::unique_ptr<HeardPositionWriter> m_writer;
+};
+
+} // namespace relaywatch
