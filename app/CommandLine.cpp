@@ -12,29 +12,29 @@ namespace relaywatch {
 
 namespace {
 
-constexpr int kBadCommandLine = 2;
+    constexpr int kBadCommandLine = 2;
 
-CommandLineResult failure(const QString& message)
-{
-    CommandLineResult result;
-    result.message = QStringLiteral("rwatch: ") + message
-        + QStringLiteral("\nTry 'rwatch --help' for more information.");
-    result.exitCode = kBadCommandLine;
-    return result;
-}
+    CommandLineResult failure(const QString& message)
+    {
+        CommandLineResult result;
+        result.message = QStringLiteral("rwatch: ") + message
+            + QStringLiteral("\nTry 'rwatch --help' for more information.");
+        result.exitCode = kBadCommandLine;
+        return result;
+    }
 
-QString captureProblem(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("capture file %1 does not exist").arg(path);
-    if (info.isDir())
-        return QStringLiteral("capture file %1 is a folder").arg(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read capture file %1: %2").arg(path, file.errorString());
-    return {};
-}
+    QString captureProblem(const QString& path)
+    {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return QStringLiteral("capture file %1 does not exist").arg(path);
+        if (info.isDir())
+            return QStringLiteral("capture file %1 is a folder").arg(path);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot read capture file %1: %2").arg(path, file.errorString());
+        return {};
+    }
 
 } // namespace
 
@@ -52,7 +52,8 @@ CommandLineResult parseCommandLine(
         QStringLiteral("Displays version information."));
     const QCommandLineOption folder(QStringLiteral("folder"),
         QStringLiteral("Keeps rwatch.lst, rwatch.log and the position files in <dir> instead "
-                       "of the program's folder."),
+                       "of the program's folder (or ~/.local/share/rwatch when the program's "
+                       "folder cannot be written)."),
         QStringLiteral("dir"));
     const QCommandLineOption capture(QStringLiteral("capture"),
         QStringLiteral("Replays the TNC2 monitor lines of <file> as received beacons; - reads "
@@ -67,6 +68,11 @@ CommandLineResult parseCommandLine(
     const QCommandLineOption admit(QStringLiteral("admit"),
         QStringLiteral("Records beacons of <call> whatever their path (repeatable)."),
         QStringLiteral("call"));
+    const QCommandLineOption tiles(QStringLiteral("tiles"),
+        QStringLiteral("Draws the map on tiles from <url>, an http or https address with "
+                       "{z}, {x} and {y} for a tile's zoom, column and row (default: "
+                       "OpenStreetMap's standard tiles); none draws the grid alone."),
+        QStringLiteral("url"), QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"));
     const QCommandLineOption captureForm(QStringLiteral("capture-form"),
         QStringLiteral("How the capture's packets were heard: auto (the default: a line whose "
                        "path holds a q construct, TCPIP or TCPXX came from the internet, every "
@@ -78,7 +84,7 @@ CommandLineResult parseCommandLine(
         QStringLiteral("file"));
     parser.addOptions({ help, version, folder, capture, pace, exitAtEnd, admit });
     addLiveFeedOptions(parser);
-    parser.addOptions({ captureForm, traceHost });
+    parser.addOptions({ captureForm, traceHost, tiles });
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -150,6 +156,12 @@ CommandLineResult parseCommandLine(
     if (const QString problem = readLiveFeedOptions(parser, environment, options.live);
         !problem.isEmpty())
         return failure(problem);
+
+    // Start-up has the map check the address itself (it takes http and https only).
+    const QString tileUrl = parser.value(tiles).trimmed();
+    if (tileUrl.isEmpty())
+        return failure(QStringLiteral("--tiles needs a URL or none"));
+    options.tiles = tileUrl == QLatin1String("none") ? QString() : tileUrl;
     return result;
 }
 

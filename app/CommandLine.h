@@ -30,6 +30,8 @@ struct RwatchOptions {
     std::string captureForm = "auto";
     // File that receives one line per host call and event; empty for none.
     QString traceFile;
+    // The map's tile URL template; empty for none (--tiles none).
+    QString tiles;
 };
 
 // What the command line asks for: run with options, or print message and exit with exitCode

@@ -22,6 +22,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <vector>
 
@@ -89,9 +90,10 @@ Form1::Form1(Form1Setup setup)
                 disableButtons();
         });
     connect(m_ui.List1, &QListView::doubleClicked, this,
-        [this] { guarded([this] { showMapAndPlot(); }); });
+        [this] { guarded([this] { requestPlot(PlotRequest::ShowMapAndPlot); }); });
     connect(m_ui.Command1, &QPushButton::clicked, this,
-        [this] { guarded([this] { showMapAndPlot(); }); });
+        [this] { guarded([this] { requestPlot(PlotRequest::ShowMapAndPlot); }); });
+    connect(&m_lookups, &QFutureWatcherBase::finished, this, &Form1::plotLookedUp);
     connect(m_ui.Command2, &QPushButton::clicked, this, &Form1::deleteStation);
     connect(m_ui.Command3, &QPushButton::clicked, this, &Form1::deleteAllStations);
     connect(m_ui.Timer1, &QTimer::timeout, this, &Form1::Timer1Tick);
@@ -107,6 +109,8 @@ Form1::Form1(Form1Setup setup)
 
 Form1::~Form1()
 {
+    // The lookups use the position search, which outlives the window, and nothing of it.
+    m_lookups.waitForFinished();
     // Nothing the host raises from now on may reach a window being destroyed.
     try {
         if (mUivMap)
@@ -328,23 +332,72 @@ bool Form1::writeListFile(const QByteArray& content, bool reportRepeats)
     return m_list->save(content, reportRepeats);
 }
 
+void Form1::requestPlot(PlotRequest request)
+{
+    if (m_lookingUp) {
+        m_waitingPlots.push_back(request);
+        return;
+    }
+    if (request == PlotRequest::ShowMapAndPlot)
+        mUIV->ShowMap();
+    plotSelectedStation();
+}
+
 void Form1::plotSelectedStation()
 {
+    if (m_lookingUp) {
+        m_waitingPlots.push_back(PlotRequest::Plot);
+        return;
+    }
     const int row = selectedRow();
     if (row == -1)
         return;
-    const PlotCaptions captions
-        = relaywatch::plotSelectedStation(m_rows->rowBytes(row), *mUivMap, *m_setup.positions);
+    std::string rowText = m_rows->rowBytes(row);
+    PositionSearch& positions = *m_setup.positions;
+    if (positions.bytesToRead() <= m_setup.backgroundLookupBytes) {
+        drawPlot(rowText, positions);
+        return;
+    }
+    // The plot's lookups run right here as a rule. When the position files have changed and
+    // are large, reading them would freeze the window, so the same lookups, in the same
+    // order, run on a worker thread and the plot follows when their answers are in: the host
+    // then gets the same calls from this thread, only later. Nothing else uses the position
+    // search meanwhile; plots asked for wait their turn.
+    m_lookingUp = true;
+    m_lookupRow = std::move(rowText);
+    m_lookups.setFuture(
+        QtConcurrent::run([names = plotLookupNames(m_lookupRow), search = &positions] {
+            return std::make_shared<LookedUpPositions>(LookedUpPositions::lookUp(names, *search));
+        }));
+}
+
+void Form1::plotLookedUp()
+{
+    m_lookingUp = false;
+    // Once the window has been unloaded the host may be going: no more drawing on its map.
+    if (m_unloaded) {
+        m_waitingPlots.clear();
+        return;
+    }
+    const std::shared_ptr<LookedUpPositions> answers = m_lookups.result();
+    guarded([this, &answers] { drawPlot(m_lookupRow, *answers); });
+    // The requests made meanwhile, in order, until one of them has to wait again.
+    while (!m_waitingPlots.empty() && !m_lookingUp && !m_hostFailed) {
+        const PlotRequest next = m_waitingPlots.front();
+        m_waitingPlots.pop_front();
+        guarded([this, next] { requestPlot(next); });
+    }
+    if (m_hostFailed)
+        m_waitingPlots.clear();
+}
+
+void Form1::drawPlot(const std::string& rowText, PositionSearch& positions)
+{
+    const PlotCaptions captions = relaywatch::plotSelectedStation(rowText, *mUivMap, positions);
     m_ui.status->setText(shown(captions.status));
     m_ui.Home->setText(shown(captions.home));
     m_ui.digied->setText(shown(captions.digied));
     m_ui.IGated->setText(shown(captions.igated));
-}
-
-void Form1::showMapAndPlot()
-{
-    mUIV->ShowMap();
-    plotSelectedStation();
 }
 
 void Form1::deleteStation()
@@ -451,7 +504,7 @@ void Form1::MapHasChanged()
 
 void Form1::MapRedrawn()
 {
-    guarded([this] { plotSelectedStation(); });
+    guarded([this] { requestPlot(PlotRequest::Plot); });
 }
 
 void Form1::logHeader(

@@ -6,14 +6,18 @@
 #include "HostApplication.h"
 #include "HostMap.h"
 #include "MessageBoxes.h"
+#include "PlotLookups.h"
 #include "PositionSearch.h"
 #include "StationReports.h"
 #include "StationTable.h"
 
+#include <QFutureWatcher>
 #include <QLocale>
 #include <QMainWindow>
 #include <QString>
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +35,10 @@ struct Form1Setup {
     std::function<std::unique_ptr<HostApplication>()> createHost;
     // Position lookup for the map plot. REQUIRED; must outlive the window.
     PositionSearch* positions = nullptr;
+    // A plot whose lookups would first read more than this many bytes of position files
+    // (PositionSearch::bytesToRead) runs them on a worker thread, so the window stays
+    // responsive; the plot follows when they are done.
+    std::uint64_t backgroundLookupBytes = 4 << 20;
     // Writes the registration file (start-up step 5), given the application folder.
     // Empty: registerAddon with the host's per-user settings store.
     std::function<RegistrationOutcome(const std::string& applicationFolder, std::string* error)>
@@ -95,8 +103,12 @@ public:
     // The periodic save: when the rows differ from what was last saved, writes them as saveList
     // does, but without moving the selection. False when a save was needed and failed.
     bool saveListIfChanged();
-    // Plots the selected row on the host's map; does nothing without a selection.
+    // Plots the selected row on the host's map; does nothing without a selection. When the
+    // lookups have to read large position files first, they run on a worker thread and the
+    // plot is drawn when they are done; plots asked for meanwhile follow in their order.
     void plotSelectedStation();
+    // True while a plot waits for its lookups.
+    bool plotPending() const { return m_lookingUp; }
 
     // The About box's text.
     static QString aboutText();
@@ -142,7 +154,11 @@ private:
     void showAbout();
     void deleteStation();
     void deleteAllStations();
-    void showMapAndPlot();
+    enum class PlotRequest { ShowMapAndPlot, Plot };
+    // A plot asked for by a click or a map event; waits its turn behind a pending plot.
+    void requestPlot(PlotRequest request);
+    void drawPlot(const std::string& rowText, PositionSearch& positions);
+    void plotLookedUp();
     void enableButtons();
     void disableButtons();
     void selectRow(int row);
@@ -176,6 +192,11 @@ private:
     bool m_unloaded = false;
     bool m_hostFailed = false;
     bool m_tableFullReported = false;
+    // The plot waiting for its lookups, and the requests made meanwhile.
+    QFutureWatcher<std::shared_ptr<LookedUpPositions>> m_lookups;
+    bool m_lookingUp = false;
+    std::string m_lookupRow;
+    std::deque<PlotRequest> m_waitingPlots;
 };
 
 } // namespace relaywatch

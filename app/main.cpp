@@ -6,8 +6,13 @@
 #include "PositionDatabase.h"
 #include "StandinHost.h"
 #include "TerminationSignals.h"
+#include "TileSource.h"
+#include "WindowIcon.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QPointer>
 
 #ifdef _WIN32
@@ -36,6 +41,13 @@ int main(int argc, char* argv[])
         return command.exitCode;
     }
     const RwatchOptions& options = command.options;
+    // The tile address is checked by the map that takes it.
+    if (QString problem;
+        !options.tiles.isEmpty() && !TileSource::fromTemplate(options.tiles, &problem)) {
+        std::fprintf(stderr, "rwatch: --tiles %s: %s\nTry 'rwatch --help' for more information.\n",
+            qPrintable(options.tiles), qPrintable(problem));
+        return 2;
+    }
 
     // Without a display Qt would abort with advice that does not help here.
     if (const QString problem = missingDisplayMessage(); !problem.isEmpty()) {
@@ -56,9 +68,23 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rwatch"));
     QApplication::setApplicationDisplayName(QStringLiteral("Relaywatch?"));
+    // Desktops match the windows to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("relaywatch"));
+    // Every window's icon, the map's too (the installed icon is the same drawing).
+    QApplication::setWindowIcon(relaywatchIcon());
 
     // --folder moves the data files only; the registration file still names the executable.
-    const QString folder = Form1::resolveDataFolder(options.folder);
+    QString folderChoice = options.folder;
+    if (folderChoice.isEmpty() && !QFileInfo(Form1::executableFolder()).isWritable()) {
+        // Installed in a system folder (the package puts rwatch in /usr/bin), the program's
+        // folder cannot keep the station list; the user's data folder does.
+        folderChoice = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (!QDir().mkpath(folderChoice)) {
+            std::fprintf(stderr, "rwatch: cannot make the folder %s\n", qPrintable(folderChoice));
+            return 1;
+        }
+    }
+    const QString folder = Form1::resolveDataFolder(folderChoice);
     PositionDatabase positions(folder.toLocal8Bit().toStdString());
 
     Form1Setup setup;
@@ -80,6 +106,8 @@ int main(int argc, char* argv[])
             feed.captureForm = CaptureForm::Internet;
         else if (options.captureForm == "rf")
             feed.captureForm = CaptureForm::Radio;
+        feed.map.tiles = options.tiles;
+        feed.map.remember = true;
         std::unique_ptr<StandinHost> host = createStandinHost(feed);
         standin = host.get();
         return host;

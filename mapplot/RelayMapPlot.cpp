@@ -1,5 +1,7 @@
 #include "RelayMapPlot.h"
 
+#include "PlotLookups.h"
+
 #include "TextTrim.h"
 
 #include <string_view>
@@ -82,9 +84,7 @@ PlotCaptions plotSelectedStation(
         const std::string element(elements[i]);
         if (element.empty())
             continue;
-        std::string name = element;
-        std::erase(name, ':');
-        name = trimmedSpaces(name);
+        const std::string name = relayLookupName(element);
         const bool isIGate = element.find(':') != std::string::npos;
         ++(isIGate ? igates : digis);
 

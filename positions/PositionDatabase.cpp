@@ -56,6 +56,23 @@ PositionFileAnswer PositionDatabase::lookUp(PositionFileCache& cache, std::strin
     return scanOnce(*m_files, m_folder, cache.upperName(), cache.kind(), name);
 }
 
+std::uint64_t PositionDatabase::bytesToRead()
+{
+    try {
+        if (m_lookup == Lookup::Cached)
+            return m_out->bytesToRead(*m_files, m_folder) + m_ali->bytesToRead(*m_files, m_folder);
+        std::uint64_t total = 0;
+        for (const PositionFileCache* cache : { m_out.get(), m_ali.get() }) {
+            const FoundFile found = m_files->find(m_folder, cache->upperName());
+            if (found.presence == FoundFile::Presence::Present)
+                total += found.identity.size;
+        }
+        return total;
+    } catch (...) {
+        return 0;
+    }
+}
+
 void PositionDatabase::searchDatabase(std::string& lat, std::string& lon,
     const std::string& wantedCallsign, double& decimalLat, double& decimalLon)
 {

@@ -17,11 +17,12 @@ struct PositionFileAnswer;
 // first, then "STNPOS.ALI" (see StationRecord.h for their records and PositionFileSystem.h for
 // how a file is found). Call signs holding "RELAY", "WIDE" or "TRACE" are never looked up.
 //
-// By default each file is read once and its records indexed; the index is used until the file
-// changes (see PositionFileCache.h for what counts as a change and what is kept of a failed
-// read), and every answer is the one a fresh scan would give. Lookup::Rescan reads the files
-// from their start for every lookup instead, as plainly as the rules say; it is the reference
-// the cached answers are tested against.
+// By default a file is searched for the first lookup after it changed and its records indexed
+// at the next, without keeping its bytes; the index is used until the file changes (see
+// PositionFileCache.h for what counts as a change and what is kept of a failed read), and every
+// answer is the one a fresh scan would give.
+// Lookup::Rescan reads the files from their start for every lookup instead, as plainly as the rules
+// say; it is the reference the cached answers are tested against.
 class PositionDatabase : public PositionSearch {
 public:
     enum class Lookup { Cached, Rescan };
@@ -41,6 +42,11 @@ public:
     // searched. No file is open when it returns.
     void searchDatabase(std::string& lat, std::string& lon, const std::string& wantedCallsign,
         double& decimalLat, double& decimalLon) override;
+
+    // See PositionSearch: the sizes of the files the next lookup reads (all present files
+    // for Lookup::Rescan). Never throws; a file that cannot be examined counts as nothing to
+    // read, since a lookup then fails at once.
+    std::uint64_t bytesToRead() override;
 
 private:
     PositionFileAnswer lookUp(PositionFileCache& cache, std::string_view name);

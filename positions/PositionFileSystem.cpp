@@ -122,6 +122,19 @@ public:
         return count;
     }
 
+    bool seek(std::uint64_t offset) override
+    {
+        if (m_failed)
+            return false;
+#if defined(_WIN32)
+        const bool moved = ::_fseeki64(m_file, static_cast<__int64>(offset), SEEK_SET) == 0;
+#else
+        const bool moved = ::fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+        m_failed = !moved;
+        return moved;
+    }
+
 private:
     std::FILE* const m_file;
     bool m_failed = false;

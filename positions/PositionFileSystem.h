@@ -18,6 +18,10 @@ public:
     // file. Returns nullopt when the file cannot be read further; bytes read before the failing
     // spot are returned by the calls before.
     virtual std::optional<std::size_t> read(char* buffer, std::size_t size) = 0;
+
+    // Moves to offset bytes from the file's start, where the next read begins. Returns false
+    // when the file cannot be positioned; the stream is then not to be read further.
+    virtual bool seek(std::uint64_t offset) = 0;
 };
 
 // What tells one state of a file from another. Two looks at a file that give equal identities

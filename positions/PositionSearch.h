@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace relaywatch {
@@ -16,6 +17,12 @@ public:
     virtual void searchDatabase(std::string& lat, std::string& lon,
         const std::string& wantedCallsign, double& decimalLat, double& decimalLon)
         = 0;
+
+    // How many bytes the next lookup may have to read from files before it answers (files
+    // that changed since they were last read); 0 when lookups answer from what is held. A
+    // caller that must stay responsive can run its lookups elsewhere when this is large.
+    // Not to be called while a lookup runs.
+    virtual std::uint64_t bytesToRead() { return 0; }
 };
 
 } // namespace relaywatch

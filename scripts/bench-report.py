@@ -3,8 +3,9 @@
 
     scripts/bench-report.py --results DIR --targets BENCH_SOURCE_DIR
 
-DIR holds one Google Benchmark JSON file per benchmark program (--benchmark_out). Targets come
-from every targets.txt under the benchmark sources, one figure a line:
+DIR holds one Google Benchmark JSON file per benchmark program (--benchmark_out), in a folder
+named after the program's benchmark folder (DIR/stations/IntakeBench.json). Targets come from
+every targets.txt under the benchmark sources, one figure a line:
 
     # benchmark                  figure      target       unit  what
     BM_KnownStationInLastSlot    beacons/s   >=1000000    /s    a known station's beacon
@@ -19,6 +20,9 @@ meant as Program:BM_Name (the program's file name). The figure shown is the medi
 iterations of a single run when there was one repetition). A figure that did not run (a filter,
 --benchmark_list_tests, a failed program) is "not measured", never met. A benchmark that
 reported an error is "failed". Exit status 1 when a target was missed or a figure failed.
+
+The short form "counter target unit" names a counter of any benchmark of the same folder; it is
+met at or below the target (at or above for a unit ending in "/s").
 """
 import argparse
 import json
@@ -37,6 +41,12 @@ def read_targets(root):
             if not line.strip() or line.lstrip().startswith("#"):
                 continue
             parts = line.split(None, 4)
+            if len(parts) == 3 and is_number(parts[1]):
+                counter, limit, unit = parts
+                sign = ">=" if unit.endswith("/s") else "<="
+                targets.append({"room": path.parent.name, "name": None, "figure": counter,
+                                "target": sign + limit, "unit": unit, "what": ""})
+                continue
             if len(parts) < 4:
                 sys.exit(f"{path}:{number}: want 'benchmark figure target unit [what]'")
             name, figure, target, unit = parts[:4]
@@ -70,8 +80,9 @@ def plain_name(run_name):
 def read_results(folder):
     """{(program, benchmark name): {"runs": [...], "median": {...} or None, "error": text}}"""
     results = {}
-    for path in sorted(pathlib.Path(folder).glob("*.json")):
+    for path in sorted(pathlib.Path(folder).rglob("*.json")):
         program = path.stem
+        room = path.parent.name
         try:
             data = json.loads(path.read_text() or "{}")
         except json.JSONDecodeError:
@@ -79,7 +90,7 @@ def read_results(folder):
         for run in data.get("benchmarks", []):
             name = plain_name(run.get("run_name", run.get("name", "")))
             entry = results.setdefault((program, name),
-                                       {"runs": [], "median": None, "error": None})
+                                       {"runs": [], "median": None, "error": None, "room": room})
             if run.get("error_occurred"):
                 entry["error"] = run.get("error_message", "error")
             elif run.get("run_type") == "aggregate":
@@ -105,8 +116,20 @@ def matches(key, target_name):
     return target_name == name
 
 
-def measure(results, target):
-    found = [key for key in results if matches(key, target["name"])]
+def counter_owners(results, target):
+    """The benchmarks of the target's folder that report its counter."""
+    owners = []
+    for key, entry in sorted(results.items()):
+        if entry["room"] != target["room"]:
+            continue
+        source = entry["median"] or (entry["runs"][0] if entry["runs"] else None)
+        if not entry["error"] and source is not None and target["figure"] in source:
+            owners.append(key)
+    return owners
+
+
+def measure(results, target, key=None):
+    found = [key] if key else [k for k in results if matches(k, target["name"])]
     if len(found) > 1:
         programs = ", ".join(sorted(program for program, _ in found))
         return None, 0, f"in {programs}: name it Program:{target['name']}"
@@ -143,8 +166,18 @@ def main():
     results = read_results(args.results)
     rows = []
     bad = False
+    expanded = []
     for target in targets:
-        value, repetitions, error = measure(results, target)
+        if target["name"] is not None:
+            expanded.append((target, None))
+            continue
+        owners = counter_owners(results, target)
+        expanded += [(target, key) for key in owners] or [(target, None)]
+    for target, key in expanded:
+        if target["name"] is None and key is None:
+            value, repetitions, error = None, 0, None
+        else:
+            value, repetitions, error = measure(results, target, key)
         if error is not None:
             verdict = f"failed: {error}"
             bad = True
@@ -157,16 +190,26 @@ def main():
             met = value >= limit if target["target"].startswith(">=") else value <= limit
             verdict = "met" if met else "MISSED"
             bad = bad or not met
-        figure = target["name"] + " " + target["figure"]
+        if target["name"] is not None:
+            figure = target["name"] + " " + target["figure"]
+        elif key is not None:
+            figure = f"{key[0]}:{key[1]} {target['figure']}"
+        else:
+            figure = target["figure"]
         rows.append((target["room"], figure, show(value) + " " + target["unit"],
                      str(repetitions) if value is not None else "-",
                      "-" if target["target"] == "-" else target["target"] + " " + target["unit"],
                      verdict, target["what"]))
 
+    covered = {key for _, key in expanded if key is not None}
     for key in sorted(results):
-        if not any(matches(key, t["name"]) for t in targets):
-            rows.append(("?", f"{key[0]}:{key[1]}", "-", "-", "-", "no target",
-                         "add it to a targets.txt"))
+        if key not in covered and not any(
+                t["name"] is not None and matches(key, t["name"]) for t in targets):
+            error = results[key]["error"]
+            rows.append((results[key]["room"], f"{key[0]}:{key[1]}", "-", "-", "-",
+                         f"failed: {error}" if error else "no target",
+                         "" if error else "add it to a targets.txt"))
+            bad = bad or bool(error)
 
     header = ("room", "figure", "median", "reps", "target", "verdict", "what")
     widths = [max(len(row[i]) for row in rows + [header]) for i in range(len(header))]

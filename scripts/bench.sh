@@ -19,10 +19,12 @@ status=0
 while read -r bench; do
   [ -n "$bench" ] || continue
   name=$(basename "$bench")
-  echo "== $name" >&2
+  room=$(basename "$(dirname "$bench")")
+  mkdir -p "$results/$room"
+  echo "== $room/$name" >&2
   # A program that fails leaves its figures "not measured" or "failed" in the table.
   "$bench" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
-    --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" >&2 || {
+    --benchmark_out="$results/$room/$name.json" --benchmark_out_format=json "$@" >&2 || {
     echo "$name exited with status $?" >&2
     status=1
   }

@@ -8,6 +8,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-serialport-dev # KISS TNCs on a serial line
+  # the .deb and its checks: help2man writes the man page, dpkg-dev's dpkg-shlibdeps (with file)
+  # finds the dependencies, desktop-file-validate checks the desktop entry
+  help2man dpkg-dev file desktop-file-utils
   clang # libFuzzer targets (scripts/fuzz.sh)
   # Windows build and its tests under Wine: MinGW-w64, widl and Wine, GoogleTest's sources
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine64-tools googletest

@@ -29,7 +29,7 @@ std::unique_ptr<StandinHost> createStandinHost(const StandinOptions& options)
 StandinHost::StandinHost(const StandinOptions& options)
     : m_exitAtEnd(options.exitAtEnd)
     , m_admit(options.admit.begin(), options.admit.end())
-    , m_map(std::make_unique<StandinMap>())
+    , m_map(std::make_unique<StandinMap>(options.map))
     , m_reporter(stderr, [this](const QString& text) {
         m_feedStates = text;
         showStatus();

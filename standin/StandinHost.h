@@ -5,6 +5,7 @@
 #include "FeedStateReporter.h"
 #include "HostApplication.h"
 #include "LiveFeedOptions.h"
+#include "MapOptions.h"
 
 #include <QObject>
 #include <QStringList>
@@ -49,6 +50,9 @@ struct StandinOptions {
     std::string dataFolder = {};
     // File that receives one line per host call and event (HostTrace.h); empty for none.
     std::string traceFile = {};
+    // Where the map window's tiles come from (none unless set) and whether it remembers its
+    // place and view.
+    MapOptions map = {};
 };
 
 // Creates the stand-in host: a HostApplication whose beacons come from its feeds and whose

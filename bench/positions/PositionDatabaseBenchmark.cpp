@@ -1,17 +1,16 @@
 // The plot's lookups against position files of a busy host: a STNPOS.OUT of 100,000 records
 // and a STNPOS.ALI of 10,000, generated into a temporary folder.
-#include "FileBytes.h"
 #include "PositionDatabase.h"
 #include "PositionFileSystem.h"
+#include "WholeFileRead.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -138,16 +137,14 @@ double milliseconds(std::chrono::steady_clock::duration time)
     return std::chrono::duration<double, std::milli>(time).count();
 }
 
-constexpr double kNotMeasured = std::numeric_limits<double>::quiet_NaN();
-
 // Mean milliseconds per iteration of each benchmark, for the summary.
 struct Figures {
-    double plotCached = kNotMeasured;
-    double plotRescan = kNotMeasured;
-    double readBoth = kNotMeasured;
-    double firstLookup = kNotMeasured;
-    double firstPlot = kNotMeasured;
-    double oneRescan = kNotMeasured;
+    double plotCached = 0;
+    double plotRescan = 0;
+    double readBoth = 0;
+    double firstLookup = 0;
+    double firstPlot = 0;
+    double oneRescan = 0;
 } figures;
 
 void BM_PlotUnchanged(benchmark::State& state)
@@ -164,6 +161,7 @@ void BM_PlotUnchanged(benchmark::State& state)
     if (found != expected || found != 21)
         state.SkipWithError("unexpected number of positions found");
     state.counters["plot_ms"] = figures.plotCached;
+    state.counters["plot_unchanged_ms"] = figures.plotCached; // the figure of targets.txt
     state.counters["target_ms"] = kPlotTargetMs;
     state.counters["found"] = found;
     state.SetLabel(figures.plotCached <= kPlotTargetMs ? "31 lookups, target met"
@@ -184,8 +182,8 @@ void BM_PlotRescanning(benchmark::State& state)
     if (found != 21)
         state.SkipWithError("unexpected number of positions found");
     state.counters["plot_ms"] = figures.plotRescan;
-    if (!std::isnan(figures.plotCached))
-        state.counters["x_cached"] = figures.plotRescan / figures.plotCached;
+    state.counters["x_cached"]
+        = figures.plotCached > 0 ? figures.plotRescan / figures.plotCached : 0;
     state.SetLabel("31 lookups, each reading the files from their start");
 }
 BENCHMARK(BM_PlotRescanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -199,11 +197,10 @@ void BM_ReadBothFiles(benchmark::State& state)
     for (auto _ : state) {
         bytes = 0;
         for (const char* name : { "STNPOS.OUT", "STNPOS.ALI" }) {
-            FileBytes content;
-            const auto stream = local.open(files.folder / name);
-            if (!stream || !content.readToEnd(*stream, fs::file_size(files.folder / name)))
+            const std::optional<std::size_t> read = readWholeFile(local, files.folder / name);
+            if (!read)
                 state.SkipWithError("cannot read the files");
-            bytes += content.view().size();
+            bytes += read.value_or(0);
         }
     }
     figures.readBoth = milliseconds(std::chrono::steady_clock::now() - start)
@@ -227,8 +224,7 @@ void BM_OneLookupRescanning(benchmark::State& state)
     figures.oneRescan = milliseconds(std::chrono::steady_clock::now() - start)
         / static_cast<double>(state.iterations());
     state.counters["lookup_ms"] = figures.oneRescan;
-    if (!std::isnan(figures.readBoth))
-        state.counters["x_read"] = figures.oneRescan / figures.readBoth;
+    state.counters["x_read"] = figures.readBoth > 0 ? figures.oneRescan / figures.readBoth : 0;
     state.SetLabel("a name in neither file, both scanned from their start");
 }
 BENCHMARK(BM_OneLookupRescanning)->Unit(benchmark::kMillisecond);
@@ -250,17 +246,14 @@ void BM_FirstLookupAfterChange(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(time).count());
     }
     figures.firstLookup = milliseconds(total) / static_cast<double>(state.iterations());
+    const double ratio = figures.readBoth > 0 ? figures.firstLookup / figures.readBoth : 0;
     state.counters["lookup_ms"] = figures.firstLookup;
-    state.counters["target_x"] = kFirstLookupTargetRatio;
-    // Without the yardstick there is no ratio to judge.
-    if (std::isnan(figures.readBoth)) {
-        state.SetLabel("vs reading both files: not measured (BM_ReadBothFiles did not run)");
-        return;
-    }
-    const double ratio = figures.firstLookup / figures.readBoth;
     state.counters["x_read"] = ratio;
-    state.SetLabel(ratio <= kFirstLookupTargetRatio ? "vs reading both files, target met"
-                                                    : "vs reading both files, TARGET MISSED");
+    state.counters["first_lookup_x_read"] = ratio; // the figure of targets.txt
+    state.counters["target_x"] = kFirstLookupTargetRatio;
+    state.SetLabel(ratio == 0                  ? "vs reading both files, not measured"
+            : ratio <= kFirstLookupTargetRatio ? "vs reading both files, target met"
+                                               : "vs reading both files, TARGET MISSED");
 }
 BENCHMARK(BM_FirstLookupAfterChange)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -283,41 +276,29 @@ void BM_FirstPlotAfterChange(benchmark::State& state)
 }
 BENCHMARK(BM_FirstPlotAfterChange)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// A figure whose benchmark did not run (a filter, --benchmark_list_tests) stays NaN and is
-// printed as not measured rather than compared with its target.
-std::string shown(double ms)
+// "met", "MISSED", or "not measured" for a figure that did not run (a filter, a listing).
+const char* verdict(double figure, bool met)
 {
-    char text[32];
-    if (std::isnan(ms))
-        return "not measured";
-    std::snprintf(text, sizeof text, "%8.3f ms", ms);
-    return text;
-}
-
-const char* verdict(double value, double target)
-{
-    if (std::isnan(value))
-        return "not measured";
-    return value <= target ? "met" : "MISSED";
+    return figure <= 0 ? "not measured" : met ? "met" : "MISSED";
 }
 
 void printSummary()
 {
-    const double speedUp = figures.plotRescan / figures.plotCached;
-    const double ratio = figures.firstLookup / figures.readBoth;
+    const double speedUp = figures.plotCached > 0 ? figures.plotRescan / figures.plotCached : 0;
+    const double ratio = figures.readBoth > 0 ? figures.firstLookup / figures.readBoth : 0;
     std::printf("\nPosition lookup, %d + %d records:\n", kOutRecords, kAliRecords);
-    std::printf("  plot of 31 lookups, files unchanged: %s   target <= %.1f ms   %s\n",
-        shown(figures.plotCached).c_str(), kPlotTargetMs,
-        verdict(figures.plotCached, kPlotTargetMs));
-    std::printf("  the same 31 lookups by rescanning:   %s   rescanning / cached = %.0f\n",
-        shown(figures.plotRescan).c_str(), speedUp);
-    std::printf("  first lookup after a change:         %s   reading both files %s, "
+    std::printf("  plot of 31 lookups, files unchanged: %8.3f ms   target <= %.1f ms   %s\n",
+        figures.plotCached, kPlotTargetMs,
+        verdict(figures.plotCached, figures.plotCached <= kPlotTargetMs));
+    std::printf("  the same 31 lookups by rescanning:   %8.3f ms   rescanning / cached = %.0f\n",
+        figures.plotRescan, speedUp);
+    std::printf("  first lookup after a change:         %8.3f ms   reading both files %.3f ms, "
                 "ratio %.2f   target <= %.1f   %s\n",
-        shown(figures.firstLookup).c_str(), shown(figures.readBoth).c_str(), ratio,
-        kFirstLookupTargetRatio, verdict(ratio, kFirstLookupTargetRatio));
-    std::printf("  one lookup by rescanning both files:  %s   ratio %.2f to reading them\n",
-        shown(figures.oneRescan).c_str(), figures.oneRescan / figures.readBoth);
-    std::printf("  first plot after a change:           %s\n", shown(figures.firstPlot).c_str());
+        figures.firstLookup, figures.readBoth, ratio, kFirstLookupTargetRatio,
+        verdict(figures.firstLookup > 0 ? ratio : 0, ratio <= kFirstLookupTargetRatio));
+    std::printf("  one lookup by rescanning both files:  %8.3f ms   ratio %.2f to reading them\n",
+        figures.oneRescan, figures.readBoth > 0 ? figures.oneRescan / figures.readBoth : 0);
+    std::printf("  first plot after a change:           %8.3f ms\n", figures.firstPlot);
     std::fflush(stdout);
 }
 

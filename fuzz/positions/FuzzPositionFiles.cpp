@@ -1,18 +1,21 @@
-// Any bytes as a position file: the index (and, without quotes, the direct search) must answer
-// every name as a plain scan does, the three item scans must agree, and the conversions must
-// return one of their values.
-#include "ItemScan.h"
+// Any bytes as a position file, read in pieces of any size and perhaps failing part-way: the
+// index and the byte search (where it answers) must answer every name as a plain scan does, the
+// index also when the record that answers is read back in other pieces; the scans with and without
+// the instructions chosen at run time must agree; and the conversions must return one of their
+// values.
 #include "PositionFileIndex.h"
 #include "PositionFileScan.h"
+#include "PositionFileSearch.h"
 #include "PositionRecordReader.h"
 #include "PositionText.h"
+#include "ShapedRecordScan.h"
 #include "StationRecord.h"
-#include "UnquotedFileSearch.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,12 +37,18 @@ public:
     std::optional<std::size_t> read(char* buffer, std::size_t size) override
     {
         const std::size_t limit = m_failAt ? *m_failAt : m_bytes.size();
-        if (m_at == limit && m_failAt)
-            return std::nullopt;
+        if (m_at >= limit)
+            return m_failAt ? std::nullopt : std::optional<std::size_t>(0);
         const std::size_t count = std::min({ size, m_piece, limit - m_at });
         std::copy_n(m_bytes.data() + m_at, count, buffer);
         m_at += count;
         return count;
+    }
+
+    bool seek(std::uint64_t offset) override
+    {
+        m_at = static_cast<std::size_t>(std::min<std::uint64_t>(offset, m_bytes.size()));
+        return true;
     }
 
 private:
@@ -75,6 +84,15 @@ std::vector<std::string> namesIn(std::string_view file, PositionFileKind kind)
     return names;
 }
 
+class Collect : public ShapedRecordSink {
+public:
+    void add(const ShapedRecord* records, std::size_t count) override
+    {
+        found.insert(found.end(), records, records + count);
+    }
+    std::vector<ShapedRecord> found;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -88,26 +106,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view file(reinterpret_cast<const char*>(data) + 2, size - 2);
     const std::size_t failAt = fails ? (data[0] >> 2) * file.size() / 63 : file.size();
 
+    const std::optional<std::size_t> failing
+        = fails ? std::optional<std::size_t>(failAt) : std::nullopt;
     PositionFileIndex index;
-    const std::string_view read = file.substr(0, failAt);
-    index.build(read, !fails, kind);
-    const bool unquoted = read.find('"') == std::string_view::npos;
+    MemoryStream read(file, failing, piece);
+    index.build(&read, kind);
+    const PositionFileIndex::Reopen reopen
+        = [&] { return std::make_unique<MemoryStream>(file, failing, 1 + piece % 7); };
     for (const std::string& name : namesIn(file, kind)) {
-        MemoryStream stream(file, fails ? std::optional<std::size_t>(failAt) : std::nullopt, piece);
+        MemoryStream stream(file, failing, piece);
         const PositionFileAnswer scanned = scanPositionFile(stream, kind, name);
-        check(index.find(name) == scanned);
-        if (unquoted && !name.empty())
-            check(searchUnquotedFile(read, !fails, kind, name) == scanned);
+        check(index.find(name, reopen) == scanned);
+        if (!name.empty()) {
+            MemoryStream searched(file, failing, 1 + (piece * 3) % 64);
+            const std::optional<PositionFileAnswer> answer
+                = searchPositionFile(searched, kind, name);
+            check(!answer || *answer == scanned);
+        }
     }
 
-    std::vector<ItemSpan> fast(32), portable(32), bytewise(32);
-    std::size_t stops[3];
-    const std::size_t count = scanItemsBytewise(file, bytewise.data(), 32, stops[2]);
-    check(scanItems(file, fast.data(), 32, stops[0]) == count);
-    check(scanItemsPortable(file, portable.data(), 32, stops[1]) == count);
-    check(stops[0] == stops[2] && stops[1] == stops[2]);
-    check(std::equal(fast.begin(), fast.begin() + count, bytewise.begin()));
-    check(std::equal(portable.begin(), portable.begin() + count, bytewise.begin()));
+    MemoryStream fast(file, failing, piece);
+    MemoryStream portable(file, failing, 1 + (piece * 7) % 64);
+    Collect fastFound, portableFound;
+    check(scanShapedRecords(fast, kind, fastFound)
+        == scanShapedRecordsPortable(portable, kind, portableFound));
+    check(fastFound.found == portableFound.found);
 
     const std::string text(file.substr(0, 24));
     for (const bool latitude : { true, false }) {

@@ -1,6 +1,6 @@
 #include "PositionFileCache.h"
 
-#include "UnquotedFileSearch.h"
+#include "PositionFileSearch.h"
 
 #include <memory>
 #include <utility>
@@ -16,40 +16,48 @@ PositionFileCache::PositionFileCache(std::string upperName, PositionFileKind kin
 void PositionFileCache::forget() noexcept
 {
     m_held = false;
-    m_indexed = false;
-    m_index.clear();
-    m_bytes = FileBytes();
+    m_index = PositionFileIndex();
 }
 
-void PositionFileCache::read(PositionFileSystem& files, const FoundFile& found)
+void PositionFileCache::follow(const FoundFile& found)
 {
-    m_held = false;
+    m_index.clear(); // keeps the memory: the next version of the file is about as large
     m_indexed = false;
-    m_index.clear();
-    m_bytes.clear(); // keeps the memory: the next version of the file is about as large
-    m_complete = false;
-    // Opened, read whole and closed here; a file that cannot be opened fails at its start.
-    if (const std::unique_ptr<PositionFileStream> stream = files.open(found.path))
-        m_complete = m_bytes.readToEnd(*stream, found.identity.size);
     m_searched = false;
     m_path = found.path;
     m_identity = found.identity;
     m_held = true;
 }
 
-PositionFileAnswer PositionFileCache::answer(std::string_view name)
+std::uint64_t PositionFileCache::bytesToRead(
+    PositionFileSystem& files, const std::filesystem::path& folder)
+{
+    const FoundFile found = files.find(folder, m_upperName);
+    if (found.presence != FoundFile::Presence::Present)
+        return 0;
+    if (m_held && m_indexed && found.path == m_path && found.identity == m_identity)
+        return 0;
+    return found.identity.size;
+}
+
+PositionFileAnswer PositionFileCache::answer(PositionFileSystem& files, std::string_view name)
 {
     if (!m_indexed) {
         // An empty name occurs everywhere: only the index answers it cheaply.
         if (!m_searched && !name.empty()) {
             m_searched = true;
-            if (auto searched = searchUnquotedFile(m_bytes.view(), m_complete, m_kind, name))
-                return *std::move(searched);
+            const std::unique_ptr<PositionFileStream> stream = files.open(m_path);
+            if (stream)
+                if (std::optional<PositionFileAnswer> searched
+                    = searchPositionFile(*stream, m_kind, name, m_identity.size))
+                    return *std::move(searched);
         }
-        m_index.build(m_bytes.view(), m_complete, m_kind);
+        // Opened, read whole and closed here; a file that cannot be opened fails at its start.
+        const std::unique_ptr<PositionFileStream> stream = files.open(m_path);
+        m_index.build(stream.get(), m_kind);
         m_indexed = true;
     }
-    return m_index.find(name);
+    return m_index.find(name, [&] { return files.open(m_path); });
 }
 
 PositionFileAnswer PositionFileCache::lookUp(
@@ -67,8 +75,8 @@ PositionFileAnswer PositionFileCache::lookUp(
         break;
     }
     if (!m_held || found.path != m_path || found.identity != m_identity)
-        read(files, found);
-    return answer(name);
+        follow(found);
+    return answer(files, name);
 }
 
 } // namespace relaywatch

@@ -1,28 +1,29 @@
 #pragma once
 
-#include "FileBytes.h"
 #include "PositionFileAnswer.h"
 #include "PositionFileIndex.h"
 #include "PositionFileSystem.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace relaywatch {
 
-// One position file, read once and indexed, and read again only when it changes. Each lookup
-// runs the presence test and compares the file found (its path and identity, see
-// FileIdentity) with the one read; a file that has changed, appeared, disappeared or been
-// replaced by another spelling is read again. What a read yields is kept, failures included:
-// a file that failed part-way answers the names of the records before the failure and fails
-// the others until it changes.
+// One position file, read and indexed, and read again only when it changes. Each lookup runs
+// the presence test and compares the file found (its path and identity, see FileIdentity) with
+// the one read; a file that has changed, appeared, disappeared or been replaced by another
+// spelling is read again. What a read yields is kept, failures included: a file that failed
+// part-way answers the names of the records before the failure and fails the others until it
+// changes.
 //
-// The index is built at the second lookup after a read. The first is answered by searching
-// the bytes for the name (see UnquotedFileSearch.h), which costs a fraction of the build, so
-// that a host that rewrites its files between plots pays little more than the read; the
-// search needs a name that is not empty and no double quote before the record that answers,
-// and the index is built at once otherwise.
+// The first lookup after a change is answered by searching the file's bytes for the name (see
+// PositionFileSearch.h), which costs about one read, so that a host that rewrites its files
+// between plots pays little more than that; the index is built at the second lookup, or at once
+// where the search gives up or the name is empty. Neither keeps the file's bytes: the index
+// reads back the record that answers (see PositionFileIndex.h). Each opens the file for the
+// length of its lookup only.
 class PositionFileCache {
 public:
     // upperName: the file's name in upper case, e.g. "STNPOS.OUT".
@@ -39,22 +40,26 @@ public:
     // Drops what was read.
     void forget() noexcept;
 
+    // The bytes the next lookup has to read: the file's size when it changed, appeared or has
+    // not been indexed yet; 0 when the index answers, or when there is no file or the presence test
+    // fails (those lookups answer at once).
+    // REQUIRES: files and folder are the ones lookUp is given.
+    std::uint64_t bytesToRead(PositionFileSystem& files, const std::filesystem::path& folder);
+
     const std::string& upperName() const noexcept { return m_upperName; }
     PositionFileKind kind() const noexcept { return m_kind; }
 
 private:
-    void read(PositionFileSystem& files, const FoundFile& found);
-    PositionFileAnswer answer(std::string_view name);
+    void follow(const FoundFile& found);
+    PositionFileAnswer answer(PositionFileSystem& files, std::string_view name);
 
     const std::string m_upperName;
     const PositionFileKind m_kind;
-    bool m_held = false; // m_bytes hold the file at m_path with m_identity
+    bool m_held = false; // the file at m_path with m_identity is the one looked at
     std::filesystem::path m_path;
     FileIdentity m_identity;
-    FileBytes m_bytes;
-    bool m_complete = false; // m_bytes reach the end of the file
-    bool m_searched = false; // a lookup has been answered since the read
-    bool m_indexed = false; // m_index has been built from m_bytes
+    bool m_searched = false; // a lookup has been answered by a search since the change
+    bool m_indexed = false; // m_index has been built from the file
     PositionFileIndex m_index;
 };
 

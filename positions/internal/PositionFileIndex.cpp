@@ -1,10 +1,10 @@
 #include "PositionFileIndex.h"
 
 #include "CallsignHash.h"
-#include "PositionRecordReader.h"
-#include "StationRecord.h"
+#include "RecordAtOffset.h"
+#include "ShapedRecordScan.h"
 
-#include <optional>
+#include <algorithm>
 #include <string>
 
 #if defined(__SSE2__)
@@ -44,44 +44,100 @@ std::size_t findHash(
 
 } // namespace
 
+class PositionFileIndex::Builder : public ShapedRecordSink {
+public:
+    explicit Builder(PositionFileIndex& index)
+        : m_index(index)
+    {
+    }
+
+    void add(const ShapedRecord* records, std::size_t count) override
+    {
+        const std::size_t first = m_index.m_hashes.size();
+        m_index.m_hashes.resize(first + count);
+        m_index.m_offsets.resize(first + count);
+        std::uint32_t* hashes = m_index.m_hashes.data() + first;
+        std::uint32_t* offsets = m_index.m_offsets.data() + first;
+        for (std::size_t i = 0; i < count; ++i) {
+            const ShapedRecord& found = records[i];
+            const auto high = static_cast<std::uint32_t>(found.offset >> 32);
+            if (high != m_high) {
+                m_index.m_highOffsets.emplace_back(first + i, high);
+                m_high = high;
+            }
+            hashes[i] = found.hash;
+            offsets[i] = static_cast<std::uint32_t>(found.offset);
+            if (!found.hashKnown)
+                m_index.m_unhashed.push_back(first + i);
+        }
+    }
+
+private:
+    PositionFileIndex& m_index;
+    std::uint32_t m_high = 0;
+};
+
 void PositionFileIndex::clear() noexcept
 {
     m_complete = true;
     m_hashes.clear();
-    m_records.clear();
+    m_offsets.clear();
+    m_highOffsets.clear();
+    m_unhashed.clear();
 }
 
-void PositionFileIndex::build(std::string_view bytes, bool complete, PositionFileKind kind)
+void PositionFileIndex::build(PositionFileStream* file, PositionFileKind kind)
 {
     clear();
     m_kind = kind;
-    m_complete = complete;
-    // A usable record takes at least ten bytes; real ones take several times that.
-    m_hashes.reserve(bytes.size() / 40 + 16);
-    m_records.reserve(bytes.size() / 40 + 16);
-    PositionRecordReader reader;
-    const bool out = kind == PositionFileKind::StnposOut;
-    reader.readAll(bytes, complete, [&](std::string_view record, const ItemBars& bars) {
-        const std::optional<std::string_view> callsign
-            = out ? stnposOutCallsign(record, bars) : stnposAliCallsign(record, bars);
-        if (!callsign)
-            return;
-        m_hashes.push_back(hashCallsignInRecord(*callsign));
-        m_records.push_back(record);
-    });
+    if (!file) {
+        m_complete = false;
+        return;
+    }
+    Builder builder(*this);
+    m_complete = scanShapedRecords(*file, kind, builder);
 }
 
-PositionFileAnswer PositionFileIndex::find(std::string_view name) const
+std::uint64_t PositionFileIndex::offsetOf(std::size_t record) const
 {
+    std::uint64_t high = 0;
+    const auto change = std::upper_bound(m_highOffsets.begin(), m_highOffsets.end(), record,
+        [](std::size_t at, const auto& entry) { return at < entry.first; });
+    if (change != m_highOffsets.begin())
+        high = std::prev(change)->second;
+    return high << 32 | m_offsets[record];
+}
+
+PositionFileAnswer PositionFileIndex::find(std::string_view name, const Reopen& reopen) const
+{
+    const PositionFileAnswer failed { PositionFileAnswer::Outcome::Failed, {}, {} };
     const std::uint32_t hash = hashCallsign(name);
-    for (std::size_t at = findHash(m_hashes, 0, hash); at < m_hashes.size();
-         at = findHash(m_hashes, at + 1, hash)) {
-        const std::optional<StationRecord> fields = m_kind == PositionFileKind::StnposOut
-            ? readStnposOutRecord(m_records[at])
-            : readStnposAliRecord(m_records[at]);
-        if (fields && fields->callsign == name)
-            return { PositionFileAnswer::Outcome::Found, std::string(fields->latitude),
-                std::string(fields->longitude) };
+    std::unique_ptr<PositionFileStream> file;
+    bool opened = false;
+    // Candidates in file order: records whose hash matches, and those without a hash.
+    std::size_t byHash = findHash(m_hashes, 0, hash);
+    auto unhashed = m_unhashed.begin();
+    for (;;) {
+        const std::size_t next = unhashed == m_unhashed.end() ? m_hashes.size() : *unhashed;
+        const std::size_t record = std::min(byHash, next);
+        if (record == m_hashes.size())
+            break;
+        if (record == byHash)
+            byHash = findHash(m_hashes, byHash + 1, hash);
+        if (record == next)
+            ++unhashed;
+        if (!opened) {
+            file = reopen();
+            opened = true;
+        }
+        if (!file)
+            return failed;
+        RecordReadBack read = readRecordAt(*file, offsetOf(record), m_kind);
+        if (read.outcome == RecordReadBack::Outcome::Failed)
+            return failed;
+        if (read.outcome == RecordReadBack::Outcome::Read && read.fields.callsign == name)
+            return { PositionFileAnswer::Outcome::Found, std::move(read.fields.latitude),
+                std::move(read.fields.longitude) };
     }
     return { m_complete ? PositionFileAnswer::Outcome::NotFound
                         : PositionFileAnswer::Outcome::Failed,

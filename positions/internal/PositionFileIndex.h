@@ -1,40 +1,59 @@
 #pragma once
 
 #include "PositionFileAnswer.h"
+#include "PositionFileSystem.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace relaywatch {
 
-// The records of one position file that have its kind's shape, in file order, each with a
-// hash of its call sign, so that the first of them for a call sign is found without reading
-// the file again. Answers exactly as scanPositionFile would on the same bytes.
-//
-// Building costs one pass over the bytes; a lookup compares the wanted hash with every
-// record's (4 bytes each, about 10 microseconds per 100,000 records) and reads only the
-// records whose hash matches.
+// The records of one position file that can have its kind's shape (nine "|"), in file order:
+// for each, where it starts in the file and a hash of its call sign, 8 bytes a record. The
+// file's bytes are not kept: a lookup compares the wanted hash with every record's and reads
+// back from the file only the records whose hash matches. Answers exactly as
+// scanPositionFile would on the file's bytes, as long as the file does not change.
 class PositionFileIndex {
 public:
-    // Indexes the records of bytes, replacing what was indexed. complete says that bytes hold
-    // the whole file; when false the file failed after bytes, and a name without a record in
-    // them is answered Failed.
-    // REQUIRES: bytes stay unchanged and alive while the index is used (it keeps views).
-    void build(std::string_view bytes, bool complete, PositionFileKind kind);
+    // Opens the file again for reading back records; nullptr when it cannot be opened.
+    using Reopen = std::function<std::unique_ptr<PositionFileStream>()>;
+
+    // Reads file from its start and indexes its records, replacing what was indexed. When
+    // the file fails part-way, the records read in full before the failure are indexed and a
+    // name without one of them is answered Failed. file == nullptr: the file could not be
+    // opened, and every name is answered Failed.
+    void build(PositionFileStream* file, PositionFileKind kind);
 
     // Forgets everything; find answers NotFound until the next build.
     void clear() noexcept;
 
-    // The first record naming name (an already trimmed call sign, compared exactly).
-    PositionFileAnswer find(std::string_view name) const;
+    // The first record naming name (an already trimmed call sign, compared exactly), reading
+    // back candidates through reopen (called at most once). Failed when a candidate cannot be
+    // read back. REQUIRES: the file is the one indexed, unchanged.
+    PositionFileAnswer find(std::string_view name, const Reopen& reopen) const;
+
+    // Records indexed.
+    std::size_t size() const noexcept { return m_hashes.size(); }
 
 private:
+    class Builder;
+
+    std::uint64_t offsetOf(std::size_t record) const;
+
     PositionFileKind m_kind = PositionFileKind::StnposOut;
     bool m_complete = true;
     std::vector<std::uint32_t> m_hashes; // hash of each record's call sign
-    std::vector<std::string_view> m_records; // usable records in file order
+    std::vector<std::uint32_t> m_offsets; // low 32 bits of each record's offset
+    // (first record, high 32 bits) wherever the high bits of the offsets change; empty for
+    // files under 4 GiB.
+    std::vector<std::pair<std::size_t, std::uint32_t>> m_highOffsets;
+    // Records whose call sign was too long to hash; every lookup reads them back.
+    std::vector<std::size_t> m_unhashed;
 };
 
 } // namespace relaywatch

@@ -3,6 +3,7 @@
 #include "PositionRecordReader.h"
 #include "StationRecord.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -47,10 +48,11 @@ private:
     {
         m_pending.erase(0, m_used);
         m_used = 0;
-        const std::size_t kept = m_pending.size();
-        m_pending.resize(kept + kChunk);
-        const std::optional<std::size_t> count = m_file.read(m_pending.data() + kept, kChunk);
-        m_pending.resize(kept + count.value_or(0));
+        // Through a piece of its own: a file that hands out little at a time costs no more.
+        if (!m_piece)
+            m_piece = std::make_unique_for_overwrite<char[]>(kChunk);
+        const std::optional<std::size_t> count = m_file.read(m_piece.get(), kChunk);
+        m_pending.append(m_piece.get(), count.value_or(0));
         if (!count) {
             m_failed = true;
             return false;
@@ -62,6 +64,7 @@ private:
     PositionFileStream& m_file;
     PositionRecordReader m_reader;
     std::string m_pending;
+    std::unique_ptr<char[]> m_piece;
     std::size_t m_used = 0;
     bool m_atEnd = false;
     bool m_failed = false;

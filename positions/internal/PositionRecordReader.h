@@ -1,14 +1,12 @@
 #pragma once
 
-#include "ItemScan.h"
-
 #include <cstddef>
 #include <string_view>
 
 namespace relaywatch {
 
-// Reads the comma-separated items of a position file, one item (one record) at a time or all
-// at once, from bytes the caller holds. It keeps no bytes itself, so the caller may read a
+// Reads the comma-separated items of a position file, one item (one record) at a time,
+// from bytes the caller holds. It keeps no bytes itself, so the caller may read a
 // whole file into one buffer or feed it in pieces.
 //
 // The items:
@@ -44,42 +42,9 @@ public:
     // NeedMore is returned only when atEnd is false.
     Result next(std::string_view data, bool atEnd) noexcept;
 
-    // Reads every item of data, in order, as next() would one after the other, and calls
-    // visit(record, bars) for each, where record is a view into data and bars are its "|".
-    // Returns the bytes used: data.size() when atEnd, otherwise up to the start of the first
-    // item that needs more data.
-    template <class Visit> std::size_t readAll(std::string_view data, bool atEnd, Visit&& visit);
-
 private:
-    static constexpr std::size_t kBatch = 256;
-
     // The last item ended at a comma, so one more (perhaps empty) item follows.
     bool m_afterComma = false;
 };
-
-template <class Visit>
-std::size_t PositionRecordReader::readAll(std::string_view data, bool atEnd, Visit&& visit)
-{
-    ItemSpan spans[kBatch];
-    std::size_t used = 0;
-    for (;;) {
-        const std::string_view rest = data.substr(used);
-        std::size_t stop = 0;
-        const std::size_t count = scanItems(rest, spans, kBatch, stop);
-        for (std::size_t i = 0; i < count; ++i)
-            visit(rest.substr(spans[i].begin, spans[i].end - spans[i].begin), spans[i].bars);
-        if (count > 0)
-            m_afterComma = rest[spans[count - 1].end] == ',';
-        used += stop;
-        if (count == kBatch)
-            continue;
-        // An item the bulk search leaves alone: quoted, or at the end of data.
-        const Result result = next(data.substr(used), atEnd);
-        if (result.step != Step::Record)
-            return used;
-        visit(result.record, summarizeBars(result.record));
-        used += result.used;
-    }
-}
 
 } // namespace relaywatch

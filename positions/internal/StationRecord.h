@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ItemScan.h"
 #include "TextTrim.h"
 
 #include <optional>
@@ -25,25 +24,5 @@ std::optional<StationRecord> readStnposOutRecord(std::string_view record) noexce
 // pieces 3 and 4 are the latitude and longitude texts.
 // Returns nullopt for a record of any other shape.
 std::optional<StationRecord> readStnposAliRecord(std::string_view record) noexcept;
-
-// Just the call sign of a record, from the "|" the record reader found on its way: the same
-// as the callsign of readStnposOutRecord(record) or readStnposAliRecord(record), nullopt
-// where those give nullopt.
-// REQUIRES: bars == summarizeBars(record).
-inline std::optional<std::string_view> stnposOutCallsign(
-    std::string_view record, const ItemBars& bars) noexcept
-{
-    if (bars.count != 9)
-        return std::nullopt;
-    return trimSpaces(record.substr(bars.first + 1, bars.second - bars.first - 1));
-}
-
-inline std::optional<std::string_view> stnposAliCallsign(
-    std::string_view record, const ItemBars& bars) noexcept
-{
-    if (bars.count != 9)
-        return std::nullopt;
-    return record.substr(1, (bars.first == 0 ? bars.second : bars.first) - 1);
-}
 
 } // namespace relaywatch

@@ -56,6 +56,27 @@ private slots:
         QCOMPARE(fromStdin.options.captureFile, std::string("-"));
     }
 
+    void tilesDefaultToOpenStreetMapAndNoneTurnsThemOff_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("tiles");
+        QTest::newRow("default") << QStringList {}
+                                 << "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+        QTest::newRow("none") << QStringList { "--tiles", "none" } << "";
+        QTest::newRow("own server")
+            << QStringList { "--tiles", "http://127.0.0.1:8080/{z}/{x}/{y}" }
+            << "http://127.0.0.1:8080/{z}/{x}/{y}";
+    }
+    void tilesDefaultToOpenStreetMapAndNoneTurnsThemOff()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, tiles);
+        arguments.prepend(QStringLiteral("rwatch"));
+        const CommandLineResult result = parseCommandLine(arguments);
+        QVERIFY2(result.run, qPrintable(result.message));
+        QCOMPARE(result.options.tiles, tiles);
+    }
+
     void helpAndVersionPrintAndExit_data()
     {
         QTest::addColumn<QString>("option");
@@ -96,6 +117,7 @@ private slots:
         QTest::newRow("unknown capture form")
             << QStringList { "--capture-form", "RF" } << "auto, is or rf";
         QTest::newRow("empty trace file") << QStringList { "--trace-host=" } << "file name";
+        QTest::newRow("empty tiles") << QStringList { "--tiles=" } << "--tiles needs";
     }
     void badCommandLinesExitWithStatus2()
     {

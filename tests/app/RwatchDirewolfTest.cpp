@@ -1,6 +1,7 @@
 // rwatch hearing a real TNC: direwolf decodes AFSK audio made by gen_packets and serves the
 // frames over KISS TCP on a free loopback port; rwatch, stopped with SIGTERM once every frame
 // was sent, leaves the expected list and positions.
+#include "../support/DirewolfPort.h"
 #include "../support/FileContent.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,12 +41,6 @@ QByteArray wavSamples(const QByteArray& wav)
         at += 8 + length + (length & 1);
     }
     return {};
-}
-
-quint16 freeLoopbackPort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
 // STNPOS.OUT with what differs from run to run (the time heard, the port in the feed's name)
@@ -87,8 +81,9 @@ private slots:
         if (gen.exitCode() != 0 || samples.isEmpty())
             QSKIP("gen_packets cannot run here");
 
-        const quint16 port = freeLoopbackPort();
-        QVERIFY(port != 0);
+        const int freePort = freePortForDirewolf();
+        QVERIFY(freePort > 0);
+        const auto port = static_cast<quint16>(freePort);
         QFile config(dir.filePath("direwolf.conf"));
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write("ADEVICE stdin null\nARATE 44100\nMODEM 1200\nAGWPORT 0\nKISSPORT "
@@ -122,13 +117,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             (err += rwatch.readAllStandardError()).contains("connected to"), 30000);
 
-        // The audio, then the end of it: direwolf sends every frame, then ends.
+        // The audio and a second of silence after it. Direwolf may end at the end of its input
+        // before it has sent the last frame, so the input stays open until every frame shows in
+        // its monitor output; then it ends.
         tnc.write(samples);
+        tnc.write(QByteArray(44100 * 2, '\0'));
+        const auto heardAll = [&] {
+            for (const QByteArray line : kPackets)
+                if (!tncOut.contains(line.mid(line.indexOf(':'))))
+                    return false;
+            return true;
+        };
+        clock.restart();
+        while (!heardAll() && tnc.state() == QProcess::Running && clock.elapsed() < 60000) {
+            tnc.waitForReadyRead(200);
+            tncOut += tnc.readAll();
+        }
         tnc.closeWriteChannel();
         QVERIFY(tnc.waitForFinished(60000));
         tncOut += tnc.readAll();
-        for (const QByteArray line : kPackets)
-            QVERIFY2(tncOut.contains(line.mid(line.indexOf(':'))), tncOut.constData());
+        QVERIFY2(heardAll(), tncOut.constData());
         // Every frame came before the connection's end.
         QTRY_VERIFY_WITH_TIMEOUT(
             (err += rwatch.readAllStandardError()).contains("TNC closed the connection"), 30000);

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 using namespace relaywatch;
 
 namespace {
@@ -211,6 +213,59 @@ private slots:
             (QByteArrayList { "UIView32IsClosing", "BeaconNotify false", "BeaconNotify true" }));
     }
 
+    // As the package installs it: rwatch in a folder the user cannot write (as root, the test
+    // runs it as nobody, whom permissions do bind).
+    void readOnlyProgramFolderKeepsTheListInTheUsersDataFolder()
+    {
+        QTemporaryDir program;
+        QTemporaryDir home;
+        const QString rwatch = QDir(program.path()).filePath(QStringLiteral("rwatch"));
+        QVERIFY(QFile::copy(QStringLiteral(RWATCH_EXECUTABLE), rwatch));
+        const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(program.path(), readOnly));
+        QVERIFY(QFile::setPermissions(
+            home.path(), readOnly | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+
+        // The list of an earlier run is read from there too.
+        const QString data = home.filePath(QStringLiteral("data/rwatch"));
+        QVERIFY(QDir().mkpath(data));
+        for (const QString& folder : { home.filePath(QStringLiteral("data")), data })
+            QVERIFY(QFile::setPermissions(
+                folder, readOnly | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+        QFile old(QDir(data).filePath(QStringLiteral("rwatch.lst")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("OLD1        \tRLYX,\r\n");
+        old.close();
+        QVERIFY(old.setPermissions(old.permissions() | QFile::WriteOther));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(
+            QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(
+            QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        RunSetup setup;
+        setup.environment = environment;
+        setup.program = rwatch;
+        QStringList arguments { "--capture", kData + "e2e-capture.tnc2", "--admit", "TEST5",
+            "--exit-at-end", "--tiles", "none" };
+        if (getuid() == 0) {
+            arguments
+                = QStringList { "--reuid=nobody", "--regid=nogroup", "--clear-groups", rwatch }
+                + arguments;
+            setup.program = QStringLiteral("setpriv");
+        }
+        const Run run = runRwatch(arguments, setup);
+        QFile::setPermissions(program.path(), readOnly | QFile::WriteOwner);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(fileContent(home.filePath(QStringLiteral("data/rwatch/rwatch.lst"))),
+            fileContent(kData + "e2e-expected.lst"));
+        QVERIFY(!QFile::exists(QDir(program.path()).filePath(QStringLiteral("rwatch.lst"))));
+    }
+
     void badCommandLinesEndBeforeAnyWindow_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -222,6 +277,10 @@ private slots:
         QTest::newRow("bad pace") << QStringList { "--pace", "fast" } << QByteArray("pace");
         QTest::newRow("missing folder")
             << QStringList { "--folder", "/no/such/folder" } << QByteArray("folder");
+        QTest::newRow("tiles from a local file")
+            << QStringList { "--tiles", "file:///etc/{z}/{x}/{y}" } << QByteArray("https://");
+        QTest::newRow("tile URL without {y}")
+            << QStringList { "--tiles", "https://a.example/{z}/{x}.png" } << QByteArray("{y}");
     }
 
     void badCommandLinesEndBeforeAnyWindow()

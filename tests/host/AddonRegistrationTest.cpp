@@ -105,10 +105,13 @@ TEST(AddonRegistration, SomethingElseOfThatNameFailsWithAReasonAndIsLeftAlone)
     host.write("rwatch.xtr/inside", "kept");
     std::string error;
     EXPECT_EQ(registerAddon(settings, "/opt/rwatch", &error), RegistrationOutcome::Failed);
-    EXPECT_EQ(error, (host.path() / "rwatch.xtr").string() + " is a folder, not a file");
+    // The path as the setting forms it: its text directly followed by the file's name.
+    EXPECT_EQ(error, host.string() + "/rwatch.xtr is a folder, not a file");
     EXPECT_EQ(host.read("rwatch.xtr/inside"), "kept");
+}
 
-    // A link to a file counts as the file.
+TEST(AddonRegistration, ALinkToAFileCountsAsTheFile)
+{
     TempFolder linked;
     linked.write("real.xtr", "Relaywatch\r\n");
     std::filesystem::create_symlink(linked.path() / "real.xtr", linked.path() / "rwatch.xtr");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -65,15 +66,31 @@ protected:
     PositionDatabase cached { folder.path(), PositionDatabase::Lookup::Cached, files };
 };
 
-TEST_F(PositionFileCacheTest, ReadsEachFileOnceWhileItIsUnchanged)
+// An unchanged file is read whole for the search of the first lookup and for the index of the
+// next, and never again: later lookups read back the record that answers, and a name without a
+// record opens nothing.
+TEST_F(PositionFileCacheTest, ReadsAnUnchangedFileWholeOnlyForTheSearchAndTheIndex)
 {
-    folder.write("STNPOS.OUT", outLine("N0CALL", "5130.00N"));
+    std::string out = outLine("N0CALL", "5130.00N");
+    for (int i = 0; i < 2000; ++i)
+        out += outLine("G" + std::to_string(i), "4807.03N");
+    folder.write("STNPOS.OUT", out);
     folder.write("STNPOS.ALI", aliLine("OBJ1", "4807.03N"));
+    const std::uint64_t whole = out.size() + aliLine("OBJ1", "4807.03N").size();
+    int lookups = 0;
     for (int round = 0; round < 5; ++round)
-        for (const std::string& name : kNames)
+        for (const std::string& name : kNames) {
             search(cached, name);
-    EXPECT_EQ(files->opens, 2);
+            ++lookups;
+        }
     EXPECT_EQ(latOf("OBJ1"), "4807.03N");
+    // Each read-back takes a few hundred bytes at most.
+    EXPECT_LE(files->bytesRead, 2 * whole + 1024 * static_cast<std::uint64_t>(lookups + 1));
+    EXPECT_GE(files->bytesRead, whole);
+
+    const int opens = files->opens;
+    EXPECT_EQ(latOf("NOWHERE"), "");
+    EXPECT_EQ(files->opens, opens);
 }
 
 TEST_F(PositionFileCacheTest, FollowsEveryKindOfChange)
@@ -161,6 +178,24 @@ TEST_F(PositionFileCacheTest, KeepsAFailureUntilTheFileChanges)
     EXPECT_EQ(latOf("OBJ1"), "");
 }
 
+// A quoted record may name a station whose call sign holds a comma or a line end; the first
+// lookup after a read finds it as every later one does.
+TEST_F(PositionFileCacheTest, FindsQuotedCallsignsHoldingItemEndsAtOnce)
+{
+    const std::string quoted = "\"x|N0,CALL|x|x|5130.00N|00012.34W|x|x|x|x\"\r\n"
+                               "\"x|N0\r\nCALL|x|x|4807.03N|00012.34W|x|x|x|x\"\r\n";
+    for (const std::string name : { "N0,CALL", "N0\r\nCALL" }) {
+        folder.write("STNPOS.OUT", quoted);
+        folder.touch("STNPOS.OUT", static_cast<int>(name.size()));
+        SCOPED_TRACE(::testing::PrintToString(name));
+        const Answer first = search(cached, name);
+        EXPECT_FALSE(first.lat.empty());
+        EXPECT_EQ(search(cached, name), first);
+        PositionDatabase fresh(folder.path(), PositionDatabase::Lookup::Rescan, files);
+        EXPECT_EQ(search(fresh, name), first);
+    }
+}
+
 // A place in bytes where something happens: after a random CR, comma or LF (where an item
 // starts, or a line end may be cut in two), or anywhere.
 std::size_t somePlace(std::mt19937& random, const std::string& bytes)
@@ -170,8 +205,8 @@ std::size_t somePlace(std::mt19937& random, const std::string& bytes)
     return random() % 3 == 0 || end == std::string::npos ? anywhere : end + 1;
 }
 
-// The first lookup after a read searches the bytes and the next builds the index, so every
-// round changes the files (or one of them) and asks a few names in a new order.
+// Every round changes the files (or one of them) and asks a few names in a new order, so the
+// first lookup after a read meets every shape of file and name.
 TEST_F(PositionFileCacheTest, AnswersAsAFreshScanWhileFilesKeepChanging)
 {
     std::mt19937 random(17);
@@ -184,8 +219,9 @@ TEST_F(PositionFileCacheTest, AnswersAsAFreshScanWhileFilesKeepChanging)
             if (round > 0 && random() % 4 == 0)
                 continue; // unchanged, and failing as before if it did
             files->heal(name);
-            std::string bytes = randomUnquotedFile(random);
-            if (random() % 5 == 0) // a quoted item: the index answers at once
+            std::string bytes
+                = random() % 2 ? randomUnquotedFile(random) : randomPositionFile(random);
+            if (random() % 5 == 0) // a lone quote anywhere
                 bytes.insert(somePlace(random, bytes), 1, '"');
             folder.write(name, bytes);
             folder.touch(name, round + 1);

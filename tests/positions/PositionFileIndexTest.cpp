@@ -1,7 +1,7 @@
 #include "PositionFileIndex.h"
-#include "CallsignHash.h"
 #include "PositionFileScan.h"
 #include "PositionTestFiles.h"
+#include "RandomPositionFiles.h"
 #include "StationRecord.h"
 
 #include <gtest/gtest.h>
@@ -80,37 +80,53 @@ TEST(PositionFileIndex, AnswersAsAScanFromTheStart)
         // Every third file fails somewhere; the index then holds what came before.
         const bool fails = round % 3 == 0;
         const std::size_t failAt = fails ? random() % (file.size() + 1) : file.size();
+        const auto failing = fails ? std::optional<std::size_t>(failAt) : std::nullopt;
         PositionFileIndex index;
-        index.build(std::string_view(file).substr(0, failAt), !fails, kind);
+        MemoryFileStream read(file, failing, 1 + random() % 50);
+        index.build(&read, kind);
+        const PositionFileIndex::Reopen reopen
+            = [&] { return std::make_unique<MemoryFileStream>(file, failing, 1 + random() % 50); };
         SCOPED_TRACE(::testing::PrintToString(file) + " failing at " + std::to_string(failAt));
         for (const std::string& name : kNames) {
-            MemoryFileStream stream(
-                file, fails ? std::optional<std::size_t>(failAt) : std::nullopt, 1 + random() % 50);
-            ASSERT_EQ(index.find(name), scanPositionFile(stream, kind, name))
+            MemoryFileStream stream(file, failing, 1 + random() % 50);
+            ASSERT_EQ(index.find(name, reopen), scanPositionFile(stream, kind, name))
                 << "name \"" << name << "\"";
         }
     }
 }
 
-TEST(PositionFileIndex, CallsignsFromTheReaderMatchTheFullSplit)
+// Every shape, quoted names holding item ends among them, and records read back from a file
+// that can no longer be read or has changed under the index.
+TEST(PositionFileIndex, AnswersFilesOfEveryShapeAsAScan)
 {
-    std::mt19937 random(5);
-    for (int round = 0; round < 5000; ++round) {
-        const std::string record = randomRecord(random);
-        const ItemBars bars = summarizeBars(record);
-        const auto out = readStnposOutRecord(record);
-        const auto outCallsign = stnposOutCallsign(record, bars);
-        ASSERT_EQ(out.has_value(), outCallsign.has_value()) << record;
-        if (out) {
-            EXPECT_EQ(out->callsign, *outCallsign) << record;
-            EXPECT_EQ(hashCallsignInRecord(*outCallsign), hashCallsign(std::string(*outCallsign)));
-        }
-        const auto ali = readStnposAliRecord(record);
-        const auto aliCallsign = stnposAliCallsign(record, bars);
-        ASSERT_EQ(ali.has_value(), aliCallsign.has_value()) << record;
-        if (ali) {
-            EXPECT_EQ(ali->callsign, *aliCallsign) << record;
-            EXPECT_EQ(hashCallsignInRecord(*aliCallsign), hashCallsign(std::string(*aliCallsign)));
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string file = randomPositionFile(random);
+        const PositionFileKind kind
+            = round % 2 ? PositionFileKind::StnposOut : PositionFileKind::StnposAli;
+        PositionFileIndex index;
+        MemoryFileStream read(file, std::nullopt, 1 + random() % 50);
+        index.build(&read, kind);
+        SCOPED_TRACE(::testing::PrintToString(file));
+        for (const std::string& name : randomFileNames()) {
+            MemoryFileStream stream(file, std::nullopt, 1 + random() % 50);
+            const PositionFileAnswer scanned = scanPositionFile(stream, kind, name);
+            ASSERT_EQ(
+                index.find(name,
+                    [&] { return std::make_unique<MemoryFileStream>(file, std::nullopt, 7); }),
+                scanned)
+                << "name \"" << ::testing::PrintToString(name) << "\"";
+            // A record that answers, read back from a file that fails there, or cannot be
+            // opened any more: the lookup fails rather than guessing.
+            if (scanned.outcome == PositionFileAnswer::Outcome::Found) {
+                EXPECT_EQ(
+                    index.find(name, [] { return std::unique_ptr<PositionFileStream>(); }).outcome,
+                    PositionFileAnswer::Outcome::Failed);
+                EXPECT_EQ(
+                    index.find(name, [&] { return std::make_unique<MemoryFileStream>(file, 0); })
+                        .outcome,
+                    PositionFileAnswer::Outcome::Failed);
+            }
         }
     }
 }

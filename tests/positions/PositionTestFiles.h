@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -39,12 +40,20 @@ public:
     std::optional<std::size_t> read(char* buffer, std::size_t size) override
     {
         const std::size_t limit = m_failAt ? std::min(*m_failAt, m_bytes.size()) : m_bytes.size();
-        if (m_at == limit && m_failAt && *m_failAt <= m_bytes.size())
+        if (m_at >= limit && m_failAt && *m_failAt <= m_bytes.size())
             return std::nullopt;
+        if (m_at >= limit)
+            return 0;
         const std::size_t count = std::min({ size, m_piece, limit - m_at });
         m_bytes.copy(buffer, count, m_at);
         m_at += count;
         return count;
+    }
+
+    bool seek(std::uint64_t offset) override
+    {
+        m_at = static_cast<std::size_t>(std::min<std::uint64_t>(offset, m_bytes.size()));
+        return true;
     }
 
 private:
@@ -54,8 +63,8 @@ private:
     std::size_t m_at = 0;
 };
 
-// The real file system, except that reads of chosen files fail after a given number of bytes
-// (0: the file cannot be opened), and that it counts what the lookup asks of it.
+// The real file system, except that reads of chosen files fail from a given offset on, and
+// that it counts what the lookup asks of it.
 class FaultyFileSystem : public LocalPositionFileSystem {
 public:
     void failAfter(const std::string& fileName, std::size_t bytes) { m_failAt[fileName] = bytes; }
@@ -73,6 +82,7 @@ public:
 
     int finds = 0;
     int opens = 0;
+    std::uint64_t bytesRead = 0; // handed out by every stream opened
 
     FoundFile find(const std::filesystem::path& folder, std::string_view upperName) override
     {
@@ -87,35 +97,48 @@ public:
         if (m_failOpen.count(name))
             return nullptr;
         std::unique_ptr<PositionFileStream> real = LocalPositionFileSystem::open(path);
-        const auto fail = m_failAt.find(name);
-        if (!real || fail == m_failAt.end())
+        if (!real)
             return real;
-        return std::make_unique<FailingStream>(std::move(real), fail->second);
+        const auto fail = m_failAt.find(name);
+        return std::make_unique<FailingStream>(std::move(real),
+            fail == m_failAt.end() ? std::nullopt : std::optional<std::size_t>(fail->second),
+            bytesRead);
     }
 
 private:
     class FailingStream : public PositionFileStream {
     public:
-        FailingStream(std::unique_ptr<PositionFileStream> real, std::size_t failAt)
+        FailingStream(std::unique_ptr<PositionFileStream> real, std::optional<std::size_t> failAt,
+            std::uint64_t& bytesRead)
             : m_real(std::move(real))
-            , m_left(failAt)
+            , m_failAt(failAt)
+            , m_bytesRead(bytesRead)
         {
         }
         std::optional<std::size_t> read(char* buffer, std::size_t size) override
         {
-            if (m_left == 0)
+            if (m_failAt && m_at >= *m_failAt)
                 return std::nullopt;
-            const std::optional<std::size_t> count = m_real->read(buffer, std::min(size, m_left));
-            if (count && *count == 0)
-                return count;
-            if (count)
-                m_left -= *count;
+            const std::size_t asked
+                = m_failAt ? std::min<std::uint64_t>(size, *m_failAt - m_at) : size;
+            const std::optional<std::size_t> count = m_real->read(buffer, asked);
+            if (count) {
+                m_at += *count;
+                m_bytesRead += *count;
+            }
             return count;
+        }
+        bool seek(std::uint64_t offset) override
+        {
+            m_at = offset;
+            return m_real->seek(offset);
         }
 
     private:
         std::unique_ptr<PositionFileStream> m_real;
-        std::size_t m_left;
+        std::optional<std::size_t> m_failAt;
+        std::uint64_t& m_bytesRead;
+        std::uint64_t m_at = 0;
     };
 
     std::map<std::string, std::size_t> m_failAt;

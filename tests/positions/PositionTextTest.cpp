@@ -17,7 +17,7 @@ struct StoredCase {
     float expected;
 };
 
-// The worked examples, then the edge cases around them.
+// Texts as the position files hold them, then the edge cases around them.
 const StoredCase kStoredCases[] = {
     { "5130.00N", true, 51.5f }, { "5130,00N", true, 51.5f }, { "3351.20S", true, -33.8533325f },
     { "4807.03N", true, 48.1171684f }, { "4808.68N", true, 48.1446686f },
@@ -46,7 +46,7 @@ const StoredCase kStoredCases[] = {
     { "1e130.00N", true, -1.0f }, // no exponents
 };
 
-TEST(PositionText, StoredTextsConvertAsWorkedOut)
+TEST(PositionText, StoredTextsConvertToSinglePrecisionDegrees)
 {
     for (const StoredCase& c : kStoredCases) {
         SCOPED_TRACE(std::string(c.stored) + (c.latitude ? " as latitude" : " as longitude"));

@@ -17,6 +17,8 @@ BM_Slow       real_time  <=1       ms    too slow
 BM_Absent     real_time  <=1       ms    filtered out
 BM_Broken     real_time  <=1       ms    reported an error
 BM_Fast       cpu_time   -         us    for information
+blocked_ms	5	ms
+missing_ms	5	ms
 BM_Lines/200  real_time  <=10      ms    timed by hand
 BM_Floor      real_time  -         ms    in two programs
 b:BM_Floor    real_time  <=1       ms    the one meant
@@ -40,8 +42,10 @@ class BenchReportTest(unittest.TestCase):
             (root / "bench" / "room").mkdir(parents=True)
             (root / "bench" / "room" / "targets.txt").write_text(TARGETS)
             (root / "results").mkdir()
+            (root / "results" / "room").mkdir()
             for name, benchmarks in results.items():
-                (root / "results" / name).write_text(json.dumps({"benchmarks": benchmarks}))
+                (root / "results" / "room" / name).write_text(
+                    json.dumps({"benchmarks": benchmarks}))
             done = subprocess.run([sys.executable, str(SCRIPT), "--results",
                                    str(root / "results"), "--targets", str(root / "bench")],
                                   capture_output=True, text=True)
@@ -59,6 +63,7 @@ class BenchReportTest(unittest.TestCase):
                 run("BM_Fast", 9e6), # a repetition's own run: the median wins
                 median("BM_Slow", 3.0, "ms"),
                 median("BM_Floor", 1e5),
+                median("BM_Plot", 1e6, blocked_ms=7.0),
                 {**run("BM_Broken", 0), "error_occurred": True, "error_message": "no file"},
             ],
             "b.json": [run("BM_Unlisted", 5.0), median("BM_Floor", 2e6),
@@ -75,10 +80,14 @@ class BenchReportTest(unittest.TestCase):
         self.assertIn("not measured", rows["BM_Absent real_time"])
         self.assertIn("failed: no file", rows["BM_Broken real_time"])
         self.assertIn("no target", rows["b:BM_Unlisted"])
+        self.assertNotIn("a:BM_Broken blocked_ms", rows)
         self.assertTrue(rows["BM_Floor real_time"][5].startswith("failed: in a, b"))
         self.assertEqual(rows["b:BM_Floor real_time"][2], "2 ms")
         self.assertEqual(rows["b:BM_Floor real_time"][5], "MISSED")
         self.assertEqual(rows["BM_Lines/200 real_time"][5], "met")
+        # The short form: a counter of any benchmark of the folder, met at or below.
+        self.assertEqual(rows["a:BM_Plot blocked_ms"][2:6], ["7 ms", "3", "<=5 ms", "MISSED"])
+        self.assertIn("not measured", rows["missing_ms"])
 
     def test_nothing_ran_is_not_measured_and_not_a_pass_or_a_miss(self):
         # --benchmark_list_tests or a filter: the programs write no figures at all.

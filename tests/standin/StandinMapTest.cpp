@@ -1,8 +1,11 @@
 #include "StandinMap.h"
+#include "MapView.h"
 
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -57,6 +60,7 @@ int pixelsNear(const QImage& image, const QColor& colour)
 class StandinMapTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void recordsTheDrawingAndClearEmptiesIt();
     void hostColoursAreWindowsRgb();
     void drawingAndShowingRaiseNoEvent();
@@ -66,7 +70,17 @@ private slots:
     void resizeRaisesMapRedrawnOnce();
     void disconnectedMapRaisesNothing();
     void rendersOffscreen();
+
+private:
+    QTemporaryDir m_settings;
 };
+
+void StandinMapTest::initTestCase()
+{
+    // The window keeps its geometry in the user's settings; never in the real ones here.
+    QVERIFY(m_settings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+}
 
 void StandinMapTest::recordsTheDrawingAndClearEmptiesIt()
 {
@@ -126,7 +140,7 @@ void StandinMapTest::showMapFitsTheDrawing()
     for (const auto& item : map.drawing()) {
         if (const auto* label = std::get_if<MapText>(&item)) {
             const ScreenPoint at = map.projection().toScreen(label->x, label->y);
-            QVERIFY2(map.rect().contains(QPoint(int(at.x), int(at.y))), label->text.c_str());
+            QVERIFY2(map.view().rect().contains(QPoint(int(at.x), int(at.y))), label->text.c_str());
         }
     }
     // Nothing drawn: the view stays where it was.
@@ -145,14 +159,15 @@ void StandinMapTest::wheelZoomRaisesMapHasChangedOnce()
     map.showMap();
     drawPlot(map);
     settle();
-    const double scale = map.projection().scale();
+    const double zoom = map.projection().zoom();
     const QPointF at(100, 100);
     for (int notch = 0; notch < 3; ++notch) {
-        QWheelEvent wheel(at, map.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+        QWheelEvent wheel(at, map.view().mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
             Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(&map, &wheel);
+        QApplication::sendEvent(&map.view(), &wheel);
     }
-    QVERIFY(map.projection().scale() > scale * 1.9);
+    // Three notches of 1.25 each: the world grows 1.95 times.
+    QVERIFY(std::abs(map.projection().zoom() - zoom - 3 * std::log2(1.25)) < 1e-9);
     QCOMPARE(events.changed, 0);
     QTRY_COMPARE(events.changed, 1);
     settle();
@@ -170,8 +185,9 @@ void StandinMapTest::dragPansAndRaisesMapHasChanged()
     settle();
     const MapPosition grabbed = map.projection().toMap(200, 200);
     const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, map.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(&map, &event);
+        QMouseEvent event(
+            type, at, map.view().mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&map.view(), &event);
     };
     send(QEvent::MouseButtonPress, { 200, 200 }, Qt::LeftButton);
     send(QEvent::MouseMove, { 230, 210 }, Qt::LeftButton);
@@ -216,9 +232,9 @@ void StandinMapTest::disconnectedMapRaisesNothing()
     QVERIFY(QTest::qWaitForWindowExposed(&map));
     settle();
     const QPointF at(50, 50);
-    QWheelEvent wheel(at, map.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+    QWheelEvent wheel(at, map.view().mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
         Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&map, &wheel);
+    QApplication::sendEvent(&map.view(), &wheel);
     map.resize(300, 300);
     map.connectEvents(nullptr);
     settle();

@@ -58,7 +58,7 @@ const std::string kPositions = "1|TEST1|20241223|120000|5230.00N|00115.00W|/>|ho
                                "1|RLY1|20241223|120000|5100.00N|00200.00W|/#|digi|0|0\r\n"
                                "1|GATE9|20241223|120000|5000.00N|00030.00E|/&|gate|0|0\r\n";
 
-const std::vector<std::string> kWorkedExamplePlot = {
+const std::vector<std::string> kStationDigiAndGatePlot = {
     "HostMap.ClearDrawing(&I4 5)",
     "HostMap.DrawText(&BSTR \"TEST1\", &R4 -75, &R4 3150, &I4 65280, &VARIANT:BSTR \"\", "
     "&VARIANT:I2 0, &VARIANT:BOOL 0, &VARIANT:BOOL 0, &VARIANT:BOOL 0, &VARIANT:BOOL 0)",
@@ -91,7 +91,7 @@ std::string captureAsBeacons(const std::string& capture)
 
 } // namespace
 
-TEST_F(ConsoleAddonTest, WorkedExamplePlotReachesTheHostWithEveryArgumentType)
+TEST_F(ConsoleAddonTest, PlotOfAStationADigiAndAnIGateReachesTheHostWithEveryArgumentType)
 {
     const std::string folder = makeRunFolder();
     writeFile(folder, "rwatch.lst", "TEST1       \tRLY1,GATE9:,XYZ,\r\n");
@@ -110,9 +110,9 @@ TEST_F(ConsoleAddonTest, WorkedExamplePlotReachesTheHostWithEveryArgumentType)
         "HostApplication.BeaconNotify put(&BOOL -1)",
         "HostApplication.ShowMap()",
     };
-    expected.insert(expected.end(), kWorkedExamplePlot.begin(), kWorkedExamplePlot.end());
+    expected.insert(expected.end(), kStationDigiAndGatePlot.begin(), kStationDigiAndGatePlot.end());
     expected.push_back("event MapRedrawn");
-    expected.insert(expected.end(), kWorkedExamplePlot.begin(), kWorkedExamplePlot.end());
+    expected.insert(expected.end(), kStationDigiAndGatePlot.begin(), kStationDigiAndGatePlot.end());
     for (const char* line :
         { "event UIView32IsClosing", "HostApplication.BeaconNotify put(&BOOL 0)",
             "HostApplication.BeaconNotify put(&BOOL -1)", "Unadvise HostMapEvents",

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QCache>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPointF>
+#include <QString>
+
+class QPainter;
+
+namespace relaywatch {
+
+// Text with an outline round it, so it reads over any ground. Outlining glyph paths is slow
+// and a busy plot repaints hundreds of labels on every move of the view, so each text is drawn
+// once into an image and the image is kept (most recently used first, up to capacity texts).
+class HaloText {
+public:
+    // Longer texts are not outlined but shadowed, which costs far less.
+    static constexpr int kLongestOutlined = 64;
+
+    explicit HaloText(int capacity = 2048);
+
+    // Draws text with its baseline starting at origin, in colour inside an outline of halo
+    // that is width pixels wide.
+    void draw(QPainter& painter, QPointF origin, const QFont& font, const QString& text,
+        const QColor& colour, const QColor& halo, double width);
+
+private:
+    struct Sprite {
+        QImage image;
+        QPointF offset; // from the baseline's start to the image's top left
+    };
+    QCache<QString, Sprite> m_sprites;
+};
+
+} // namespace relaywatch
