@@ -200,7 +200,8 @@ bool RelayNameIndex::findExact(
 void RelayNameIndex::insertExact(
     std::string_view relays, std::uint32_t end, std::uint32_t length, std::uint64_t hash)
 {
-    if ((m_exactCount + 1) * 4 > m_exact.size() * 3)
+    // Up to seven eighths full: most lookups hit, and a hit ends its probe run early.
+    if ((m_exactCount + 1) * 8 > m_exact.size() * 7)
         growExact(relays);
     const std::size_t mask = m_exact.size() - 1;
     std::size_t i = hash & mask;
