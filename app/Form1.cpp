@@ -479,10 +479,10 @@ void Form1::NotifyBeaconData(HostStation& cStn)
 {
     guarded([this, &cStn] {
         const std::int32_t admit = cStn.Admit();
-        const std::string header = cStn.Header();
-        const std::string callsign = cStn.Callsign();
+        const std::string& header = cStn.Header();
+        const std::string& callsign = cStn.Callsign();
         const bool full = m_stations.findFreeSlot() < 0;
-        takeBeacon(m_stations, admit, callsign, header, *this);
+        takeBeacon(m_stations, admit, callsign, header, *this, m_cleanedHeader);
         if (full && !m_tableFullReported && isAdmittedBeacon(admit, header)
             && m_stations.findStation(callsign) < 0)
             reportTableFull();

@@ -181,6 +181,8 @@ private:
     Form1Ui m_ui;
     StationListModel* m_rows = nullptr;
     StationTable m_stations;
+    // Room for each beacon's cleaned header, kept so that its capacity is reused.
+    std::string m_cleanedHeader;
     std::unique_ptr<HostApplication> mUIV;
     HostMap* mUivMap = nullptr;
     QString m_applicationFolder;

@@ -1,19 +1,29 @@
 #include "HostHeader.h"
 
+#include <charconv>
+
 namespace relaywatch {
 
 std::string hostHeader(
     std::string_view tnc2, const Tnc2Split& split, HeardPacket::Path path, int port)
 {
-    if (path == HeardPacket::Path::Internet)
-        return std::string(tnc2.substr(0, split.colon + 1));
-    const std::string portText = std::to_string(port);
     std::string header;
-    header.reserve(split.colon + 6 + portText.size());
-    header.append(tnc2.substr(0, split.colon));
-    header.append(" Port=");
-    header.append(portText);
+    hostHeader(header, tnc2, split, path, port);
     return header;
+}
+
+void hostHeader(std::string& header, std::string_view tnc2, const Tnc2Split& split,
+    HeardPacket::Path path, int port)
+{
+    if (path == HeardPacket::Path::Internet) {
+        header.assign(tnc2.substr(0, split.colon + 1));
+        return;
+    }
+    char portText[16];
+    const auto written = std::to_chars(portText, portText + sizeof portText, port).ptr;
+    header.assign(tnc2.substr(0, split.colon));
+    header.append(" Port=");
+    header.append(portText, static_cast<std::size_t>(written - portText));
 }
 
 } // namespace relaywatch

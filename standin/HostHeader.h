@@ -16,4 +16,9 @@ namespace relaywatch {
 std::string hostHeader(
     std::string_view tnc2, const Tnc2Split& split, HeardPacket::Path path, int port);
 
+// The same, written over header: a caller that keeps header between packets reuses its room,
+// so a steady feed costs no allocation here.
+void hostHeader(std::string& header, std::string_view tnc2, const Tnc2Split& split,
+    HeardPacket::Path path, int port);
+
 } // namespace relaywatch

@@ -234,10 +234,12 @@ bool StandinHost::deliverBeacons()
         if (beacon.live)
             --m_liveWaiting;
         const std::string& tnc2 = beacon.packet.tnc2;
-        const std::string callsign = tnc2.substr(0, beacon.mark);
-        const std::string header
-            = hostHeader(tnc2, { Tnc2LineKind::Packet, beacon.mark, beacon.colon },
-                beacon.packet.path, beacon.packet.port);
+        // Written over the texts of the beacon before, so their room is reused.
+        std::string& callsign = m_beaconCallsign;
+        std::string& header = m_beaconHeader;
+        callsign.assign(tnc2, 0, beacon.mark);
+        hostHeader(header, tnc2, { Tnc2LineKind::Packet, beacon.mark, beacon.colon },
+            beacon.packet.path, beacon.packet.port);
         StandinStation station(callsign, header, admitFor(callsign));
         ++m_delivered;
         ++sent;

@@ -165,6 +165,9 @@ private:
     bool m_closingRaised = false;
     bool m_stopped = false; // stopFeeds() was called
     bool m_delivering = false; // a handler may spin a nested event loop
+    // The texts of the beacon being delivered; deliveries never nest (m_delivering).
+    std::string m_beaconCallsign;
+    std::string m_beaconHeader;
     std::uint64_t m_delivered = 0;
     std::size_t m_liveWaiting = 0; // live entries of m_pending
     std::uint64_t m_dropped = 0;

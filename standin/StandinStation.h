@@ -18,8 +18,8 @@ public:
     {
     }
 
-    std::string Callsign() const override { return m_callsign; }
-    std::string Header() const override { return m_header; }
+    const std::string& Callsign() const override { return m_callsign; }
+    const std::string& Header() const override { return m_header; }
     std::int32_t Admit() const override { return m_admit; }
 
 private:

@@ -1,17 +1,15 @@
 #pragma once
 
+#include "CallsignIndex.h"
+#include "RelayNameIndex.h"
 #include "StationEntry.h"
 #include "StationReports.h"
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 namespace relaywatch {
 
@@ -20,23 +18,12 @@ namespace relaywatch {
 // Case-sensitive; an empty element gives false.
 bool isExcludedHop(std::string_view element);
 
-// True when relays (names each followed by a comma) holds exactly the name.
-bool relayListContains(std::string_view relays, std::string_view name);
-
-// Hash that lets the call-sign index be searched with a string_view.
-struct CallsignHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept
-    {
-        return std::hash<std::string_view> {}(text);
-    }
-};
-
 // The fixed table of 3001 station slots and the relays each station used.
 //
 // Every answer is the one a scan of the slots from index 0 upward gives: the lowest used slot
 // with an equal call sign, the lowest free slot. An index by call sign and a set of free slots
-// are kept beside the slots so that a beacon costs no scan.
+// are kept beside the slots so that a beacon costs no scan, and each used slot's relay names
+// beside its relay list so that merging costs no scan of the list.
 class StationTable {
 public:
     static constexpr std::int16_t kSlotCount = 3001;
@@ -61,8 +48,10 @@ public:
     std::int16_t findStation(std::string_view callsign) const;
 
     // Cleans header in place (every "*" removed; cut one character before "Port=") and appends
-    // each relay name of its elements after the first that is not excluded, not empty and not
-    // yet in the slot's relay list. REQUIRES: index names a used slot.
+    // "element," for each element after the first that is not excluded and whose text followed
+    // by a comma is nowhere in the slot's relay list yet: a name that ends a listed one counts
+    // as present ("RLY2" with "XRLY2," listed), and so does an empty element once the list
+    // holds a comma. REQUIRES: index names a used slot.
     void mergePath(std::string& header, std::int16_t index);
 
     // Frees the lowest used slot whose call sign equals key exactly. False when none matched.
@@ -82,10 +71,10 @@ private:
     void markFree(std::int16_t index);
 
     std::array<StationEntry, kSlotCount> m_slots;
-    // Used slots by call sign, each list in ascending index order.
-    std::unordered_map<std::string, std::vector<std::int16_t>, CallsignHash, std::equal_to<>>
-        m_usedByCallsign;
+    CallsignIndex m_usedByCallsign { m_slots.data(), m_slots.size() };
     std::set<std::int16_t> m_freeSlots;
+    // In step with each used slot's relays; emptied when the slot is freed or refilled.
+    std::array<RelayNameIndex, kSlotCount> m_relayNames;
 };
 
 } // namespace relaywatch

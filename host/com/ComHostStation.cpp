@@ -7,21 +7,22 @@ ComHostStation::ComHostStation(IDispatch* station)
 {
 }
 
-std::string ComHostStation::readText(const char* member) const
+const std::string& ComHostStation::readText(const char* member, std::string& into) const
 {
     ComVariant value;
     m_station.get(member, VT_BSTR, value);
-    return bytesFromBstr(value.value.bstrVal);
+    into = bytesFromBstr(value.value.bstrVal);
+    return into;
 }
 
-std::string ComHostStation::Callsign() const
+const std::string& ComHostStation::Callsign() const
 {
-    return readText("Callsign");
+    return readText("Callsign", m_callsign);
 }
 
-std::string ComHostStation::Header() const
+const std::string& ComHostStation::Header() const
 {
-    return readText("Header");
+    return readText("Header", m_header);
 }
 
 std::int32_t ComHostStation::Admit() const

@@ -6,21 +6,24 @@
 namespace relaywatch {
 
 // A HostStation over the host's station object, as NotifyBeaconData hands it over.
-// Each read asks the host; a failing read throws HostCallFailed.
+// Each read asks the host; a failing read throws HostCallFailed. A text read stays valid until
+// the next read of the same member.
 class ComHostStation : public HostStation {
 public:
     // Holds its own reference to station for as long as it lives.
     explicit ComHostStation(IDispatch* station);
 
-    std::string Callsign() const override;
-    std::string Header() const override;
+    const std::string& Callsign() const override;
+    const std::string& Header() const override;
     // Any integer the host returns, converted to 32 bits.
     std::int32_t Admit() const override;
 
 private:
-    std::string readText(const char* member) const;
+    const std::string& readText(const char* member, std::string& into) const;
 
     mutable DispatchObject m_station;
+    mutable std::string m_callsign;
+    mutable std::string m_header;
 };
 
 } // namespace relaywatch

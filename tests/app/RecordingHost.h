@@ -110,12 +110,12 @@ private:
             , m_admit(admit)
         {
         }
-        std::string Callsign() const override
+        const std::string& Callsign() const override
         {
             m_host.record("Callsign", "Callsign");
             return m_callsign;
         }
-        std::string Header() const override
+        const std::string& Header() const override
         {
             m_host.record("Header", "Header");
             return m_header;

@@ -51,6 +51,7 @@ TEST(HostHeaderTest, CaptureLinesGetTheFormOfTheirPath)
         // 8-bit bytes pass unchanged.
         { "T\xe9ST>AP\xffRS,RLY:\xfe", CaptureForm::Auto, "T\xe9ST>AP\xffRS,RLY Port=1" },
     };
+    std::string reused; // holds the case before, longer or shorter
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         CaptureDecoder decoder(c.form);
@@ -60,6 +61,8 @@ TEST(HostHeaderTest, CaptureLinesGetTheFormOfTheirPath)
         const Tnc2Split split = splitTnc2Line(packet.tnc2);
         ASSERT_EQ(split.kind, Tnc2LineKind::Packet);
         EXPECT_EQ(hostHeader(packet.tnc2, split, packet.path, packet.port), c.header);
+        hostHeader(reused, packet.tnc2, split, packet.path, packet.port);
+        EXPECT_EQ(reused, c.header);
     }
 }
 

@@ -116,3 +116,32 @@ TEST(LineSplitterTest, FinishStartsAFreshStream)
 }
 
 } // namespace
+
+// The view form hands out the same lines as the copying one, and a line that lies whole in one
+// feed is handed out in place.
+TEST(LineSplitterTest, ViewsGiveTheSameLinesAndPointIntoTheFeed)
+{
+    const std::string input = "one\ntwo\r\nthree\rfour\r\n\r\n"s + std::string(20, 'x')
+        + "\nover-the-limit-" + std::string(60, 'y') + "\nlast";
+    for (const std::size_t piece :
+        { std::size_t { 1 }, std::size_t { 3 }, std::size_t { 7 }, input.size() }) {
+        SCOPED_TRACE(piece);
+        LineSplitter splitter(64);
+        Lines viewed;
+        std::size_t inPlace = 0;
+        for (std::size_t at = 0; at < input.size(); at += piece) {
+            const auto bytes = std::string_view(input).substr(at, piece);
+            splitter.feed(bytes, [&](std::string_view line) {
+                viewed.emplace_back(line);
+                inPlace += line.data() >= bytes.data()
+                    && line.data() + line.size() <= bytes.data() + bytes.size();
+            });
+        }
+        splitter.finish([&](std::string_view line) { viewed.emplace_back(line); });
+        EXPECT_EQ(viewed, splitInPieces(input, piece, 64));
+        EXPECT_EQ(splitter.droppedLines(), 1u);
+        if (piece == input.size()) {
+            EXPECT_EQ(inPlace, viewed.size() - 1); // all but the unfinished last line
+        }
+    }
+}

@@ -158,6 +158,13 @@ TEST(BeaconIntake, AdmissionRule)
         { 0, "TEST3>APRS,tcpip*,qAC,GATE5:", true },
         { 0, "TEST3>APRS,TCPIP*qAS,GATE5:", false },
         { 0, "", true },
+        // Where the words stand, overlaps and cut-off words.
+        { 0, "T>A,qAS,TCPIP", true },
+        { 0, "T>A,TCPTCPIP", false },
+        { 0, "T>A,TCPI", true },
+        { 0, "TCPIP", false },
+        { 0, "T>A,TCPIP,qA", false },
+        { 0, "T>A,TCPIP,,qAS", true },
     };
     for (const auto& c : cases)
         EXPECT_EQ(isAdmittedBeacon(c.admit, c.header), c.admitted) << c.admit << " " << c.header;

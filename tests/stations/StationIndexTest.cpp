@@ -1,18 +1,30 @@
-// The table keeps an index beside its slots; every answer must equal that of plain scans.
+// The table keeps indexes beside its slots (call signs, free slots, each slot's relay names);
+// every answer must equal that of plain scans.
 #include "StationTable.h"
 
 #include "RecordingReports.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <random>
+#include <set>
 
 using namespace relaywatch;
 
 namespace {
 
-// The table as plain scans over the slots, with the same merging rule.
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The table as plain scans over the slots, merging by searching the relay text itself.
 class ScanningTable {
 public:
     std::array<StationEntry, StationTable::kSlotCount> slots;
@@ -31,6 +43,43 @@ public:
                 return i;
         return -1;
     }
+
+    void recordBeacon(const std::string& callsign, std::string header)
+    {
+        auto index = findStation(callsign);
+        if (index < 0) {
+            index = findFreeSlot();
+            if (index < 0)
+                return;
+            slots[index] = { trimmed(callsign), kSlotUsed, "" };
+        }
+        mergePath(header, slots[index].relays);
+    }
+
+    static void mergePath(std::string header, std::string& relays)
+    {
+        std::string cleaned;
+        for (const char c : header)
+            if (c != '*')
+                cleaned += c;
+        if (const auto port = cleaned.find("Port="); port != std::string::npos)
+            cleaned.resize(port == 0 ? 0 : port - 1);
+        if (cleaned.empty())
+            return;
+        std::vector<std::string> elements(1);
+        for (const char c : cleaned) {
+            if (c == ',')
+                elements.emplace_back();
+            else
+                elements.back() += c;
+        }
+        for (std::size_t i = 1; i < elements.size(); ++i) {
+            const std::string& element = elements[i];
+            if (isExcludedHop(element) || relays.find(element + ",") != std::string::npos)
+                continue;
+            relays += element + ",";
+        }
+    }
 };
 
 } // namespace
@@ -41,7 +90,13 @@ TEST(StationIndex, AgreesWithPlainScansUnderRandomUse)
     // Few call signs, spaced variants and a small table pressure make duplicates and reuse common.
     const std::vector<std::string> calls
         = { "A", "B", " A", "A ", "C-1", "c-1", "LONGCALL-15", "D", "E", "F", "G", "H" };
-    const std::vector<std::string> paths = { ",R1", ",R2*,WIDE2-1", ",qAR,G:", "", ",R1,R3" };
+    // Names that end or begin one another, empty elements and excluded ones.
+    const std::vector<std::string> hops = { "R1", "R2*", "XR2", "R22", "2", "WIDE2-1", "qAR",
+        "G:", "XG:", "G", "", "R1 Port=1", "TRACE7-7", "R", "XR" };
+    // Lists as a hand-edited file may hold them: without the final comma, empty pieces.
+    const std::vector<std::string> lists
+        = { "X,", "", "R1,R2", "R1", ",", ",R2,", "XR2,G:,", "R22,R", "XR2XR,,G" };
+    const std::string letters = "AB1";
 
     StationTable table;
     ScanningTable reference;
@@ -52,30 +107,33 @@ TEST(StationIndex, AgreesWithPlainScansUnderRandomUse)
         const auto what = random() % 100;
         const std::string call = pick(calls);
         if (what < 70) {
-            std::string header = call + ">APRS" + pick(paths);
+            std::string header = call + ">APRS";
+            for (auto n = random() % 5; n > 0; --n)
+                header += "," + pick(hops);
+            std::string copy = header;
             table.recordBeacon(call, header, reports);
-            // The reference: a scan, then a free slot, then the same merge.
-            auto index = reference.findStation(call);
-            if (index < 0) {
-                index = reference.findFreeSlot();
-                if (index >= 0) {
-                    const auto first = call.find_first_not_of(' ');
-                    reference.slots[index] = { first == std::string::npos
-                            ? std::string()
-                            : call.substr(first, call.find_last_not_of(' ') - first + 1),
-                        kSlotUsed, "" };
-                }
+            reference.recordBeacon(call, copy);
+        } else if (what < 75) {
+            // Many short names over a small alphabet: endings of one another everywhere, and
+            // the relay names' index grows.
+            std::string header = call + ">APRS";
+            for (int n = 0; n < 60; ++n) {
+                header += ',';
+                for (auto length = 1 + random() % 5; length > 0; --length)
+                    header += letters[random() % letters.size()];
             }
-            if (index >= 0)
-                reference.slots[index].relays = table.slot(index).relays;
-        } else if (what < 85) {
+            std::string copy = header;
+            table.recordBeacon(call, header, reports);
+            reference.recordBeacon(call, copy);
+        } else if (what < 88) {
             table.deleteStation(call);
             if (const auto index = reference.findStation(call); index >= 0)
                 reference.slots[index].inUse = kSlotFree;
         } else if (what < 99) {
             const auto index = static_cast<std::int16_t>(random() % StationTable::kSlotCount);
-            table.fillSlot(index, call, "X,");
-            reference.slots[index] = { call, kSlotUsed, "X," };
+            const std::string relays = pick(lists);
+            table.fillSlot(index, call, relays);
+            reference.slots[index] = { call, kSlotUsed, relays };
         } else {
             table.deleteAll();
             for (auto& slot : reference.slots)
@@ -83,9 +141,15 @@ TEST(StationIndex, AgreesWithPlainScansUnderRandomUse)
         }
 
         ASSERT_EQ(table.findFreeSlot(), reference.findFreeSlot()) << "step " << step;
-        for (const auto& probe : calls)
-            ASSERT_EQ(table.findStation(probe), reference.findStation(probe))
+        for (const auto& probe : calls) {
+            const auto index = reference.findStation(probe);
+            ASSERT_EQ(table.findStation(probe), index)
                 << "step " << step << " call '" << probe << "'";
+            if (index >= 0) {
+                ASSERT_EQ(table.slot(index).relays, reference.slots[index].relays)
+                    << "step " << step << " call '" << probe << "'";
+            }
+        }
     }
     for (std::int16_t i = 0; i < StationTable::kSlotCount; ++i) {
         ASSERT_EQ(table.slot(i).inUse, reference.slots[i].inUse) << i;
@@ -94,4 +158,88 @@ TEST(StationIndex, AgreesWithPlainScansUnderRandomUse)
             ASSERT_EQ(table.slot(i).relays, reference.slots[i].relays) << i;
         }
     }
+}
+
+// One station whose relay list grows to tens of thousands of names, loaded from a file first.
+TEST(StationIndex, LongRelayListAgreesWithPlainSearch)
+{
+    std::mt19937 random(7);
+    const std::string letters = "ABC12";
+    StationTable table;
+    RecordingReports reports;
+    std::string expected = "LOADED1,LOADED2";
+    table.fillSlot(0, "N0CALL", expected);
+    for (int line = 0; line < 200; ++line) {
+        std::string header = "N0CALL>APRS";
+        for (int n = 0; n < 200; ++n) {
+            header += ',';
+            for (auto length = 1 + random() % 7; length > 0; --length)
+                header += letters[random() % letters.size()];
+        }
+        std::string copy = header;
+        table.recordBeacon("N0CALL", header, reports);
+        ScanningTable::mergePath(copy, expected);
+        ASSERT_EQ(table.slot(0).relays, expected) << "line " << line;
+    }
+    EXPECT_GT(std::count(expected.begin(), expected.end(), ','), 10000);
+}
+
+// Thousands of call signs on a full table, so that the call-sign index has long probe runs
+// that deletes must keep whole. The reference is a plain ordered map of call sign to slots.
+TEST(StationIndex, ManyCallsignsAgreeWithAMapOfSlots)
+{
+    std::mt19937 random(4242);
+    std::vector<std::string> calls;
+    for (int i = 0; i < 4500; ++i)
+        calls.push_back("N" + std::to_string(i % 10) + "C" + std::to_string(i * 7919 % 100000));
+    StationTable table;
+    RecordingReports reports;
+    std::map<std::string, std::set<std::int16_t>> used;
+    std::set<std::int16_t> free;
+    for (std::int16_t i = 0; i < StationTable::kSlotCount; ++i)
+        free.insert(i);
+    auto lowest = [&](const std::string& call) -> std::int16_t {
+        const auto found = used.find(call);
+        return found == used.end() || found->second.empty() ? -1 : *found->second.begin();
+    };
+    auto freeSlot = [&](std::int16_t index, const std::string& call) {
+        used[call].erase(index);
+        free.insert(index);
+    };
+
+    for (int step = 0; step < 30000; ++step) {
+        const std::string& call = calls[random() % calls.size()];
+        const auto what = random() % 100;
+        if (what < 60) {
+            std::string header = call + ">APRS,R1";
+            reports.events.clear();
+            table.recordBeacon(call, header, reports);
+            if (lowest(call) < 0 && !free.empty()) {
+                const auto index = *free.begin();
+                free.erase(free.begin());
+                used[call].insert(index);
+            }
+        } else if (what < 95) {
+            table.deleteStation(call);
+            if (const auto index = lowest(call); index >= 0)
+                freeSlot(index, call);
+        } else {
+            // Loading over a slot: duplicates of one call sign appear.
+            const auto index = static_cast<std::int16_t>(random() % StationTable::kSlotCount);
+            for (auto& [name, slots] : used)
+                if (slots.erase(index))
+                    break;
+            free.erase(index);
+            table.fillSlot(index, call, "");
+            used[call].insert(index);
+        }
+        ASSERT_EQ(table.findFreeSlot(), free.empty() ? -1 : *free.begin()) << "step " << step;
+        ASSERT_EQ(table.findStation(call), lowest(call)) << "step " << step << " " << call;
+        for (int probe = 0; probe < 20; ++probe) {
+            const std::string& other = calls[random() % calls.size()];
+            ASSERT_EQ(table.findStation(other), lowest(other)) << "step " << step << " " << other;
+        }
+    }
+    for (const auto& call : calls)
+        ASSERT_EQ(table.findStation(call), lowest(call)) << call;
 }
