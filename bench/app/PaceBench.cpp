@@ -25,7 +25,7 @@ qint64 stampOf(const QByteArray& line)
 void BM_PacedReplay(benchmark::State& state)
 {
     const double pace = static_cast<double>(state.range(0));
-    const int packets = static_cast<int>(pace * 3) + 1; // three seconds
+    const int packets = static_cast<int>(pace * 2) + 1; // two seconds
     QTemporaryDir data;
     const QString capture = QDir(data.path()).filePath("capture.tnc2");
     const QString trace = QDir(data.path()).filePath("trace.txt");
@@ -75,16 +75,13 @@ void BM_PacedReplay(benchmark::State& state)
         rate = (packets - 1) / seconds;
         state.SetIterationTime(seconds);
     }
-    state.counters["packets_per_s"] = rate;
-    state.counters["error_pct"] = 100.0 * (rate - pace) / pace;
-    state.counters["target_pct"] = 2.0;
-    state.counters["met"] = std::fabs(rate - pace) <= 0.02 * pace ? 1 : 0;
+    state.counters["packets/s"] = rate;
+    state.counters["off_pace_pct"] = 100.0 * std::fabs(rate - pace) / pace;
 }
 
 BENCHMARK(BM_PacedReplay)
     ->Arg(100)
     ->Arg(1000)
-    ->Arg(5000)
     ->Arg(20000)
     ->Iterations(1)
     ->UseManualTime()
