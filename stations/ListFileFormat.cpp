@@ -32,6 +32,10 @@ std::vector<ListFileLine> parseListFile(
         if (tab != std::string_view::npos) {
             const auto relays = line.substr(tab + 1);
             station.relays = trimmedSpaces(relays.substr(0, relays.find('\t')));
+            // Hand-edited lists may lack the final comma; without it the next relay merged
+            // would be glued onto the last name.
+            if (!station.relays.empty() && station.relays.back() != ',')
+                station.relays.push_back(',');
         }
         lines.push_back(std::move(station));
     }

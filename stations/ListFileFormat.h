@@ -16,7 +16,8 @@ struct ListFileLine {
 // Takes a list file apart: one station per line, the line split at tabs, the first field the
 // call sign and the second the relay list, both trimmed of spaces, further fields ignored.
 // Hand-edited files are tolerated: a line ends at CR LF, LF or a lone CR; blank lines are
-// skipped; a line without a tab is a call sign with no relays. At most maxLines stations are
+// skipped; a line without a tab is a call sign with no relays; a relay list without its final
+// comma gets one. At most maxLines stations are
 // returned; when notLoaded is given it receives the number of station lines after them.
 std::vector<ListFileLine> parseListFile(
     std::string_view bytes, std::size_t maxLines, std::size_t* notLoaded = nullptr);

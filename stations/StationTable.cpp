@@ -139,7 +139,8 @@ void StationTable::mergePath(std::string& header, std::int16_t index)
         while (comma < path.size() && path[comma] != ',')
             ++comma;
         const auto element = path.substr(start, comma - start);
-        if (isExcludedHop(element) || names.contains(relays, element))
+        // An empty element names no relay.
+        if (element.empty() || isExcludedHop(element) || names.contains(relays, element))
             continue;
         relays.append(element);
         relays.push_back(',');

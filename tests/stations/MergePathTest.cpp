@@ -54,19 +54,17 @@ TEST(MergePath, SingleCases)
         { "TEST3>APRS,TCPIP*,qAC,GATE5:", "TEST3>APRS,TCPIP,qAC,GATE5:", "", "GATE5:," },
         // No comma: nothing after the source and destination.
         { "TEST4>APRS", "TEST4>APRS", "", "" },
-        // The duplicate test looks for "name," anywhere: a name that ends a listed one is present.
-        { "TEST2>APRS,RLY2*", "TEST2>APRS,RLY2", "XRLY2,", "XRLY2," },
+        // Whole names are compared: a name that ends or begins a listed name is still new.
+        { "TEST2>APRS,RLY2*", "TEST2>APRS,RLY2", "XRLY2,", "XRLY2,RLY2," },
         { "N0CALL>APRS,KN1ABC,N1ABC,qAR,XGATE9:,GATE9:",
-            "N0CALL>APRS,KN1ABC,N1ABC,qAR,XGATE9:,GATE9:", "", "KN1ABC,XGATE9:," },
-        // A name that only begins a listed one is not.
+            "N0CALL>APRS,KN1ABC,N1ABC,qAR,XGATE9:,GATE9:", "", "KN1ABC,N1ABC,XGATE9:,GATE9:," },
         { "TEST2>APRS,RLY2", "TEST2>APRS,RLY2", "RLY22,", "RLY22,RLY2," },
-        // An empty element is appended while the list holds no comma, then counts as present.
-        { "TEST5>APRS,,RLY1", "TEST5>APRS,,RLY1", "", ",RLY1," },
+        // Empty elements name no relay.
+        { "TEST5>APRS,,RLY1", "TEST5>APRS,,RLY1", "", "RLY1," },
         { "TEST5>APRS,RLY1,,RLY2", "TEST5>APRS,RLY1,,RLY2", "", "RLY1,RLY2," },
         { "TEST5>APRS,RLY1,", "TEST5>APRS,RLY1,", "", "RLY1," },
-        // A hand-edited list without its final comma: its last name is not followed by one.
-        { "TEST5>APRS,RLY2,RLY1", "TEST5>APRS,RLY2,RLY1", "RLY1,RLY2", "RLY1,RLY2RLY2," },
-        { "TEST5>APRS,,RLY3", "TEST5>APRS,,RLY3", "RLY1", "RLY1,RLY3," },
+        // A list without its final comma (loading adds it) still names its last relay.
+        { "TEST5>APRS,RLY2,RLY1", "TEST5>APRS,RLY2,RLY1", "RLY1,RLY2", "RLY1,RLY2" },
         // Case matters for names and for the exclusion words.
         { "TEST6>APRS,RLY1,rly1,wide2-1,Qbert,WIDE1-1",
             "TEST6>APRS,RLY1,rly1,wide2-1,Qbert,WIDE1-1", "", "RLY1,rly1,wide2-1,Qbert," },
@@ -122,22 +120,23 @@ TEST(IsExcludedHop, AliasesAndQConstructs)
         EXPECT_EQ(isExcludedHop(element), excluded) << element;
 }
 
-TEST(RelayListContains, NameFollowedByACommaAnywhere)
+TEST(RelayListContains, WholeNamesOnly)
 {
     const std::tuple<const char*, const char*, bool> cases[] = {
         { "RLY1,GATE9:,", "RLY1", true },
         { "RLY1,GATE9:,", "GATE9:", true },
         { "RLY1,GATE9:,", "GATE9", false },
-        { "XRLY2,", "RLY2", true },
+        { "XRLY2,", "RLY2", false },
         { "RLY22,", "RLY2", false },
         { "", "RLY1", false },
-        { "RLY1,RLY2", "RLY2", false },
+        // A hand-edited list without its final comma still names its last relay.
+        { "RLY1,RLY2", "RLY2", true },
         { "RLY1,RLY2", "RLY1", true },
         { "", "", false },
         { "RLY1", "", false },
-        { "RLY1,", "", true },
-        // A later match counts when an earlier occurrence is not followed by a comma.
-        { "RLY2X,ARLY2,", "RLY2", true },
+        { "RLY1,", "", false },
+        { "RLY2X,ARLY2,RLY2,", "RLY2", true },
+        { "RLY2X,ARLY2,", "RLY2", false },
     };
     for (const auto& [relays, name, present] : cases)
         EXPECT_EQ(relayListContains(relays, name), present) << relays << " / " << name;

@@ -1,5 +1,6 @@
 #include "RowText.h"
 #include "ListFileFormat.h"
+#include "StationTable.h"
 
 #include <gtest/gtest.h>
 
@@ -110,4 +111,20 @@ TEST(ListFileFormat, EveryKindOfLineEndEndsALine)
         EXPECT_EQ(lines[1].callsign, "B") << name;
         EXPECT_EQ(lines[1].relays, "R2,") << name;
     }
+}
+
+TEST(ListFileFormat, ARelayListWithoutItsFinalCommaGetsOne)
+{
+    const auto lines = parseListFile("A\tR1,R2\r\nB\t\r\nC\tR3, \r\n", 3001);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].relays, "R1,R2,");
+    EXPECT_EQ(lines[1].relays, "");
+    EXPECT_EQ(lines[2].relays, "R3,");
+
+    // So the next relay merged is a name of its own, not glued onto the last one.
+    StationTable table;
+    table.fillSlot(0, lines[0].callsign, lines[0].relays);
+    std::string header = "A>APRS,R3";
+    table.mergePath(header, 0);
+    EXPECT_EQ(table.slot(0).relays, "R1,R2,R3,");
 }

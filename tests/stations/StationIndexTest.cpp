@@ -24,6 +24,23 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// True when name is one of the comma-separated names of relays (the last one may lack its
+// comma), compared whole.
+bool holdsName(const std::string& relays, const std::string& name)
+{
+    std::string piece;
+    for (const char c : relays + ",") {
+        if (c != ',') {
+            piece += c;
+            continue;
+        }
+        if (piece == name)
+            return true;
+        piece.clear();
+    }
+    return false;
+}
+
 // The table as plain scans over the slots, merging by searching the relay text itself.
 class ScanningTable {
 public:
@@ -75,7 +92,7 @@ public:
         }
         for (std::size_t i = 1; i < elements.size(); ++i) {
             const std::string& element = elements[i];
-            if (isExcludedHop(element) || relays.find(element + ",") != std::string::npos)
+            if (element.empty() || isExcludedHop(element) || holdsName(relays, element))
                 continue;
             relays += element + ",";
         }
