@@ -8,8 +8,8 @@
 
 namespace relaywatch {
 
-HaloText::HaloText(int capacity)
-    : m_sprites(std::max(1, capacity))
+HaloText::HaloText(qsizetype capacityBytes)
+    : m_sprites(std::max<qsizetype>(1, capacityBytes))
 {
 }
 
@@ -34,6 +34,7 @@ void HaloText::draw(QPainter& painter, QPointF origin, const QFont& font, const 
         + QString::number(halo.rgba()) + QChar(0) + QString::number(width) + QChar(0)
         + QString::number(ratio) + QChar(0) + text;
     Sprite* sprite = m_sprites.object(key);
+    std::unique_ptr<Sprite> uncached; // an image too large to keep is drawn once
     if (!sprite) {
         QPainterPath path;
         path.addText(QPointF(0, 0), font, text);
@@ -53,8 +54,11 @@ void HaloText::draw(QPainter& painter, QPointF origin, const QFont& font, const 
         draw.fillPath(path, colour);
         draw.end();
         sprite = made.get();
-        if (!m_sprites.insert(key, made.release()))
-            return;
+        const qsizetype cost = made->image.sizeInBytes();
+        if (cost <= m_sprites.maxCost())
+            m_sprites.insert(key, made.release(), cost);
+        else
+            uncached = std::move(made);
     }
     const QPointF at = origin + sprite->offset;
     painter.drawImage(QPointF(std::round(at.x()), std::round(at.y())), sprite->image);

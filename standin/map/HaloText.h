@@ -13,13 +13,14 @@ namespace relaywatch {
 
 // Text with an outline round it, so it reads over any ground. Outlining glyph paths is slow
 // and a busy plot repaints hundreds of labels on every move of the view, so each text is drawn
-// once into an image and the image is kept (most recently used first, up to capacity texts).
+// once into an image and the image is kept, most recently used first, up to capacityBytes of
+// images: a bound in bytes, because a program that runs for weeks sees ever new texts.
 class HaloText {
 public:
     // Longer texts are not outlined but shadowed, which costs far less.
     static constexpr int kLongestOutlined = 64;
 
-    explicit HaloText(int capacity = 2048);
+    explicit HaloText(qsizetype capacityBytes = 2 * 1024 * 1024);
 
     // Draws text with its baseline starting at origin, in colour inside an outline of halo
     // that is width pixels wide.
