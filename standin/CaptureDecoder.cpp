@@ -12,20 +12,20 @@ CaptureDecoder::CaptureDecoder(CaptureForm form, std::size_t maxLineLength)
 
 void CaptureDecoder::feed(std::string_view bytes)
 {
-    m_splitter.feed(bytes, m_lines);
-    take(m_lines);
+    m_splitter.feed(bytes, [this](std::string_view line) { take(line); });
+    m_counts.tooLong = m_splitter.droppedLines();
 }
 
 void CaptureDecoder::finish()
 {
-    m_splitter.finish(m_lines);
-    take(m_lines);
+    m_splitter.finish([this](std::string_view line) { take(line); });
+    m_counts.tooLong = m_splitter.droppedLines();
 }
 
 HeardPacket CaptureDecoder::takePacket()
 {
     HeardPacket packet = std::move(m_packets.front());
-    m_packets.pop_front();
+    m_packets.popFront();
     return packet;
 }
 
@@ -66,50 +66,50 @@ std::string CaptureDecoder::summary() const
     return text;
 }
 
-void CaptureDecoder::take(std::vector<std::string>& lines)
+void CaptureDecoder::take(std::string_view line)
 {
-    for (auto& line : lines) {
-        if (const std::size_t prefix = monitorPrefixLength(line); prefix != 0) {
-            line.erase(0, prefix);
-            ++m_counts.prefixed;
-        }
-        const Tnc2Split split = splitTnc2Line(line);
-        switch (split.kind) {
-        case Tnc2LineKind::Packet: {
-            ++m_counts.packets;
-            HeardPacket::Path path = HeardPacket::Path::Radio;
-            if (m_form == CaptureForm::Internet
-                || (m_form == CaptureForm::Auto
-                    && cameThroughInternet(std::string_view(line).substr(0, split.colon))))
-                path = HeardPacket::Path::Internet;
-            m_packets.push_back({ std::move(line), path, 1 });
-            break;
-        }
-        case Tnc2LineKind::Empty:
-            ++m_counts.empty;
-            break;
-        case Tnc2LineKind::Comment:
-            ++m_counts.comments;
-            break;
-        case Tnc2LineKind::NoColon:
-            ++m_counts.noColon;
-            break;
-        case Tnc2LineKind::NoSourceMark:
-            ++m_counts.noSourceMark;
-            break;
-        case Tnc2LineKind::EmptySource:
-            ++m_counts.emptySource;
-            break;
-        case Tnc2LineKind::ControlInAddress:
-            ++m_counts.controlInAddress;
-            break;
-        case Tnc2LineKind::SpaceInSource:
-            ++m_counts.spaceInSource;
-            break;
-        }
+    if (const std::size_t prefix = monitorPrefixLength(line); prefix != 0) {
+        line.remove_prefix(prefix);
+        ++m_counts.prefixed;
     }
-    lines.clear();
-    m_counts.tooLong = m_splitter.droppedLines();
+    const Tnc2Split split = splitTnc2Line(line);
+    switch (split.kind) {
+    case Tnc2LineKind::Packet: {
+        ++m_counts.packets;
+        HeardPacket::Path path = HeardPacket::Path::Radio;
+        if (m_form == CaptureForm::Internet
+            || (m_form == CaptureForm::Auto && cameThroughInternet(line.substr(0, split.colon))))
+            path = HeardPacket::Path::Internet;
+        HeardPacket& packet = m_packets.pushBack();
+        packet.tnc2.assign(line);
+        packet.path = path;
+        packet.port = 1;
+        packet.mark = split.mark;
+        packet.colon = split.colon;
+        break;
+    }
+    case Tnc2LineKind::Empty:
+        ++m_counts.empty;
+        break;
+    case Tnc2LineKind::Comment:
+        ++m_counts.comments;
+        break;
+    case Tnc2LineKind::NoColon:
+        ++m_counts.noColon;
+        break;
+    case Tnc2LineKind::NoSourceMark:
+        ++m_counts.noSourceMark;
+        break;
+    case Tnc2LineKind::EmptySource:
+        ++m_counts.emptySource;
+        break;
+    case Tnc2LineKind::ControlInAddress:
+        ++m_counts.controlInAddress;
+        break;
+    case Tnc2LineKind::SpaceInSource:
+        ++m_counts.spaceInSource;
+        break;
+    }
 }
 
 } // namespace relaywatch

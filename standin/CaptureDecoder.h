@@ -2,11 +2,11 @@
 
 #include "HeardPacket.h"
 #include "LineSplitter.h"
+#include "SlotRing.h"
 #include "Tnc2Line.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +44,7 @@ struct CaptureCounts {
 // Turns the bytes of a TNC2 monitor capture into heard packets: splits lines, cuts off a
 // leading time stamp or monitor tag (MonitorPrefix.h), checks each, queues the packets in
 // input order with the path form asked for and counts what was skipped. Any bytes are
-// accepted.
+// accepted. The queue's slots are reused, so a steady capture costs no allocation per line.
 class CaptureDecoder {
 public:
     explicit CaptureDecoder(CaptureForm form = CaptureForm::Auto,
@@ -59,6 +59,11 @@ public:
     std::size_t queuedPackets() const { return m_packets.size(); }
     // Removes and returns the oldest queued packet. REQUIRES: hasPacket().
     HeardPacket takePacket();
+    // The oldest queued packet, to be moved or swapped from before popPacket(): its slot
+    // takes the next line with whatever room it is left. REQUIRES: hasPacket().
+    HeardPacket& oldestPacket() { return m_packets.front(); }
+    // Removes the oldest queued packet. REQUIRES: hasPacket().
+    void popPacket() { m_packets.popFront(); }
 
     const CaptureCounts& counts() const { return m_counts; }
     // "420 packets, 3 lines skipped: 2 comments, 1 space in source call"; the reasons are
@@ -66,12 +71,11 @@ public:
     std::string summary() const;
 
 private:
-    void take(std::vector<std::string>& lines);
+    void take(std::string_view line);
 
     const CaptureForm m_form;
     LineSplitter m_splitter;
-    std::vector<std::string> m_lines; // reused between feeds
-    std::deque<HeardPacket> m_packets;
+    SlotRing<HeardPacket> m_packets;
     CaptureCounts m_counts;
 };
 

@@ -18,7 +18,7 @@ namespace relaywatch {
 class CaptureReader : public QObject {
     Q_OBJECT
 public:
-    static constexpr qsizetype kChunkSize = 64 * 1024;
+    static constexpr qsizetype kChunkSize = 256 * 1024;
 
     // Opens path for reading. Throws HostCallFailed naming the path and the reason.
     static std::unique_ptr<CaptureReader> openFile(const std::string& path);

@@ -10,6 +10,7 @@
 #include "StandinStation.h"
 #include "TracingMap.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <algorithm>
@@ -18,6 +19,13 @@
 #include <cstring>
 
 namespace relaywatch {
+
+namespace {
+
+// The most room a delivered beacon's text keeps for the next one.
+constexpr std::size_t kKeptTextRoom = 512;
+
+} // namespace
 
 std::unique_ptr<StandinHost> createStandinHost(const StandinOptions& options)
 {
@@ -118,7 +126,10 @@ void StandinHost::connectEvents(HostApplicationEvents* sink)
 void StandinHost::packetHeard(Feed& feed, HeardPacket&& packet)
 {
     FeedSlot& slot = slotOf(feed);
-    const Tnc2Split split = splitTnc2Line(packet.tnc2);
+    // A packet from a capture comes checked; a live feed's is checked here.
+    const Tnc2Split split = packet.colon != 0
+        ? Tnc2Split { Tnc2LineKind::Packet, packet.mark, packet.colon }
+        : splitTnc2Line(packet.tnc2);
     if (split.kind != Tnc2LineKind::Packet) {
         skip(slot, split.kind);
         return;
@@ -126,7 +137,15 @@ void StandinHost::packetHeard(Feed& feed, HeardPacket&& packet)
     ++slot.pending;
     m_positionsHeard->note(slot.name, packet, split.mark);
     const bool live = !feed.canWait();
-    m_pending.push_back({ std::move(packet), &slot, split.mark, split.colon, live });
+    Pending& waiting = m_pending.pushBack();
+    // The feed gets the slot's spent text back for its next packet.
+    waiting.packet.tnc2.swap(packet.tnc2);
+    waiting.packet.path = packet.path;
+    waiting.packet.port = packet.port;
+    waiting.packet.mark = split.mark;
+    waiting.packet.colon = split.colon;
+    waiting.slot = &slot;
+    waiting.live = live;
     if (live && ++m_liveWaiting > kHeldLimit)
         dropOldestHeld();
     updatePauses();
@@ -227,19 +246,28 @@ bool StandinHost::deliverBeacons()
     QPointer<StandinHost> alive(this);
     m_delivering = true;
     int sent = 0;
+    QElapsedTimer clock;
+    clock.start();
     while (sent < kBatchSize && !m_pending.empty() && beaconsFlow()) {
-        Pending beacon = std::move(m_pending.front());
-        m_pending.pop_front();
+        // The clock is read now and then: reading it costs about as much as a beacon.
+        if (sent % 64 == 63 && clock.nsecsElapsed() >= kBatchTimeNs)
+            break;
+        Pending& beacon = m_pending.front();
         --beacon.slot->pending;
         if (beacon.live)
             --m_liveWaiting;
-        const std::string& tnc2 = beacon.packet.tnc2;
+        HeardPacket& packet = beacon.packet;
         // Written over the texts of the beacon before, so their room is reused.
         std::string& callsign = m_beaconCallsign;
         std::string& header = m_beaconHeader;
-        callsign.assign(tnc2, 0, beacon.mark);
-        hostHeader(header, tnc2, { Tnc2LineKind::Packet, beacon.mark, beacon.colon },
-            beacon.packet.path, beacon.packet.port);
+        callsign.assign(packet.tnc2, 0, packet.mark);
+        hostHeader(header, packet.tnc2, { Tnc2LineKind::Packet, packet.mark, packet.colon },
+            packet.path, packet.port);
+        // A rare long line gives its room back rather than keep it in the ring for good.
+        if (packet.tnc2.capacity() > kKeptTextRoom)
+            std::string().swap(packet.tnc2);
+        // Gone before the handler runs: a nested event loop in it may queue more.
+        m_pending.popFront();
         StandinStation station(callsign, header, admitFor(callsign));
         ++m_delivered;
         ++sent;
@@ -262,9 +290,10 @@ bool StandinHost::deliverBeacons()
 void StandinHost::dropOldestHeld()
 {
     // Paused feeds keep at most a batch ahead of the live ones, so this is found near the front.
-    const auto oldest = std::find_if(
-        m_pending.begin(), m_pending.end(), [](const Pending& beacon) { return beacon.live; });
-    --oldest->slot->pending;
+    std::size_t oldest = 0;
+    while (!m_pending[oldest].live)
+        ++oldest;
+    --m_pending[oldest].slot->pending;
     m_pending.erase(oldest);
     --m_liveWaiting;
     if (m_dropped++ == m_droppedReported)

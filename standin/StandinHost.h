@@ -6,6 +6,7 @@
 #include "HostApplication.h"
 #include "LiveFeedOptions.h"
 #include "MapOptions.h"
+#include "SlotRing.h"
 
 #include <QObject>
 #include <QStringList>
@@ -14,7 +15,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -63,8 +63,9 @@ std::unique_ptr<StandinHost> createStandinHost(const StandinOptions& options);
 // The stand-in host. It owns any number of feeds and turns what they hear into beacons.
 // Every event comes from the event loop, never from inside a call of the add-on: one
 // NotifyBeaconData per packet in the order heard, only while BeaconNotify is true and events
-// are connected, at most kBatchSize per event-loop turn. Until then beacons wait: a feed that
-// can wait (a capture) is paused and loses nothing; a live feed's beacons are held in order,
+// are connected, at most kBatchSize or kBatchTimeNs' worth per event-loop turn, so the window
+// stays responsive while a turn costs little beside the beacons. Until then beacons wait: a feed
+// that can wait (a capture) is paused and loses nothing; a live feed's beacons are held in order,
 // up to kHeldLimit, the oldest dropped and counted beyond that (said on stderr). When
 // every feed has ended and every packet was delivered, it prints each feed's summary to
 // stderr and, with exitAtEnd, raises UIView32IsClosing once.
@@ -73,7 +74,8 @@ std::unique_ptr<StandinHost> createStandinHost(const StandinOptions& options);
 class StandinHost final : public QObject, public HostApplication, public FeedListener {
     Q_OBJECT
 public:
-    static constexpr int kBatchSize = 256;
+    static constexpr int kBatchSize = 4096;
+    static constexpr std::int64_t kBatchTimeNs = 5'000'000;
     static constexpr std::size_t kHeldLimit = 10000;
 
     // Opens the capture and the trace, if given. Throws HostCallFailed when either cannot be
@@ -127,10 +129,8 @@ private:
     };
     struct Pending {
         HeardPacket packet;
-        FeedSlot* slot;
-        std::size_t mark;
-        std::size_t colon;
-        bool live; // from a feed that cannot wait
+        FeedSlot* slot = nullptr;
+        bool live = false; // from a feed that cannot wait
     };
 
     FeedSlot& slotOf(const Feed& feed) const;
@@ -159,7 +159,7 @@ private:
     std::unique_ptr<PositionsHeard> m_positionsHeard;
     std::vector<std::unique_ptr<FeedSlot>> m_feeds;
     CaptureFeed* m_capture = nullptr;
-    std::deque<Pending> m_pending;
+    SlotRing<Pending> m_pending; // slots reused: a steady feed costs no allocation here
     HostApplicationEvents* m_sink = nullptr;
     bool m_notify = false;
     bool m_closingRaised = false;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 namespace relaywatch {
 
@@ -100,7 +101,10 @@ void CaptureFeed::onTick()
         // The listener may pause this feed from inside packetHeard.
         while (sent < budget && !m_paused && m_decoder.hasPacket()) {
             ++sent;
-            listener().packetHeard(*this, m_decoder.takePacket());
+            // The listener may swap its spent text into the slot, whose room the next line
+            // reuses.
+            listener().packetHeard(*this, std::move(m_decoder.oldestPacket()));
+            m_decoder.popPacket();
         }
         m_handing = false;
         if (m_pace > 0) {

@@ -20,8 +20,8 @@ class CaptureReader;
 // handed on.
 class CaptureFeed final : public Feed {
 public:
-    static constexpr int kBatchSize = 256;
-    static constexpr std::size_t kQueueLimit = 4096;
+    static constexpr int kBatchSize = 4096;
+    static constexpr std::size_t kQueueLimit = 8192;
 
     // Opens path ("-" for standard input). pace in packets per second, 0 as fast as taken.
     // Throws HostCallFailed when the capture cannot be opened or read.

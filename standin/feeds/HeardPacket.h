@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace relaywatch {
@@ -16,6 +17,11 @@ struct HeardPacket {
     Path path = Path::Internet;
     // The TNC port the frame came in on, counted from 1 (radio packets only).
     int port = 1;
+    // Where the source call and the address part end (the first ">" and ":") when the feed
+    // already found tnc2 to be a packet, so the host need not look again; colon 0 when not
+    // known.
+    std::size_t mark = 0;
+    std::size_t colon = 0;
 };
 
 } // namespace relaywatch

@@ -336,7 +336,8 @@ void StandinHostTest::fastReplayYieldsToTheEventLoop()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const std::string path = dir.filePath("many.tnc2").toStdString();
-    const std::size_t total = 5000;
+    // Several full batches, so a replay that never yields shows.
+    const std::size_t total = 5 * StandinHost::kBatchSize;
     {
         std::string bytes;
         for (std::size_t i = 0; i < total; ++i)
@@ -361,7 +362,7 @@ void StandinHostTest::fastReplayYieldsToTheEventLoop()
     ticker.start();
     QTRY_COMPARE(sink->closing, 1);
     QCOMPARE(sink->seen.size(), total);
-    QCOMPARE(sink->seen.back().callsign, std::string("TEST4999"));
+    QCOMPARE(sink->seen.back().callsign, "TEST" + std::to_string(total - 1));
     QVERIFY2(ticksDuringReplay >= 3, qPrintable(QString::number(ticksDuringReplay)));
 }
 
