@@ -42,17 +42,21 @@ void HaloText::draw(QPainter& painter, QPointF origin, const QFont& font, const 
         const QSize pixels(std::max(1, int(std::ceil(bounds.width() * ratio)) + 2),
             std::max(1, int(std::ceil(bounds.height() * ratio)) + 2));
         auto made = std::make_unique<Sprite>();
-        made->image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        made->image.setDevicePixelRatio(ratio);
-        made->image.fill(Qt::transparent);
+        QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(Qt::transparent);
         // Whole pixels from the baseline, so the text looks the same wherever it lands.
         made->offset = QPointF(std::floor(bounds.left()), std::floor(bounds.top()));
-        QPainter draw(&made->image);
+        QPainter draw(&canvas);
         draw.setRenderHint(QPainter::Antialiasing);
         draw.translate(-made->offset);
         draw.strokePath(path, QPen(halo, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         draw.fillPath(path, colour);
         draw.end();
+        // An image once painted on keeps its paint engine, with the stroker's and rasterizer's
+        // buffers, until it is destroyed: many times the pixels' bytes, which the cache's cost
+        // does not see. The copy kept holds the pixels alone.
+        made->image = canvas.copy();
         sprite = made.get();
         const qsizetype cost = made->image.sizeInBytes();
         if (cost <= m_sprites.maxCost())

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <malloc.h>
 #include <map>
 #include <set>
 #include <string>
@@ -239,6 +240,13 @@ private:
     QThread m_thread;
 };
 
+// What the allocator has handed out and not had back, over every arena.
+long heapInUseKiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
+}
+
 long residentKiB()
 {
     const QByteArray status = fileContent(QStringLiteral("/proc/self/status"));
@@ -321,12 +329,13 @@ private slots:
         });
         plotter.start();
 
-        // Resident memory every 5 s, for the report.
+        // Resident memory and the heap in use every 5 s, for the report: the heap tells the
+        // program's own growth from pages the allocator keeps or the system libraries map.
         QStringList samples;
         QTimer sampler;
         sampler.setInterval(5000);
-        QObject::connect(
-            &sampler, &QTimer::timeout, [&] { samples << QString::number(residentKiB()); });
+        QObject::connect(&sampler, &QTimer::timeout,
+            [&] { samples << QStringLiteral("%1/%2").arg(residentKiB()).arg(heapInUseKiB()); });
         sampler.start();
 
         QElapsedTimer run;
@@ -334,9 +343,11 @@ private slots:
         const qint64 settledMs = std::min<qint64>(10000, seconds * 1000 / 2);
         QTRY_VERIFY_WITH_TIMEOUT(run.elapsed() >= settledMs, settledMs + 5000);
         const long settledKiB = residentKiB();
+        const long settledHeapKiB = heapInUseKiB();
         QTRY_VERIFY_WITH_TIMEOUT(server.finished.load(), seconds * 1000 + 60000);
         QTRY_VERIFY_WITH_TIMEOUT(host->deliveredBeacons() == lines.size(), 60000);
         const long endKiB = residentKiB();
+        const long endHeapKiB = heapInUseKiB();
         probe.stop();
         plotter.stop();
         sampler.stop();
@@ -363,11 +374,14 @@ private slots:
             seconds, kPacketsPerSecond, plots, p99, verdict(p99 < 50), percentile(lateMs, 1.0),
             settledKiB, settledMs / 1000, endKiB, growthKiB,
             kAddressSanitized ? "not measured under AddressSanitizer" : verdict(growthKiB < 5120));
-        qInfo("resident KiB every 5 s: %s", qPrintable(samples.join(' ')));
+        qInfo("heap in use %ld KiB after %lld s, %ld KiB at the end: %+ld KiB; resident/heap KiB "
+              "every 5 s: %s",
+            settledHeapKiB, settledMs / 1000, endHeapKiB, endHeapKiB - settledHeapKiB,
+            qPrintable(samples.join(' ')));
         // The targets are the report's; the checks catch what is plainly wrong (a window held
-        // up for half a second, memory that grows with the packets) on a busy machine too. The
-        // map's label images are kept up to 2048 texts, so memory grows with the plots of new
-        // stations until then.
+        // up for half a second, memory that grows with the packets) on a busy machine too.
+        // What grows rightly is the table: the relay lists of 3001 stations, their name indexes
+        // and the list's rows, with the positions heard.
         QVERIFY2(p99 < 500, qPrintable(QString::number(p99)));
         if (!kAddressSanitized)
             QVERIFY2(
