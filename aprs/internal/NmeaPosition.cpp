@@ -1,5 +1,7 @@
 #include "PositionForms.h"
 
+#include "HexDigit.h"
+
 #include <cstddef>
 
 namespace relaywatch {
@@ -8,25 +10,14 @@ namespace {
 
     constexpr std::size_t kMaxFields = 8; // enough for the fields read here
 
-    int hexValue(char c) noexcept
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    }
-
     // The body between "$" and "*" when the checksum after "*" matches it.
     bool checkedBody(std::string_view sentence, std::string_view& body) noexcept
     {
         const std::size_t star = sentence.find('*');
         if (star == std::string_view::npos || star + 3 > sentence.size())
             return false;
-        const int high = hexValue(sentence[star + 1]);
-        const int low = hexValue(sentence[star + 2]);
+        const int high = hexDigitValue(sentence[star + 1]);
+        const int low = hexDigitValue(sentence[star + 2]);
         if (high < 0 || low < 0)
             return false;
         unsigned sum = 0;

@@ -1,5 +1,6 @@
 #include "HeardPositionFile.h"
 
+#include "HexDigit.h"
 #include "UtcTime.h"
 
 #include <array>
@@ -31,17 +32,6 @@ void appendField(std::string& out, std::string_view text)
     }
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Undoes appendField; false for a broken escape.
 bool decodeField(std::string_view text, std::string& out)
 {
@@ -53,8 +43,8 @@ bool decodeField(std::string_view text, std::string& out)
         }
         if (i + 2 >= text.size())
             return false;
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
+        const int high = hexDigitValue(text[i + 1]);
+        const int low = hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return false;
         out += static_cast<char>(high * 16 + low);
