@@ -8,118 +8,143 @@ namespace relaywatch {
 
 namespace {
 
-    constexpr std::size_t kTimestampBytes = 7;
-    constexpr std::size_t kObjectNameBytes = 9;
-    constexpr std::size_t kMinItemName = 3;
-    constexpr std::size_t kMaxItemName = 9;
+constexpr std::size_t kTimestampBytes = 7;
+constexpr std::size_t kObjectNameBytes = 9;
+constexpr std::size_t kMinItemName = 3;
+constexpr std::size_t kMaxItemName = 9;
 
-    bool isDigit(char c) noexcept
-    {
-        return c >= '0' && c <= '9';
-    }
+bool isDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
 
-    // The position starting at text's first byte: uncompressed ones begin with a latitude digit,
-    // compressed ones with their symbol table, which is never a digit.
-    bool decodeAnyPosition(std::string_view text, AprsPosition& position)
-    {
-        if (text.empty())
-            return false;
-        return isDigit(text[0]) ? decodeUncompressedPosition(text, position)
-                                : decodeCompressedPosition(text, position);
-    }
+// The position starting at text's first byte: uncompressed ones begin with a latitude digit,
+// compressed ones with their symbol table, which is never a digit.
+bool decodeAnyPosition(std::string_view text, AprsPosition& position)
+{
+    if (text.empty())
+        return false;
+    return isDigit(text[0]) ? decodeUncompressedPosition(text, position)
+                            : decodeCompressedPosition(text, position);
+}
 
-    std::string_view trimTrailingSpaces(std::string_view text) noexcept
-    {
-        while (!text.empty() && text.back() == ' ')
-            text.remove_suffix(1);
-        return text;
-    }
+std::string_view trimTrailingSpaces(std::string_view text) noexcept
+{
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
 
-    // ";NAME_____*DDHHMMzposition", "*" live and "_" killed.
-    bool decodeObject(std::string_view information, AprsPosition& position)
-    {
-        if (information.size() < 1 + kObjectNameBytes + 1 + kTimestampBytes)
-            return false;
-        const char state = information[1 + kObjectNameBytes];
-        if (state != '*' && state != '_')
-            return false;
-        const std::string_view name = trimTrailingSpaces(information.substr(1, kObjectNameBytes));
-        if (name.empty()
-            || !decodeAnyPosition(
-                information.substr(1 + kObjectNameBytes + 1 + kTimestampBytes), position))
-            return false;
-        position.name.assign(name);
-        position.killed = state == '_';
-        return true;
-    }
+// ";NAME_____*DDHHMMzposition", "*" live and "_" killed.
+bool decodeObject(std::string_view information, AprsPosition& position)
+{
+    if (information.size() < 1 + kObjectNameBytes + 1 + kTimestampBytes)
+        return false;
+    const char state = information[1 + kObjectNameBytes];
+    if (state != '*' && state != '_')
+        return false;
+    const std::string_view name = trimTrailingSpaces(information.substr(1, kObjectNameBytes));
+    if (name.empty()
+        || !decodeAnyPosition(
+            information.substr(1 + kObjectNameBytes + 1 + kTimestampBytes), position))
+        return false;
+    position.name.assign(name);
+    position.killed = state == '_';
+    return true;
+}
 
-    // ")NAME!position" or ")NAME_position" (killed), the name 3 to 9 bytes without "!" or "_".
-    bool decodeItem(std::string_view information, AprsPosition& position)
-    {
-        const std::size_t end = information.substr(0, 1 + kMaxItemName + 1).find_first_of("!_", 1);
-        if (end == std::string_view::npos || end - 1 < kMinItemName)
+// ")NAME!position" or ")NAME_position" (killed), the name 3 to 9 bytes without "!" or "_".
+bool decodeItem(std::string_view information, AprsPosition& position)
+{
+    const std::size_t end = information.substr(0, 1 + kMaxItemName + 1).find_first_of("!_", 1);
+    if (end == std::string_view::npos || end - 1 < kMinItemName)
+        return false;
+    if (!decodeAnyPosition(information.substr(end + 1), position))
+        return false;
+    position.name.assign(information.substr(1, end - 1));
+    position.killed = information[end] == '_';
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// Where line's source call and address part end; false when it is no packet.
+bool splitLine(std::string_view line, std::size_t& arrow, std::size_t& colon) noexcept
+{
+    colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    arrow = line.substr(0, colon).find('>');
+    return arrow != 0 && arrow != std::string_view::npos;
+}
+
+bool decodeSplitLine(
+    std::string_view line, std::size_t arrow, std::size_t colon, AprsPosition& position)
+{
+    std::string_view information = line.substr(colon + 1);
+    // Third-party packets nest their inner packet after "}"; each turn unwraps one.
+    while (!information.empty() && information[0] == '}') {
+        line = information.substr(1);
+        if (!splitLine(line, arrow, colon))
             return false;
-        if (!decodeAnyPosition(information.substr(end + 1), position))
-            return false;
-        position.name.assign(information.substr(1, end - 1));
-        position.killed = information[end] == '_';
-        return true;
+        information = line.substr(colon + 1);
     }
+    // Nothing is searched before this: a packet whose first byte is no position form
+    // costs only the switch.
+    if (information.empty())
+        return false;
+
+    position.killed = false;
+    bool found = false;
+    switch (information[0]) {
+    case '!':
+    case '=':
+        found = decodeAnyPosition(information.substr(1), position);
+        break;
+    case '/':
+    case '@':
+        found = information.size() > 1 + kTimestampBytes
+            && decodeAnyPosition(information.substr(1 + kTimestampBytes), position);
+        break;
+    case '`':
+    case '\'': {
+        // Only Mic-E needs the destination: it carries the latitude.
+        std::string_view destination = line.substr(arrow + 1, colon - arrow - 1);
+        destination = destination.substr(0, destination.find(','));
+        found = decodeMicEPosition(
+            destination.substr(0, destination.find('-')), information, position);
+        break;
+    }
+    case '$':
+        found = decodeNmeaPosition(information, position);
+        break;
+    case ';':
+        return decodeObject(information, position);
+    case ')':
+        return decodeItem(information, position);
+    default:
+        return false;
+    }
+    if (found)
+        position.name.assign(line.substr(0, arrow));
+    return found;
+}
 
 } // namespace
 
 bool decodeAprsPosition(std::string_view line, AprsPosition& position)
 {
-    // Third-party packets nest their inner packet after "}"; each turn of the loop unwraps one.
-    for (;;) {
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos)
-            return false;
-        const std::string_view address = line.substr(0, colon);
-        const std::size_t arrow = address.find('>');
-        if (arrow == 0 || arrow == std::string_view::npos)
-            return false;
-        const std::string_view source = address.substr(0, arrow);
-        std::string_view destination = address.substr(arrow + 1);
-        destination = destination.substr(0, destination.find(','));
-        const std::string_view information = line.substr(colon + 1);
-        if (information.empty())
-            return false;
+    std::size_t arrow = 0;
+    std::size_t colon = 0;
+    return splitLine(line, arrow, colon) && decodeSplitLine(line, arrow, colon, position);
+}
 
-        position.killed = false;
-        bool found = false;
-        switch (information[0]) {
-        case '}':
-            line = information.substr(1);
-            continue;
-        case '!':
-        case '=':
-            found = decodeAnyPosition(information.substr(1), position);
-            break;
-        case '/':
-        case '@':
-            found = information.size() > 1 + kTimestampBytes
-                && decodeAnyPosition(information.substr(1 + kTimestampBytes), position);
-            break;
-        case '`':
-        case '\'':
-            found = decodeMicEPosition(
-                destination.substr(0, destination.find('-')), information, position);
-            break;
-        case '$':
-            found = decodeNmeaPosition(information, position);
-            break;
-        case ';':
-            return decodeObject(information, position);
-        case ')':
-            return decodeItem(information, position);
-        default:
-            return false;
-        }
-        if (found)
-            position.name.assign(source);
-        return found;
-    }
+bool decodeAprsPosition(
+    std::string_view line, std::size_t arrow, std::size_t colon, AprsPosition& position)
+{
+    return decodeSplitLine(line, arrow, colon, position);
 }
 
 } // namespace relaywatch

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,11 @@ struct AprsPosition {
 // position's strings are reused, so a caller that keeps one object allocates only when a text
 // outgrows what it held.
 bool decodeAprsPosition(std::string_view tnc2Line, AprsPosition& position);
+
+// The same for a line whose split is known, so its address part is not searched again: arrow is
+// the offset of its first ">" (the end of the source call), colon of its first ":".
+// REQUIRES: 0 < arrow < colon < tnc2Line.size(), no ":" before colon, no ">" before arrow.
+bool decodeAprsPosition(
+    std::string_view tnc2Line, std::size_t arrow, std::size_t colon, AprsPosition& position);
 
 } // namespace relaywatch

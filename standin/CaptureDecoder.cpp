@@ -38,23 +38,23 @@ std::string counted(std::uint64_t count, const char* one, const char* many)
 
 } // namespace
 
-std::string CaptureDecoder::summary() const
+std::string captureSummary(const CaptureCounts& counts)
 {
-    std::string text = counted(m_counts.packets, "packet", "packets") + ", "
-        + counted(m_counts.skipped(), "line skipped", "lines skipped");
+    std::string text = counted(counts.packets, "packet", "packets") + ", "
+        + counted(counts.skipped(), "line skipped", "lines skipped");
     const struct {
         std::uint64_t count;
         const char* one;
         const char* many;
     } reasons[] = {
-        { m_counts.comments, "comment", "comments" },
-        { m_counts.empty, "empty line", "empty lines" },
-        { m_counts.noColon, "without a colon", "without a colon" },
-        { m_counts.noSourceMark, "without a source mark", "without a source mark" },
-        { m_counts.emptySource, "empty source call", "empty source calls" },
-        { m_counts.controlInAddress, "control byte in address", "control bytes in address" },
-        { m_counts.spaceInSource, "space in source call", "space in source call" },
-        { m_counts.tooLong, "too long", "too long" },
+        { counts.comments, "comment", "comments" },
+        { counts.empty, "empty line", "empty lines" },
+        { counts.noColon, "without a colon", "without a colon" },
+        { counts.noSourceMark, "without a source mark", "without a source mark" },
+        { counts.emptySource, "empty source call", "empty source calls" },
+        { counts.controlInAddress, "control byte in address", "control bytes in address" },
+        { counts.spaceInSource, "space in source call", "space in source call" },
+        { counts.tooLong, "too long", "too long" },
     };
     const char* separator = ": ";
     for (const auto& reason : reasons) {
@@ -77,8 +77,7 @@ void CaptureDecoder::take(std::string_view line)
     case Tnc2LineKind::Packet: {
         ++m_counts.packets;
         HeardPacket::Path path = HeardPacket::Path::Radio;
-        if (m_form == CaptureForm::Internet
-            || (m_form == CaptureForm::Auto && cameThroughInternet(line.substr(0, split.colon))))
+        if (m_form == CaptureForm::Internet || (m_form == CaptureForm::Auto && split.internet))
             path = HeardPacket::Path::Internet;
         HeardPacket& packet = m_packets.pushBack();
         packet.tnc2.assign(line);
@@ -86,6 +85,7 @@ void CaptureDecoder::take(std::string_view line)
         packet.port = 1;
         packet.mark = split.mark;
         packet.colon = split.colon;
+        packet.positionState = HeardPacket::PositionState::NotDecoded;
         break;
     }
     case Tnc2LineKind::Empty:

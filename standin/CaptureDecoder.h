@@ -41,6 +41,10 @@ struct CaptureCounts {
     }
 };
 
+// "420 packets, 3 lines skipped: 2 comments, 1 space in source call"; the reasons are left out
+// when nothing was skipped.
+std::string captureSummary(const CaptureCounts& counts);
+
 // Turns the bytes of a TNC2 monitor capture into heard packets: splits lines, cuts off a
 // leading time stamp or monitor tag (MonitorPrefix.h), checks each, queues the packets in
 // input order with the path form asked for and counts what was skipped. Any bytes are
@@ -66,9 +70,8 @@ public:
     void popPacket() { m_packets.popFront(); }
 
     const CaptureCounts& counts() const { return m_counts; }
-    // "420 packets, 3 lines skipped: 2 comments, 1 space in source call"; the reasons are
-    // left out when nothing was skipped.
-    std::string summary() const;
+    // captureSummary(counts()).
+    std::string summary() const { return captureSummary(m_counts); }
 
 private:
     void take(std::string_view line);

@@ -13,15 +13,6 @@
 
 namespace relaywatch {
 
-std::unique_ptr<CaptureReader> CaptureReader::openFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw HostCallFailed("cannot open capture \"" + path + "\": " + std::strerror(errno));
-    }
-    return std::make_unique<CaptureReader>(fd, true, "capture \"" + path + "\"");
-}
-
 CaptureReader::CaptureReader(int fd, bool owned, const std::string& what)
     : m_fd(fd)
     , m_owned(owned)

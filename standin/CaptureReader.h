@@ -20,9 +20,6 @@ class CaptureReader : public QObject {
 public:
     static constexpr qsizetype kChunkSize = 256 * 1024;
 
-    // Opens path for reading. Throws HostCallFailed naming the path and the reason.
-    static std::unique_ptr<CaptureReader> openFile(const std::string& path);
-
     // Reads fd; closes it on destruction when owned. what names the input in messages.
     // Throws HostCallFailed when fd cannot be read (closing it first when owned).
     CaptureReader(int fd, bool owned, const std::string& what);

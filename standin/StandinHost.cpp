@@ -135,7 +135,7 @@ void StandinHost::packetHeard(Feed& feed, HeardPacket&& packet)
         return;
     }
     ++slot.pending;
-    m_positionsHeard->note(slot.name, packet, split.mark);
+    m_positionsHeard->note(slot.name, packet, split.mark, split.colon);
     const bool live = !feed.canWait();
     Pending& waiting = m_pending.pushBack();
     // The feed gets the slot's spent text back for its next packet.
@@ -190,10 +190,9 @@ void StandinHost::feedEnded(Feed& feed)
     schedule();
 }
 
-const CaptureCounts& StandinHost::captureCounts() const
+CaptureCounts StandinHost::captureCounts() const
 {
-    static const CaptureCounts none;
-    return m_capture ? m_capture->counts() : none;
+    return m_capture ? m_capture->counts() : CaptureCounts {};
 }
 
 bool StandinHost::captureFinished() const

@@ -102,7 +102,7 @@ public:
     // The map window behind Map().
     StandinMap& mapWindow() { return *m_map; }
     // What the capture held so far (all zero without a capture).
-    const CaptureCounts& captureCounts() const;
+    CaptureCounts captureCounts() const;
     // Beacons handed to the add-on so far.
     std::uint64_t deliveredBeacons() const { return m_delivered; }
     // Beacons heard and not yet delivered.

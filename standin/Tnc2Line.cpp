@@ -1,7 +1,5 @@
 #include "Tnc2Line.h"
 
-#include <algorithm>
-
 namespace relaywatch {
 
 namespace {
@@ -12,6 +10,16 @@ bool isControlByte(char byte)
 {
     const auto code = static_cast<unsigned char>(byte);
     return code < 0x20 || code == 0x7F;
+}
+
+// One element of a path (the destination counts as one): a q construct, TCPIP or TCPXX.
+bool isInternetElement(std::string_view element)
+{
+    if (element.size() >= 2 && element[0] == 'q' && element[1] == 'A')
+        return true;
+    if (!element.empty() && element.back() == '*')
+        element.remove_suffix(1);
+    return element == "TCPIP" || element == "TCPXX";
 }
 
 } // namespace
@@ -33,7 +41,27 @@ Tnc2Split splitTnc2Line(std::string_view line)
         return result;
     }
     // A ">" in the payload does not count: the address part ends at the first ":".
-    const auto mark = line.substr(0, colon).find('>');
+    std::size_t mark = std::string_view::npos;
+    bool control = false;
+    bool spaceInSource = false;
+    bool internet = false;
+    std::size_t elementStart = 0;
+    const char* const bytes = line.data();
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char byte = bytes[i];
+        control |= isControlByte(byte);
+        if (mark == std::string_view::npos) {
+            if (byte == '>') {
+                mark = i;
+                elementStart = i + 1;
+            } else if (byte == ' ') {
+                spaceInSource = true;
+            }
+        } else if (byte == ',') {
+            internet |= isInternetElement(line.substr(elementStart, i - elementStart));
+            elementStart = i + 1;
+        }
+    }
     if (mark == std::string_view::npos) {
         result.kind = Tnc2LineKind::NoSourceMark;
         return result;
@@ -42,17 +70,19 @@ Tnc2Split splitTnc2Line(std::string_view line)
         result.kind = Tnc2LineKind::EmptySource;
         return result;
     }
-    if (std::any_of(line.begin(), line.begin() + colon, isControlByte)) {
+    if (control) {
         result.kind = Tnc2LineKind::ControlInAddress;
         return result;
     }
-    if (line.substr(0, mark).find(' ') != std::string_view::npos) {
+    if (spaceInSource) {
         result.kind = Tnc2LineKind::SpaceInSource;
         return result;
     }
     result.kind = Tnc2LineKind::Packet;
     result.mark = mark;
     result.colon = colon;
+    result.internet
+        = internet || isInternetElement(line.substr(elementStart, colon - elementStart));
     return result;
 }
 
@@ -98,14 +128,9 @@ bool cameThroughInternet(std::string_view addressPart)
         = mark == std::string_view::npos ? std::string_view {} : addressPart.substr(mark + 1);
     while (!path.empty()) {
         const auto comma = path.find(',');
-        std::string_view element = path.substr(0, comma);
+        if (isInternetElement(path.substr(0, comma)))
+            return true;
         path = comma == std::string_view::npos ? std::string_view {} : path.substr(comma + 1);
-        if (element.substr(0, 2) == "qA")
-            return true;
-        if (!element.empty() && element.back() == '*')
-            element.remove_suffix(1);
-        if (element == "TCPIP" || element == "TCPXX")
-            return true;
     }
     return false;
 }

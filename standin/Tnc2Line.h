@@ -36,9 +36,13 @@ struct Tnc2Split {
     // the address part). Meaningful only when kind is Packet.
     std::size_t mark = 0;
     std::size_t colon = 0;
+    // The address part shows that the packet came through the internet (cameThroughInternet).
+    // Meaningful only when kind is Packet.
+    bool internet = false;
 };
 
-// Checks one monitor line without its line end; any bytes and any length are accepted.
+// Checks one monitor line without its line end; any bytes and any length are accepted. The
+// address part is read in one pass for every check and the internet test together.
 Tnc2Split splitTnc2Line(std::string_view line);
 
 // Reads one monitor line without its line end. Bytes are kept exactly as they are; any bytes

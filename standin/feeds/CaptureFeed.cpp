@@ -1,10 +1,18 @@
 #include "CaptureFeed.h"
 
 #include "CaptureReader.h"
+#include "CaptureWorker.h"
+#include "HostErrors.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -25,19 +33,56 @@ CaptureFeed::CaptureFeed(
     , m_what(path == "-" ? std::string("standard input") : "capture \"" + path + "\"")
     , m_decoder(form)
 {
-    if (path == "-")
-        m_reader = std::make_unique<CaptureReader>(STDIN_FILENO, false, "standard input");
-    else
-        m_reader = CaptureReader::openFile(path);
+    const bool owned = path != "-";
+    const int fd = owned ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : STDIN_FILENO;
+    if (fd < 0)
+        throw HostCallFailed("cannot open capture \"" + path + "\": " + std::strerror(errno));
+    struct stat info { };
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_wakeFd < 0) {
+            const int error = errno;
+            if (owned)
+                ::close(fd);
+            throw HostCallFailed("cannot read " + m_what + ": " + std::strerror(error));
+        }
+        // The worker's thread only signals the descriptor: no Qt object crosses threads.
+        m_worker = std::make_unique<CaptureWorker>(
+            fd, owned, m_what, form, kQueueLimit, [wakeFd = m_wakeFd] {
+                const std::uint64_t one = 1;
+                [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
+            });
+        m_wakeNotifier = std::make_unique<QSocketNotifier>(m_wakeFd, QSocketNotifier::Read);
+        connect(m_wakeNotifier.get(), &QSocketNotifier::activated, this, [this] {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto read = ::read(m_wakeFd, &count, sizeof count);
+            onWorkerWoke();
+        });
+    } else {
+        // A pipe or terminal may stay silent: the event loop waits for it.
+        m_reader = std::make_unique<CaptureReader>(fd, owned, m_what);
+        connect(m_reader.get(), &CaptureReader::chunkRead, this, &CaptureFeed::onChunk);
+        connect(m_reader.get(), &CaptureReader::ended, this, &CaptureFeed::onInputEnded);
+    }
 
     m_tick.setSingleShot(true);
     m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, &CaptureFeed::onTick);
-    connect(m_reader.get(), &CaptureReader::chunkRead, this, &CaptureFeed::onChunk);
-    connect(m_reader.get(), &CaptureReader::ended, this, &CaptureFeed::onInputEnded);
 }
 
-CaptureFeed::~CaptureFeed() = default;
+CaptureFeed::~CaptureFeed()
+{
+    // Stops the worker's thread, also while it waits for room, before its wake-up goes.
+    m_worker.reset();
+    m_wakeNotifier.reset();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+CaptureCounts CaptureFeed::counts() const
+{
+    return m_worker ? m_worker->handOver().counts() : m_decoder.counts();
+}
 
 QString CaptureFeed::name() const
 {
@@ -46,7 +91,7 @@ QString CaptureFeed::name() const
 
 QString CaptureFeed::stateText() const
 {
-    const std::string summary = m_decoder.summary();
+    const std::string summary = captureSummary(counts());
     return QString::fromLocal8Bit(summary.data(), static_cast<qsizetype>(summary.size()));
 }
 
@@ -55,8 +100,18 @@ void CaptureFeed::start()
     if (m_started)
         return;
     m_started = true;
+    if (m_worker)
+        m_worker->start();
     updateReading();
     schedule();
+}
+
+void CaptureFeed::stop()
+{
+    setPaused(true);
+    // Nothing more is handed on: the worker need read no further.
+    if (m_worker)
+        m_worker->handOver().stop();
 }
 
 void CaptureFeed::setPaused(bool paused)
@@ -85,6 +140,47 @@ void CaptureFeed::onInputEnded()
     schedule();
 }
 
+void CaptureFeed::onWorkerWoke()
+{
+    // The worker ends its input only after its last batch, so every packet is queued by now.
+    if (!m_inputEnded && m_worker->handOver().ended()) {
+        m_inputEnded = true;
+        const std::string error = m_worker->handOver().error();
+        if (!error.empty())
+            std::fprintf(stderr, "rwatch: %s\n", error.c_str());
+    }
+    schedule();
+}
+
+HeardPacket* CaptureFeed::nextPacket()
+{
+    if (!m_worker)
+        return m_decoder.hasPacket() ? &m_decoder.oldestPacket() : nullptr;
+    if (m_batch && m_batchAt < m_batch->size)
+        return &m_batch->packets[m_batchAt];
+    // A spent batch goes back to the worker with the room of its texts.
+    if (m_batch)
+        m_worker->handOver().giveBack(std::move(m_batch));
+    m_batch = m_worker->handOver().take();
+    m_batchAt = 0;
+    return m_batch ? &m_batch->packets[0] : nullptr;
+}
+
+void CaptureFeed::popPacket()
+{
+    if (m_worker)
+        ++m_batchAt;
+    else
+        m_decoder.popPacket();
+}
+
+bool CaptureFeed::hasPacket() const
+{
+    if (!m_worker)
+        return m_decoder.hasPacket();
+    return (m_batch && m_batchAt < m_batch->size) || m_worker->handOver().queuedPackets() != 0;
+}
+
 void CaptureFeed::onTick()
 {
     if (m_handing)
@@ -99,19 +195,22 @@ void CaptureFeed::onTick()
         std::uint64_t sent = 0;
         m_handing = true;
         // The listener may pause this feed from inside packetHeard.
-        while (sent < budget && !m_paused && m_decoder.hasPacket()) {
+        while (sent < budget && !m_paused) {
+            HeardPacket* packet = nextPacket();
+            if (!packet)
+                break;
             ++sent;
             // The listener may swap its spent text into the slot, whose room the next line
             // reuses.
-            listener().packetHeard(*this, std::move(m_decoder.oldestPacket()));
-            m_decoder.popPacket();
+            listener().packetHeard(*this, std::move(*packet));
+            popPacket();
         }
         m_handing = false;
         if (m_pace > 0) {
             m_paced += sent;
             // Ran dry (a slow pipe), or held back too long: the pace starts afresh with the
             // next packet instead of making up for the gap in one burst.
-            if (!m_decoder.hasPacket() || packetsDue() - m_paced > m_pace * kCatchUpSeconds)
+            if (!hasPacket() || packetsDue() - m_paced > m_pace * kCatchUpSeconds)
                 m_paceClock.invalidate();
         }
         updateReading();
@@ -152,13 +251,14 @@ void CaptureFeed::schedule()
 {
     if (!m_started || m_tick.isActive() || m_handing)
         return;
-    if ((!m_paused && m_decoder.hasPacket()) || (finished() && !m_endReported))
-        m_tick.start(m_decoder.hasPacket() ? msUntilNextPacket() : 0);
+    const bool ready = hasPacket();
+    if ((!m_paused && ready) || (finished() && !m_endReported))
+        m_tick.start(ready ? msUntilNextPacket() : 0);
 }
 
 void CaptureFeed::updateReading()
 {
-    if (m_started && !m_inputEnded)
+    if (m_reader && m_started && !m_inputEnded)
         m_reader->setReading(m_decoder.queuedPackets() < kQueueLimit);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AprsPosition.h"
+
 #include <cstddef>
 #include <string>
 
@@ -10,6 +12,12 @@ struct HeardPacket {
     enum class Path {
         Internet, // APRS-IS, or a capture line that came through the internet
         Radio, // a KISS TNC, or a capture line heard on the air
+    };
+    // Whether a feed already looked for the packet's position (decodePacketPosition).
+    enum class PositionState {
+        NotDecoded, // the host decodes it
+        None, // the packet carries no valid position
+        Found, // held in position
     };
 
     // TNC2 monitor text "SRC>DST,PATH:information", bytes exactly as heard.
@@ -22,6 +30,15 @@ struct HeardPacket {
     // known.
     std::size_t mark = 0;
     std::size_t colon = 0;
+    PositionState positionState = PositionState::NotDecoded;
+    // Meaningful only when positionState is Found. Its strings keep their room when the
+    // packet's slot is reused.
+    AprsPosition position = {};
 };
+
+// Looks for the position packet carries and notes what was found in its positionState and
+// position. Touches nothing but packet, so any thread may call it.
+// REQUIRES: packet.mark and packet.colon are the split of packet.tnc2 (colon != 0).
+void decodePacketPosition(HeardPacket& packet);
 
 } // namespace relaywatch

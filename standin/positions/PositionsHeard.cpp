@@ -14,28 +14,42 @@ PositionsHeard::PositionsHeard(const QString& dataFolder, HeardPositionWriter::N
 PositionsHeard::~PositionsHeard() = default;
 
 void PositionsHeard::note(
-    const std::string& feedName, const HeardPacket& packet, std::size_t sourceEnd)
+    const std::string& feedName, const HeardPacket& packet, std::size_t mark, std::size_t colon)
 {
-    if (!decodeAprsPosition(packet.tnc2, m_decoded))
+    switch (packet.positionState) {
+    case HeardPacket::PositionState::None:
         return;
-    if (m_decoded.killed) {
-        if (m_positions.forget(m_decoded.name))
+    case HeardPacket::PositionState::Found:
+        record(feedName, packet, mark, packet.position);
+        return;
+    case HeardPacket::PositionState::NotDecoded:
+        if (decodeAprsPosition(packet.tnc2, mark, colon, m_decoded))
+            record(feedName, packet, mark, m_decoded);
+        return;
+    }
+}
+
+void PositionsHeard::record(const std::string& feedName, const HeardPacket& packet,
+    std::size_t mark, const AprsPosition& position)
+{
+    if (position.killed) {
+        if (m_positions.forget(position.name))
             changed();
         return;
     }
     HeardPosition& heard = m_heard;
-    heard.name = m_decoded.name;
+    heard.name = position.name;
     heard.heardAt = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::system_clock::now().time_since_epoch())
                         .count();
-    heard.symbolTable = m_decoded.symbolTable;
-    heard.symbolCode = m_decoded.symbolCode;
-    heard.latitudeText = m_decoded.latitudeText;
-    heard.longitudeText = m_decoded.longitudeText;
+    heard.symbolTable = position.symbolTable;
+    heard.symbolCode = position.symbolCode;
+    heard.latitudeText = position.latitudeText;
+    heard.longitudeText = position.longitudeText;
     heard.feed = feedName;
-    heard.ambiguity = m_decoded.ambiguity;
+    heard.ambiguity = position.ambiguity;
     heard.path = packet.path;
-    heard.sender.assign(packet.tnc2, 0, sourceEnd);
+    heard.sender.assign(packet.tnc2, 0, mark);
     if (m_positions.record(heard) && !m_limitSaid) {
         m_limitSaid = true;
         m_notice(QStringLiteral("%1 positions are kept: the ones heard longest ago are dropped "

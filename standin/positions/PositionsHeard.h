@@ -13,9 +13,11 @@
 
 namespace relaywatch {
 
-// The positions of everything heard: each packet is decoded (decodeAprsPosition), the newest
-// position of every name is kept (HeardPositions) and, given a data folder, STNPOS.OUT there is
-// kept up to date (HeardPositionWriter). A killed object's position is forgotten.
+// The positions of everything heard: each packet is decoded (decodeAprsPosition) unless its feed
+// did so already (decodePacketPosition, on the feed's own thread), the newest position of every
+// name is kept (HeardPositions) and, given a data folder, STNPOS.OUT there is kept up to date
+// (HeardPositionWriter). A killed object's position is forgotten. Used on the GUI thread, where
+// the map and the writer read the positions.
 class PositionsHeard {
 public:
     // dataFolder empty keeps the positions in memory only. notice receives every message for
@@ -27,14 +29,17 @@ public:
     PositionsHeard& operator=(const PositionsHeard&) = delete;
 
     // Notes the position packet carries, if any, as heard now by the feed named feedName.
-    // sourceEnd is the offset of the ">" that ends the source call.
-    void note(const std::string& feedName, const HeardPacket& packet, std::size_t sourceEnd);
+    // mark and colon are the offsets of the first ">" and ":" of packet.tnc2 (its split).
+    void note(const std::string& feedName, const HeardPacket& packet, std::size_t mark,
+        std::size_t colon);
 
     const HeardPositions& positions() const { return m_positions; }
     // nullptr without a data folder.
     HeardPositionWriter* writer() { return m_writer.get(); }
 
 private:
+    void record(const std::string& feedName, const HeardPacket& packet, std::size_t mark,
+        const AprsPosition& position);
     void changed()
     {
         if (m_writer)
