@@ -25,6 +25,17 @@ namespace {
 // The most room a delivered beacon's text keeps for the next one.
 constexpr std::size_t kKeptTextRoom = 512;
 
+// How many beacons ahead delivery asks for the text it will copy: a feed on another thread
+// wrote it, and a capture's batch has long left the cache by then.
+constexpr std::size_t kPrefetchAhead = 8;
+
+void prefetchText(const std::string& text)
+{
+    __builtin_prefetch(text.data());
+    if (text.size() > 64)
+        __builtin_prefetch(text.data() + 64);
+}
+
 } // namespace
 
 std::unique_ptr<StandinHost> createStandinHost(const StandinOptions& options)
@@ -148,7 +159,10 @@ void StandinHost::packetHeard(Feed& feed, HeardPacket&& packet)
     waiting.live = live;
     if (live && ++m_liveWaiting > kHeldLimit)
         dropOldestHeld();
-    updatePauses();
+    // Only a full batch waiting can pause a feed here; anything else leaves the pauses as
+    // they are.
+    if (m_pending.size() >= std::size_t(kBatchSize))
+        updatePauses();
     schedule();
 }
 
@@ -251,6 +265,8 @@ bool StandinHost::deliverBeacons()
         // The clock is read now and then: reading it costs about as much as a beacon.
         if (sent % 64 == 63 && clock.nsecsElapsed() >= kBatchTimeNs)
             break;
+        if (m_pending.size() > kPrefetchAhead)
+            prefetchText(m_pending[kPrefetchAhead].packet.tnc2);
         Pending& beacon = m_pending.front();
         --beacon.slot->pending;
         if (beacon.live)
@@ -371,7 +387,7 @@ void StandinHost::updatePauses()
 
 std::int32_t StandinHost::admitFor(const std::string& callsign) const
 {
-    return m_admit.count(callsign) != 0 ? -1 : 0;
+    return !m_admit.empty() && m_admit.count(callsign) != 0 ? -1 : 0;
 }
 
 } // namespace relaywatch

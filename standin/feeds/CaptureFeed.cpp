@@ -24,6 +24,15 @@ namespace {
 // would hand on a long backlog as one burst.
 constexpr double kCatchUpSeconds = 1.0;
 
+constexpr std::size_t kPrefetchAhead = 8;
+
+void prefetchText(const std::string& text)
+{
+    __builtin_prefetch(text.data());
+    if (text.size() > 64)
+        __builtin_prefetch(text.data() + 64);
+}
+
 } // namespace
 
 CaptureFeed::CaptureFeed(
@@ -156,8 +165,13 @@ HeardPacket* CaptureFeed::nextPacket()
 {
     if (!m_worker)
         return m_decoder.hasPacket() ? &m_decoder.oldestPacket() : nullptr;
-    if (m_batch && m_batchAt < m_batch->size)
+    if (m_batch && m_batchAt < m_batch->size) {
+        // The worker wrote the texts on another core: asking for them a few packets ahead
+        // hides most of the wait for them.
+        if (m_batchAt + kPrefetchAhead < m_batch->size)
+            prefetchText(m_batch->packets[m_batchAt + kPrefetchAhead].tnc2);
         return &m_batch->packets[m_batchAt];
+    }
     // A spent batch goes back to the worker with the room of its texts.
     if (m_batch)
         m_worker->handOver().giveBack(std::move(m_batch));
