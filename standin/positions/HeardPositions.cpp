@@ -144,7 +144,8 @@ void HeardPositions::store(Stored& stored, const HeardPosition& position)
         stored.spilled.reset();
     }
     for (int which = 0; which < kTexts; ++which) {
-        std::memcpy(out, texts[which].data(), texts[which].size());
+        if (!texts[which].empty())
+            std::memcpy(out, texts[which].data(), texts[which].size());
         out += texts[which].size();
         stored.lengths[which] = static_cast<std::uint16_t>(texts[which].size());
     }
