@@ -3,7 +3,9 @@
 #include "CaptureFeed.h"
 
 #include "BeaconIntake.h"
+#include "HeardPositions.h"
 #include "HostErrors.h"
+#include "StandinMap.h"
 #include "StationReports.h"
 #include "StationTable.h"
 
@@ -19,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 using namespace relaywatch;
@@ -41,6 +45,12 @@ template <> char* toString(const std::vector<std::string>& texts)
 namespace {
 
 const std::string kCapture = RELAYWATCH_TEST_DATA "/standin/capture.tnc2";
+
+std::string readFileBytes(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
 
 // The call signs of the sample capture's packets, in file order.
 const std::vector<std::string> kCaptureCalls = { "TEST1", "TEST2", "TEST1", "TEST3", "TEST1",
@@ -135,6 +145,45 @@ std::unique_ptr<StandinHost> makeHost(const StandinOptions& options)
     return std::make_unique<StandinHost>(options);
 }
 
+// A capture of count packets from distinct stations, "S0" first.
+std::string numberedCapture(std::size_t count)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i)
+        bytes += "S" + std::to_string(i) + ">APRS,RLY1*,qAR,GATE9:!5130.00N/00010.00W-\n";
+    return bytes;
+}
+
+bool writeFile(const std::string& path, const std::string& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// Makes fd the standard input until destroyed.
+class StdinFrom {
+public:
+    explicit StdinFrom(int fd)
+        : m_saved(::dup(STDIN_FILENO))
+    {
+        ::dup2(fd, STDIN_FILENO);
+        ::close(fd);
+    }
+    ~StdinFrom()
+    {
+        ::dup2(m_saved, STDIN_FILENO);
+        ::close(m_saved);
+    }
+    StdinFrom(const StdinFrom&) = delete;
+    StdinFrom& operator=(const StdinFrom&) = delete;
+
+private:
+    const int m_saved;
+};
+
 } // namespace
 
 class StandinHostTest : public QObject {
@@ -156,6 +205,10 @@ private slots:
     void liveFeedsGetTheHeaderOfTheirPath();
     void traceHoldsEveryHostCallAndEvent();
     void unwritableTraceThrows();
+    void heldCaptureFileWaitsBoundedAndResumesInOrder();
+    void closingMidCaptureStopsTheReader();
+    void standardInputFromAFile();
+    void readErrorEndsTheCaptureAfterItsPackets();
 };
 
 void StandinHostTest::replaysCaptureIntoTheTable()
@@ -606,6 +659,134 @@ void StandinHostTest::unwritableTraceThrows()
         QVERIFY2(
             std::string(failure.what()).find("host trace") != std::string::npos, failure.what());
     }
+}
+
+void StandinHostTest::heldCaptureFileWaitsBoundedAndResumesInOrder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string path = dir.filePath("long.tnc2").toStdString();
+    const std::size_t total = 6 * CaptureFeed::kQueueLimit + 5;
+    QVERIFY(writeFile(path, numberedCapture(total)));
+
+    auto sink = std::make_unique<AddonSink>();
+    auto host = makeHost({ path, 0, true, {} });
+    host->connectEvents(sink.get());
+    // Notify is off: the reader fills what may wait and stops there.
+    QTRY_VERIFY(host->captureCounts().packets >= CaptureFeed::kQueueLimit);
+    QTest::qWait(100);
+    const std::uint64_t read = host->captureCounts().packets;
+    QVERIFY2(read < total, qPrintable(QString::number(read)));
+    QVERIFY(sink->seen.empty());
+
+    // Switched off again mid-way, then on: every packet once, in file order.
+    sink->afterBeacon = [&] {
+        if (sink->seen.size() == CaptureFeed::kQueueLimit + 3)
+            host->BeaconNotify(false);
+    };
+    host->BeaconNotify(true);
+    QTRY_COMPARE(sink->seen.size(), CaptureFeed::kQueueLimit + 3);
+    QTest::qWait(50);
+    QCOMPARE(sink->seen.size(), CaptureFeed::kQueueLimit + 3);
+    sink->afterBeacon = nullptr;
+    host->BeaconNotify(true);
+    QTRY_COMPARE(sink->closing, 1);
+    QCOMPARE(sink->seen.size(), total);
+    for (std::size_t i = 0; i < total; ++i) {
+        if (sink->seen[i].callsign != "S" + std::to_string(i))
+            QFAIL(
+                qPrintable(QString("beacon %1 is %2").arg(i).arg(sink->seen[i].callsign.c_str())));
+    }
+    QCOMPARE(host->captureCounts().packets, std::uint64_t { total });
+    // Every position was decoded on the way, once per station.
+    QCOMPARE(host->heardPositions().size(), total);
+}
+
+void StandinHostTest::closingMidCaptureStopsTheReader()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string path = dir.filePath("long.tnc2").toStdString();
+    QVERIFY(writeFile(path, numberedCapture(8 * CaptureFeed::kQueueLimit)));
+    for (const bool delivering : { false, true }) {
+        auto sink = std::make_unique<AddonSink>();
+        auto host = makeHost({ path, 0, true, {} });
+        host->connectEvents(sink.get());
+        if (delivering) {
+            // The window closes from inside a beacon, mid-capture.
+            sink->afterBeacon = [&] {
+                if (sink->seen.size() == 100)
+                    host->stopFeeds();
+            };
+            host->BeaconNotify(true);
+            QTRY_VERIFY(sink->seen.size() >= 100);
+        } else {
+            // The worker waits with a full hand-over when the host goes.
+            QTRY_VERIFY(host->captureCounts().packets >= CaptureFeed::kQueueLimit);
+        }
+        host.reset(); // joins the reader's thread
+        QVERIFY(sink->seen.size() < 8 * CaptureFeed::kQueueLimit);
+        QCOMPARE(sink->closing, 0);
+    }
+}
+
+void StandinHostTest::standardInputFromAFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string path = dir.filePath("stdin.tnc2").toStdString();
+    QVERIFY(writeFile(path, readFileBytes(kCapture)));
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    StdinFrom redirected(fd);
+    auto sink = std::make_unique<AddonSink>();
+    auto host = makeHost({ "-", 0, true, {} });
+    host->connectEvents(sink.get());
+    host->BeaconNotify(true);
+    QTRY_COMPARE(sink->closing, 1);
+    QCOMPARE(sink->calls(), kCaptureCalls);
+    QCOMPARE(host->captureCounts().skipped(), std::uint64_t { 6 });
+    QCOMPARE(host->mapWindow().feedStates().contains(
+                 QStringLiteral("standard input ended: 12 packets, 6 lines skipped")),
+        true);
+}
+
+void StandinHostTest::readErrorEndsTheCaptureAfterItsPackets()
+{
+    // /proc/self/mem read across the end of a file's mapping: the bytes before, then EIO, as
+    // from a failing disk in the middle of a capture.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::size_t pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::string page = numberedCapture(40);
+    QVERIFY(page.size() < pageSize);
+    page.resize(pageSize, '\n');
+    const std::string path = dir.filePath("page.tnc2").toStdString();
+    QVERIFY(writeFile(path, page));
+    const int backing = ::open(path.c_str(), O_RDONLY);
+    QVERIFY(backing >= 0);
+    void* mapped = ::mmap(nullptr, 2 * pageSize, PROT_READ, MAP_SHARED, backing, 0);
+    ::close(backing);
+    QVERIFY(mapped != MAP_FAILED);
+    const int fd = ::open("/proc/self/mem", O_RDONLY);
+    if (fd < 0) {
+        ::munmap(mapped, 2 * pageSize);
+        QSKIP("/proc/self/mem cannot be read here");
+    }
+    const auto at = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(mapped));
+    QCOMPARE(::lseek(fd, at, SEEK_SET), at);
+    {
+        StdinFrom redirected(fd);
+        auto sink = std::make_unique<AddonSink>();
+        auto host = makeHost({ "-", 0, true, {} });
+        host->connectEvents(sink.get());
+        host->BeaconNotify(true);
+        QTRY_COMPARE(sink->closing, 1);
+        QCOMPARE(sink->seen.size(), std::size_t { 40 });
+        QCOMPARE(sink->seen.back().callsign, std::string("S39"));
+        QCOMPARE(host->captureCounts().packets, std::uint64_t { 40 });
+    }
+    ::munmap(mapped, 2 * pageSize);
 }
 
 QTEST_MAIN(StandinHostTest)
