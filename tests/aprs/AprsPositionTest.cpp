@@ -140,21 +140,31 @@ const std::vector<Expected> kPositions = {
         dm(49, 3.5), -dm(72, 1.75), "4903.50N", "07201.75W", 0, '/', '>' },
 };
 
+// The entry told a line's split, as a feed that checked the line calls it.
+bool decodeTold(const std::string& line, AprsPosition& position)
+{
+    const std::size_t colon = line.find(':');
+    const std::size_t arrow = line.substr(0, colon).find('>');
+    return decodeAprsPosition(line, arrow, colon, position);
+}
+
 TEST(AprsPositionTest, DecodesEveryForm)
 {
     AprsPosition position; // reused, as a feed does
     for (const Expected& e : kPositions) {
-        SCOPED_TRACE(e.what + std::string(": ") + e.line);
-        ASSERT_TRUE(decodeAprsPosition(e.line, position));
-        EXPECT_EQ(position.name, e.name);
-        EXPECT_NEAR(position.latitude, e.latitude, 1e-9);
-        EXPECT_NEAR(position.longitude, e.longitude, 1e-9);
-        EXPECT_EQ(position.latitudeText, e.latitudeText);
-        EXPECT_EQ(position.longitudeText, e.longitudeText);
-        EXPECT_EQ(position.ambiguity, e.ambiguity);
-        EXPECT_EQ(position.symbolTable, e.symbolTable);
-        EXPECT_EQ(position.symbolCode, e.symbolCode);
-        EXPECT_EQ(position.killed, e.killed);
+        for (const bool told : { false, true }) {
+            SCOPED_TRACE(e.what + std::string(told ? " (split told): " : ": ") + e.line);
+            ASSERT_TRUE(told ? decodeTold(e.line, position) : decodeAprsPosition(e.line, position));
+            EXPECT_EQ(position.name, e.name);
+            EXPECT_NEAR(position.latitude, e.latitude, 1e-9);
+            EXPECT_NEAR(position.longitude, e.longitude, 1e-9);
+            EXPECT_EQ(position.latitudeText, e.latitudeText);
+            EXPECT_EQ(position.longitudeText, e.longitudeText);
+            EXPECT_EQ(position.ambiguity, e.ambiguity);
+            EXPECT_EQ(position.symbolTable, e.symbolTable);
+            EXPECT_EQ(position.symbolCode, e.symbolCode);
+            EXPECT_EQ(position.killed, e.killed);
+        }
     }
 }
 
@@ -233,6 +243,12 @@ TEST(AprsPositionTest, FindsNoPosition)
     for (const NoPosition& n : kNoPositions) {
         SCOPED_TRACE(n.what + std::string(": ") + n.line);
         EXPECT_FALSE(decodeAprsPosition(n.line, position));
+        // Lines without a packet's split are not for the told entry.
+        const std::size_t colon = n.line.find(':');
+        const std::size_t arrow = n.line.substr(0, colon).find('>');
+        if (colon != std::string::npos && arrow != std::string::npos && arrow != 0) {
+            EXPECT_FALSE(decodeTold(n.line, position));
+        }
     }
 }
 

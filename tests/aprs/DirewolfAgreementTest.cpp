@@ -241,6 +241,19 @@ TEST(DirewolfAgreementTest, EveryPacketOfTheCorpus)
             block.push_back(outputLines[at]);
         const DirewolfReading theirs = readBlock(block);
         const bool ours = decodeAprsPosition(corpus[i], position);
+        // Told the line's split, as a capture's reader calls it, it finds the same.
+        if (const std::size_t colon = corpus[i].find(':'),
+            arrow = corpus[i].substr(0, colon).find('>');
+            colon != std::string::npos && arrow != std::string::npos && arrow != 0) {
+            AprsPosition told;
+            ASSERT_EQ(decodeAprsPosition(corpus[i], arrow, colon, told), ours);
+            if (ours) {
+                EXPECT_EQ(told.name, position.name);
+                EXPECT_EQ(told.latitudeText, position.latitudeText);
+                EXPECT_EQ(told.longitudeText, position.longitudeText);
+                EXPECT_EQ(told.killed, position.killed);
+            }
+        }
 
         // decode_aprs prints latitudes past 90 and longitudes past 180 as it reads them; no such
         // place exists, and we report no position.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -119,6 +121,66 @@ TEST(Tnc2LineTest, RandomBytesGiveConsistentAnswers)
         ASSERT_EQ(parsed.callsign.find(' '), std::string::npos);
         ASSERT_NE(line.front(), '#');
     }
+}
+
+// The one-pass split against the plain searches it replaces, on lines made of path elements
+// that are, or nearly are, the internet's marks.
+TEST(Tnc2LineTest, OnePassSplitAgreesWithPlainSearches)
+{
+    const auto plain = [](std::string_view line) {
+        Tnc2Split want;
+        const auto colon = line.find(':');
+        const auto mark = line.substr(0, colon).find('>');
+        const auto address = line.substr(0, colon);
+        if (line.empty())
+            want.kind = Tnc2LineKind::Empty;
+        else if (line.front() == '#')
+            want.kind = Tnc2LineKind::Comment;
+        else if (colon == std::string_view::npos)
+            want.kind = Tnc2LineKind::NoColon;
+        else if (mark == std::string_view::npos)
+            want.kind = Tnc2LineKind::NoSourceMark;
+        else if (mark == 0)
+            want.kind = Tnc2LineKind::EmptySource;
+        else if (std::any_of(address.begin(), address.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+            want.kind = Tnc2LineKind::ControlInAddress;
+        else if (line.substr(0, mark).find(' ') != std::string_view::npos)
+            want.kind = Tnc2LineKind::SpaceInSource;
+        else {
+            want.kind = Tnc2LineKind::Packet;
+            want.mark = mark;
+            want.colon = colon;
+            want.internet = cameThroughInternet(address);
+        }
+        return want;
+    };
+    const char* const pieces[]
+        = { "qAR", "qAC", "qA", "q", "QAR", "qBR", "TCPIP", "TCPIP*", "TCPXX", "TCPXX*", "TCPIPX",
+              "TCPI", "*TCPIP", "RLY1*", "", ",", ">", ":", " ", "\t", "\x7f", "N0CALL", "#" };
+    std::mt19937 random(20261224);
+    for (int round = 0; round < 50000; ++round) {
+        std::string line;
+        const int count = static_cast<int>(random() % 8);
+        for (int i = 0; i < count; ++i) {
+            line += pieces[random() % std::size(pieces)];
+            line += random() % 3 == 0 ? "," : "";
+        }
+        SCOPED_TRACE(testing::PrintToString(line));
+        const Tnc2Split got = splitTnc2Line(line);
+        const Tnc2Split want = plain(line);
+        ASSERT_EQ(got.kind, want.kind);
+        if (want.kind != Tnc2LineKind::Packet)
+            continue;
+        ASSERT_EQ(got.mark, want.mark);
+        ASSERT_EQ(got.colon, want.colon);
+        ASSERT_EQ(got.internet, want.internet);
+    }
+    // The destination counts as an element; the last element ends at the colon.
+    EXPECT_TRUE(splitTnc2Line("A>TCPIP:x").internet);
+    EXPECT_TRUE(splitTnc2Line("A>APRS,RLY1*,qAO:x").internet);
+    EXPECT_FALSE(splitTnc2Line("A>APRS,RLY1*:qAR,TCPIP").internet);
+    EXPECT_FALSE(splitTnc2Line("qAR>APRS,RLY1*:x").internet);
 }
 
 } // namespace
