@@ -86,6 +86,7 @@ void CaptureDecoder::take(std::string_view line)
         packet.mark = split.mark;
         packet.colon = split.colon;
         packet.positionState = HeardPacket::PositionState::NotDecoded;
+        packet.position = nullptr;
         break;
     }
     case Tnc2LineKind::Empty:

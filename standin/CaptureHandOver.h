@@ -17,6 +17,8 @@ namespace relaywatch {
 // back, so a steady capture costs no allocation.
 struct CaptureBatch {
     std::vector<HeardPacket> packets; // the first size are in use
+    // Beside packets: a packet's position points here, so neither grows while in use.
+    std::vector<AprsPosition> positions;
     std::size_t size = 0;
 };
 

@@ -48,8 +48,12 @@ bool CaptureWorker::hand(std::unique_ptr<CaptureBatch>& batch)
 bool CaptureWorker::drain(std::unique_ptr<CaptureBatch>& batch)
 {
     while (m_decoder.hasPacket()) {
-        if (batch->size == batch->packets.size())
-            batch->packets.emplace_back();
+        // Sized once while empty: a packet points at its position, which must not move.
+        if (batch->size == 0 && batch->packets.size() < kBatchPackets) {
+            batch->packets.resize(kBatchPackets);
+            batch->positions.resize(kBatchPackets);
+        }
+        AprsPosition& position = batch->positions[batch->size];
         HeardPacket& from = m_decoder.oldestPacket();
         HeardPacket& to = batch->packets[batch->size++];
         // The decoder's slot gets the spent text back, for a later line to reuse its room.
@@ -59,7 +63,7 @@ bool CaptureWorker::drain(std::unique_ptr<CaptureBatch>& batch)
         to.mark = from.mark;
         to.colon = from.colon;
         m_decoder.popPacket();
-        decodePacketPosition(to);
+        decodePacketPosition(to, position);
         if (batch->size == kBatchPackets && !hand(batch))
             return false;
     }

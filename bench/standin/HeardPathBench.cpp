@@ -1,15 +1,21 @@
 // The stand-in host's work per heard packet, step by step, beside a plain count of the line ends
 // in the same bytes: the capture decoder (lines, monitor tags, checks, header form), the header
-// handed to the add-on, and the positions book (decoding and keeping the newest per name).
+// handed to the add-on, and the positions book (decoding and keeping the newest per name); and
+// what the capture's worker thread does per packet (the decoder and the decoding, told the
+// split) against what is left for the GUI thread (keeping the newest per name).
 #include "AprsPosition.h"
 #include "CaptureDecoder.h"
+#include "CaptureWorker.h"
 #include "HeardPositions.h"
 #include "HostHeader.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace relaywatch;
@@ -130,6 +136,96 @@ void positionsBook(benchmark::State& state)
     packetsPerSecond(state);
 }
 BENCHMARK(positionsBook)->Unit(benchmark::kMillisecond);
+
+// The worker's part: the decoder as above, then each packet's position decoded told its split.
+void workerSide(benchmark::State& state)
+{
+    std::size_t found = 0;
+    HeardPacket packet;
+    AprsPosition position;
+    for (auto _ : state) {
+        CaptureDecoder decoder;
+        for (std::size_t at = 0; at < kBytes.size(); at += kChunk) {
+            decoder.feed(std::string_view(kBytes).substr(at, kChunk));
+            while (decoder.hasPacket()) {
+                HeardPacket& from = decoder.oldestPacket();
+                packet.tnc2.swap(from.tnc2);
+                packet.path = from.path;
+                packet.mark = from.mark;
+                packet.colon = from.colon;
+                decoder.popPacket();
+                decodePacketPosition(packet, position);
+                found += packet.positionState == HeardPacket::PositionState::Found;
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    packetsPerSecond(state);
+}
+BENCHMARK(workerSide)->Unit(benchmark::kMillisecond);
+
+// The GUI thread's part of the positions: packets decoded already, only kept.
+void positionsKept(benchmark::State& state)
+{
+    std::vector<HeardPacket> packets = kPackets;
+    std::vector<AprsPosition> positions(packets.size());
+    for (std::size_t i = 0; i < packets.size(); ++i)
+        decodePacketPosition(packets[i], positions[i]);
+    HeardPosition heard;
+    heard.feed = "capture \"bench.tnc2\"";
+    for (auto _ : state) {
+        HeardPositions positions;
+        for (const HeardPacket& packet : packets) {
+            if (packet.positionState != HeardPacket::PositionState::Found)
+                continue;
+            const AprsPosition& decoded = *packet.position;
+            if (decoded.killed) {
+                positions.forget(decoded.name);
+                continue;
+            }
+            heard.name = decoded.name;
+            heard.latitudeText = decoded.latitudeText;
+            heard.longitudeText = decoded.longitudeText;
+            heard.symbolTable = decoded.symbolTable;
+            heard.symbolCode = decoded.symbolCode;
+            heard.sender.assign(packet.tnc2, 0, packet.mark);
+            positions.record(heard);
+        }
+        benchmark::DoNotOptimize(positions.size());
+    }
+    packetsPerSecond(state);
+}
+BENCHMARK(positionsKept)->Unit(benchmark::kMillisecond);
+
+// The worker thread reading the bytes from a file, with this thread taking its batches as the
+// GUI thread does: the rate a capture file's packets become ready for the host.
+void captureWorker(benchmark::State& state)
+{
+    char name[] = "/tmp/relaywatch-bench-XXXXXX";
+    const int out = ::mkstemp(name);
+    if (out < 0 || ::write(out, kBytes.data(), kBytes.size()) != ssize_t(kBytes.size())) {
+        state.SkipWithError("cannot write the capture");
+        return;
+    }
+    ::close(out);
+    std::size_t taken = 0;
+    for (auto _ : state) {
+        const int fd = ::open(name, O_RDONLY);
+        CaptureWorker worker(fd, true, "bench", CaptureForm::Auto, 8192, [] {});
+        worker.start();
+        // Spinning instead of waiting on the wake: the figure is the worker's rate.
+        while (!worker.handOver().ended() || worker.handOver().queuedPackets() != 0) {
+            if (auto batch = worker.handOver().take()) {
+                taken += batch->size;
+                worker.handOver().giveBack(std::move(batch));
+            }
+        }
+        benchmark::DoNotOptimize(taken);
+    }
+    ::unlink(name);
+    packetsPerSecond(state);
+}
+BENCHMARK(captureWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -2,12 +2,12 @@
 
 namespace relaywatch {
 
-void decodePacketPosition(HeardPacket& packet)
+void decodePacketPosition(HeardPacket& packet, AprsPosition& room)
 {
+    const bool found = decodeAprsPosition(packet.tnc2, packet.mark, packet.colon, room);
     packet.positionState
-        = decodeAprsPosition(packet.tnc2, packet.mark, packet.colon, packet.position)
-        ? HeardPacket::PositionState::Found
-        : HeardPacket::PositionState::None;
+        = found ? HeardPacket::PositionState::Found : HeardPacket::PositionState::None;
+    packet.position = found ? &room : nullptr;
 }
 
 } // namespace relaywatch

@@ -31,14 +31,14 @@ struct HeardPacket {
     std::size_t mark = 0;
     std::size_t colon = 0;
     PositionState positionState = PositionState::NotDecoded;
-    // Meaningful only when positionState is Found. Its strings keep their room when the
-    // packet's slot is reused.
-    AprsPosition position = {};
+    // When positionState is Found: the position, kept by the feed beside the packet (so the
+    // packet stays small where it is queued) and valid while the packet is handed on.
+    const AprsPosition* position = nullptr;
 };
 
-// Looks for the position packet carries and notes what was found in its positionState and
-// position. Touches nothing but packet, so any thread may call it.
-// REQUIRES: packet.mark and packet.colon are the split of packet.tnc2 (colon != 0).
-void decodePacketPosition(HeardPacket& packet);
+// Looks for the position packet carries: decodes it into room and notes what was found in
+// packet's positionState and position. Touches nothing but its arguments, so any thread may
+// call it. REQUIRES: packet.mark and packet.colon are the split of packet.tnc2 (colon != 0).
+void decodePacketPosition(HeardPacket& packet, AprsPosition& room);
 
 } // namespace relaywatch

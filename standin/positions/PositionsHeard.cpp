@@ -20,7 +20,7 @@ void PositionsHeard::note(
     case HeardPacket::PositionState::None:
         return;
     case HeardPacket::PositionState::Found:
-        record(feedName, packet, mark, packet.position);
+        record(feedName, packet, mark, *packet.position);
         return;
     case HeardPacket::PositionState::NotDecoded:
         if (decodeAprsPosition(packet.tnc2, mark, colon, m_decoded))

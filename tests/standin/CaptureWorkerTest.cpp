@@ -75,7 +75,9 @@ public:
     }
 
     // Takes every packet until the input ended; false when that took too long.
-    bool takeAll(CaptureWorker& worker, std::vector<HeardPacket>& packets)
+    // A packet's position is copied to positions (the batch it points into is reused).
+    bool takeAll(CaptureWorker& worker, std::vector<HeardPacket>& packets,
+        std::vector<AprsPosition>& positions)
     {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         CaptureHandOver& handOver = worker.handOver();
@@ -89,8 +91,14 @@ public:
             const bool ended = handOver.ended();
             while (std::unique_ptr<CaptureBatch> batch = handOver.take()) {
                 EXPECT_GT(batch->size, 0u);
-                for (std::size_t i = 0; i < batch->size; ++i)
+                for (std::size_t i = 0; i < batch->size; ++i) {
                     packets.push_back(batch->packets[i]);
+                    const AprsPosition* position = packets.back().position;
+                    EXPECT_EQ(position != nullptr,
+                        packets.back().positionState == HeardPacket::PositionState::Found);
+                    positions.push_back(position ? *position : AprsPosition {});
+                    packets.back().position = nullptr;
+                }
                 handOver.giveBack(std::move(batch));
             }
             // Ended is said only after the last batch: nothing can follow it.
@@ -132,9 +140,11 @@ void expectSameCounts(const CaptureCounts& got, const CaptureCounts& want)
     EXPECT_EQ(got.prefixed, want.prefixed);
 }
 
-void expectSamePackets(const std::vector<HeardPacket>& got, const std::vector<HeardPacket>& want)
+void expectSamePackets(const std::vector<HeardPacket>& got,
+    const std::vector<AprsPosition>& gotPositions, const std::vector<HeardPacket>& want)
 {
     ASSERT_EQ(got.size(), want.size());
+    ASSERT_EQ(gotPositions.size(), want.size());
     AprsPosition position;
     for (std::size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(want[i].tnc2);
@@ -147,10 +157,10 @@ void expectSamePackets(const std::vector<HeardPacket>& got, const std::vector<He
         ASSERT_EQ(got[i].positionState,
             found ? HeardPacket::PositionState::Found : HeardPacket::PositionState::None);
         if (found) {
-            EXPECT_EQ(got[i].position.name, position.name);
-            EXPECT_EQ(got[i].position.latitudeText, position.latitudeText);
-            EXPECT_EQ(got[i].position.longitudeText, position.longitudeText);
-            EXPECT_EQ(got[i].position.killed, position.killed);
+            EXPECT_EQ(gotPositions[i].name, position.name);
+            EXPECT_EQ(gotPositions[i].latitudeText, position.latitudeText);
+            EXPECT_EQ(gotPositions[i].longitudeText, position.longitudeText);
+            EXPECT_EQ(gotPositions[i].killed, position.killed);
         }
     }
 }
@@ -201,14 +211,15 @@ TEST(CaptureWorkerTest, HandsOnWhatTheDecoderFindsInFileOrder)
         ASSERT_GE(fd, 0);
         Taker taker;
         std::vector<HeardPacket> packets;
+        std::vector<AprsPosition> positions;
         {
             CaptureWorker worker(fd, true, "capture", c.form, 4096, taker.wake());
             worker.start();
-            ASSERT_TRUE(taker.takeAll(worker, packets));
+            ASSERT_TRUE(taker.takeAll(worker, packets, positions));
             EXPECT_EQ(worker.handOver().error(), "");
             const Expected expected = decodeAtOnce(c.bytes, c.form);
             expectSameCounts(worker.handOver().counts(), expected.counts);
-            expectSamePackets(packets, expected.packets);
+            expectSamePackets(packets, positions, expected.packets);
         }
     }
 }
@@ -236,8 +247,9 @@ TEST(CaptureWorkerTest, WaitsWhileTheHandOverIsFullAndLosesNothing)
 
     // Taken at last, everything arrives in order.
     std::vector<HeardPacket> packets;
-    ASSERT_TRUE(taker.takeAll(worker, packets));
-    expectSamePackets(packets, decodeAtOnce(bytes, CaptureForm::Auto).packets);
+    std::vector<AprsPosition> positions;
+    ASSERT_TRUE(taker.takeAll(worker, packets, positions));
+    expectSamePackets(packets, positions, decodeAtOnce(bytes, CaptureForm::Auto).packets);
 }
 
 TEST(CaptureWorkerTest, DestructionStopsTheThreadAlsoWhileItWaits)
@@ -294,13 +306,14 @@ TEST(CaptureWorkerTest, AReadErrorEndsTheInputAfterThePacketsBeforeIt)
 
     Taker taker;
     std::vector<HeardPacket> packets;
+    std::vector<AprsPosition> positions;
     {
         CaptureWorker worker(fd, true, "capture \"mem\"", CaptureForm::Auto, 4096, taker.wake());
         worker.start();
-        ASSERT_TRUE(taker.takeAll(worker, packets));
+        ASSERT_TRUE(taker.takeAll(worker, packets, positions));
         EXPECT_EQ(worker.handOver().error(), "cannot read capture \"mem\": Input/output error");
         const Expected expected = decodeAtOnce(page, CaptureForm::Auto);
-        expectSamePackets(packets, expected.packets);
+        expectSamePackets(packets, positions, expected.packets);
         expectSameCounts(worker.handOver().counts(), expected.counts);
     }
     ::munmap(mapped, 2 * pageSize);
