@@ -90,6 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkPosition(fresh);
             check(same(fresh, reused));
         }
+        // Told the line's split, as a capture's reader calls it, it finds the same.
+        const std::size_t colon = line.find(':');
+        const std::size_t arrow = line.substr(0, colon).find('>');
+        if (colon != std::string_view::npos && arrow != std::string_view::npos && arrow != 0) {
+            AprsPosition told;
+            check(decodeAprsPosition(line, arrow, colon, told) == found);
+            if (found)
+                check(same(fresh, told));
+        }
         if (end == std::string_view::npos)
             break;
         input.remove_prefix(end + 1);

@@ -48,6 +48,10 @@ void checkHeader(const HeardPacket& packet)
     const Tnc2Split split = splitTnc2Line(packet.tnc2);
     if (split.kind != Tnc2LineKind::Packet)
         __builtin_trap();
+    // The one-pass internet test agrees with the plain one, and the split travelled right.
+    if (split.internet != cameThroughInternet(std::string_view(packet.tnc2).substr(0, split.colon))
+        || split.mark != packet.mark || split.colon != packet.colon)
+        __builtin_trap();
     const std::string header = hostHeader(packet.tnc2, split, packet.path, packet.port);
     const std::string call = packet.tnc2.substr(0, split.mark);
     if (call.find(' ') != std::string::npos)
