@@ -692,6 +692,8 @@ void StandinHostTest::heldCaptureFileWaitsBoundedAndResumesInOrder()
     host->BeaconNotify(true);
     QTRY_COMPARE(sink->closing, 1);
     QCOMPARE(sink->seen.size(), total);
+    // The end comes after the last packet, not when the reader reached the end of the file.
+    QCOMPARE(sink->deliveredAtClosing, total);
     for (std::size_t i = 0; i < total; ++i) {
         if (sink->seen[i].callsign != "S" + std::to_string(i))
             QFAIL(
