@@ -18,6 +18,7 @@ packages=(
   strace # the run test that sees the folder synced after a save
   util-linux # setpriv: fault tests run rwatch as nobody where the runner is root
   direwolf # decode_aprs, gen_packets: the packet decoders' tests compare against them
+  clang # ThreadSanitizer run of the capture's worker thread (scripts/tsan.sh)
   python3 # scripts/make-capture.py, scripts/bench-report.py (scripts/bench.sh)
   "$@"
 )
