@@ -2,78 +2,35 @@
 
 #include "TextTrim.h"
 
-#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace relaywatch {
 
 namespace {
 
-// The header without its "*" marks. A loop of its own: headers are short, and a library call
-// per mark costs more than the bytes.
-void removeStars(std::string& header)
+// Removes every "*" and cuts one character before the first "Port=" of what is left, in one
+// walk: the cut is found when its "=" is written.
+void cleanHeader(std::string& header)
 {
-    char* out = header.data();
-    for (const char c : header) {
+    char* const begin = header.data();
+    char* out = begin;
+    for (const char* in = begin; in != begin + header.size(); ++in) {
+        const char c = *in;
         *out = c;
         out += c != '*';
-    }
-    header.resize(static_cast<std::size_t>(out - header.data()));
-}
-
-// Everything from one character before "Port=" on is the host's port note, not path.
-void cutPortNote(std::string& header)
-{
-    const std::string_view text(header);
-    for (std::size_t at = 0; at + 5 <= text.size(); ++at) {
-        if (text[at] == 'P' && text.compare(at, 5, "Port=") == 0) {
-            // Kept length is p - 2 for the 1-based position p; a "Port=" at the very start
+        if (c == '=' && out - begin >= 5 && std::memcmp(out - 5, "Port=", 5) == 0) {
+            // Kept length is p - 2 for the 1-based position p of "Port="; at the very start it
             // keeps nothing.
+            const auto at = static_cast<std::size_t>(out - 5 - begin);
             header.resize(at == 0 ? 0 : at - 1);
             return;
         }
     }
+    header.resize(static_cast<std::size_t>(out - begin));
 }
 
 } // namespace
-
-bool isExcludedHop(std::string_view element)
-{
-    if (!element.empty() && element.front() == 'q')
-        return true;
-    // One pass over the element: each word is looked for where its first letter stands.
-    const auto at = [element](std::size_t i, std::string_view word) {
-        if (element.size() - i < word.size())
-            return false;
-        for (std::size_t k = 1; k < word.size(); ++k)
-            if (element[i + k] != word[k])
-                return false;
-        return true;
-    };
-    for (std::size_t i = 0; i < element.size(); ++i) {
-        switch (element[i]) {
-        case 'T':
-            if (at(i, "TRACE") || at(i, "TCPIP"))
-                return true;
-            break;
-        case 'W':
-            if (at(i, "WIDE"))
-                return true;
-            break;
-        case 'R':
-            if (at(i, "RELAY"))
-                return true;
-            break;
-        case 'C':
-            if (at(i, "CORE"))
-                return true;
-            break;
-        default:
-            break;
-        }
-    }
-    return false;
-}
 
 StationTable::StationTable()
 {
@@ -111,40 +68,41 @@ std::int16_t StationTable::findStation(std::string_view callsign) const
 
 void StationTable::mergePath(std::string& header, std::int16_t index)
 {
-    removeStars(header);
-    cutPortNote(header);
-    if (header.empty())
+    RelayNameIndex& names = m_relayNames[index];
+    // Usually cold: its line loads while the header is cleaned.
+    names.prefetch();
+    cleanHeader(header);
+    const char* const end = header.data() + header.size();
+    // Element 0 (source and destination) is never a relay.
+    const char* at = static_cast<const char*>(std::memchr(header.data(), ',', header.size()));
+    if (at == nullptr)
         return;
 
     std::string& relays = m_slots[index].relays;
-    RelayNameIndex& names = m_relayNames[index];
-    names.sync(relays);
-    const std::string_view path(header);
-    std::size_t first = 0;
-    while (first < path.size() && path[first] != ',')
-        ++first;
-    // The relay names' index is usually cold: ask for all of a header's lookups at once.
-    for (std::size_t comma = first; comma < path.size();) {
-        const auto start = comma + 1;
-        comma = start;
-        while (comma < path.size() && path[comma] != ',')
-            ++comma;
-        names.prefetch(path.substr(start, comma - start));
-    }
-    std::size_t comma = first;
-    // Element 0 (source and destination) is never a relay.
-    while (comma < path.size()) {
-        const auto start = comma + 1;
-        comma = start;
-        while (comma < path.size() && path[comma] != ',')
-            ++comma;
-        const auto element = path.substr(start, comma - start);
+    names.sync(relays, m_intern);
+    while (at != end) {
+        const char* const start = at + 1;
+        at = start;
+        while (at != end && *at != ',')
+            ++at;
+        const std::string_view element(start, static_cast<std::size_t>(at - start));
         // An empty element names no relay.
-        if (element.empty() || isExcludedHop(element) || names.contains(relays, element))
+        if (element.empty())
             continue;
-        relays.append(element);
-        relays.push_back(',');
-        names.sync(relays);
+        int id = -1;
+        if (element.size() <= RelayNameIntern::kMaxLength) {
+            // A name with an id is no excluded hop: the usual relay skips that test.
+            const auto key = RelayNameIntern::keyOf(element);
+            id = m_intern.find(key);
+            if (id < 0) {
+                if (isExcludedHop(element))
+                    continue;
+                id = m_intern.add(key);
+            }
+        } else if (isExcludedHop(element)) {
+            continue;
+        }
+        names.appendIfMissing(relays, element, id, m_intern);
     }
 }
 
@@ -190,6 +148,9 @@ void StationTable::markFree(std::int16_t index)
     m_freeSlots.insert(index);
     // The texts stay as they are; the index goes, and is rebuilt if the slot is used again.
     m_relayNames[index].clear();
+    // With no slot used no bitset holds an id: names a feed brought once need not keep them.
+    if (m_freeSlots.size() == static_cast<std::size_t>(kSlotCount))
+        m_intern.clear();
 }
 
 } // namespace relaywatch
