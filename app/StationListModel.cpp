@@ -1,6 +1,8 @@
 #include "StationListModel.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 
 namespace relaywatch {
 
@@ -16,35 +18,65 @@ QString shownText(const std::string& bytes)
     return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// The shown text folded to one case, as UTF-8 so that keys compare as bytes in code point
-// order. Rows are nearly always ASCII, which folds without a round trip through QString.
-std::string sortKeyOf(const std::string& bytes)
+bool isAscii(const std::string& bytes)
 {
-    std::string key = bytes;
-    for (char& c : key) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return shownText(bytes).toCaseFolded().toStdString();
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    return std::all_of(
+        bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The shown text folded to one case, as UTF-8 so that keys compare as bytes in code point
+// order. Only rows that are not ASCII need one made: an ASCII row is its own key once A-Z are
+// folded, which the comparison does as it goes.
+std::string foldedKey(const std::string& bytes)
+{
+    return shownText(bytes).toCaseFolded().toStdString();
+}
+
+unsigned char foldedAscii(char c)
+{
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
+// The order of two sort keys, each either an ASCII row folded on the fly or a made key.
+int compareKeys(std::string_view a, bool foldA, std::string_view b, bool foldB)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const unsigned char x = foldA ? foldedAscii(a[i]) : static_cast<unsigned char>(a[i]);
+        const unsigned char y = foldB ? foldedAscii(b[i]) : static_cast<unsigned char>(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
     }
-    return key;
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 } // namespace
 
 void StationListModel::setRows(std::vector<std::string> rows)
 {
-    std::vector<Row> sorted;
-    sorted.reserve(rows.size());
-    for (auto& bytes : rows) {
-        std::string sortKey = sortKeyOf(bytes);
-        sorted.push_back({ std::move(bytes), std::move(sortKey) });
+    // Keys only for the rare rows that are not ASCII, so sorting a full table copies no row.
+    std::vector<std::string> madeKeys(rows.size());
+    std::vector<bool> made(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!isAscii(rows[i])) {
+            madeKeys[i] = foldedKey(rows[i]);
+            made[i] = true;
+        }
     }
-    std::sort(sorted.begin(), sorted.end(), [](const Row& a, const Row& b) {
-        if (const int order = a.sortKey.compare(b.sortKey))
-            return order < 0;
-        return a.bytes < b.bytes;
+    std::vector<std::uint32_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const std::string_view keyA = made[a] ? madeKeys[a] : rows[a];
+        const std::string_view keyB = made[b] ? madeKeys[b] : rows[b];
+        if (const int byKey = compareKeys(keyA, !made[a], keyB, !made[b]))
+            return byKey < 0;
+        return rows[a] < rows[b];
     });
+    std::vector<std::string> sorted;
+    sorted.reserve(rows.size());
+    for (const std::uint32_t i : order)
+        sorted.push_back(std::move(rows[i]));
 
     beginResetModel();
     m_rows = std::move(sorted);
@@ -70,7 +102,7 @@ QVariant StationListModel::data(const QModelIndex& index, int role) const
     // The tool tip shows relay lists too long for the list's width.
     // Converted when asked for: a view asks only for the rows it shows.
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return shownText(m_rows[static_cast<std::size_t>(index.row())].bytes);
+        return shownText(m_rows[static_cast<std::size_t>(index.row())]);
     return {};
 }
 

@@ -26,21 +26,14 @@ public:
     void clear();
 
     // The bytes of row. REQUIRES: 0 <= row < rowCount().
-    const std::string& rowBytes(int row) const
-    {
-        return m_rows[static_cast<std::size_t>(row)].bytes;
-    }
+    const std::string& rowBytes(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    struct Row {
-        std::string bytes;
-        std::string sortKey; // the shown text case-folded, in UTF-8
-    };
-    std::vector<Row> m_rows;
+    std::vector<std::string> m_rows;
 };
 
 } // namespace relaywatch

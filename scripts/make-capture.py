@@ -9,6 +9,7 @@ server); a third of the stations send positions, the rest status texts. The same
 same bytes on every machine. Every call sign is fictional (N0/N1/N9 with letters, DIGI, IGATE).
 
     scripts/make-capture.py --out capture.tnc2 [--lines N] [--stations N] [--seed N]
+    scripts/make-capture.py --out book.tnc2 --position-book 100000
 """
 import argparse
 import random
@@ -26,13 +27,29 @@ def station_calls(rng, count):
     return sorted(calls)
 
 
+def degrees_minutes(value, width):
+    # In hundredths of a minute first, so that 59.996 minutes never shows as "60.00".
+    hundredths = round(abs(value) * 6000)
+    return f"{hundredths // 6000:0{width}d}{hundredths % 6000 / 100:05.2f}"
+
+
 def position(rng):
     lat = rng.uniform(-80, 80)
     lon = rng.uniform(-179, 179)
     ns, ew = ("N" if lat >= 0 else "S"), ("E" if lon >= 0 else "W")
-    lat, lon = abs(lat), abs(lon)
-    return (f"!{int(lat):02d}{(lat - int(lat)) * 60:05.2f}{ns}/"
-            f"{int(lon):03d}{(lon - int(lon)) * 60:05.2f}{ew}>")
+    return f"!{degrees_minutes(lat, 2)}{ns}/{degrees_minutes(lon, 3)}{ew}>"
+
+
+def write_position_book(out, rng, count):
+    """One position each from count different stations: a full book of positions heard."""
+    letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    for number in range(count):
+        suffix = ""
+        for _ in range(4):
+            number, digit = divmod(number, len(letters))
+            suffix += letters[digit]
+        call = "N0" + suffix
+        out.write(f"{call}>APRS,TCPIP*,qAC,T2SRV1:{position(rng)}Relaywatch test\n")
 
 
 def main():
@@ -41,11 +58,20 @@ def main():
     parser.add_argument("--lines", type=int, default=1_000_000)
     parser.add_argument("--stations", type=int, default=5000)
     parser.add_argument("--seed", type=int, default=20261223)
+    parser.add_argument("--position-book", type=int, metavar="N",
+                        help="instead: N lines, each a position from another station")
     args = parser.parse_args()
     if args.lines < 0 or args.stations < 1:
         parser.error("--lines must be >= 0 and --stations >= 1")
 
     rng = random.Random(args.seed)
+    if args.position_book is not None:
+        if not 0 <= args.position_book <= 26 ** 4:
+            parser.error(f"--position-book must be 0 to {26 ** 4}")
+        with (open(args.out, "w", newline="", encoding="ascii") if args.out != "-"
+              else sys.stdout) as out:
+            write_position_book(out, rng, args.position_book)
+        return
     calls = station_calls(rng, args.stations)
     digis = [f"DIGI{n:02d}" for n in range(1, 61)]
     igates = [f"IGATE{n:02d}" for n in range(1, 41)]

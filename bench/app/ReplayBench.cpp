@@ -149,6 +149,71 @@ void BM_ReplayCapture(benchmark::State& state)
 }
 BENCHMARK(BM_ReplayCapture)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A STNPOS.OUT of 100,000 positions, as rwatch wrote it after hearing 100,000 stations.
+struct PositionBook {
+    fs::path file;
+    bool ok = false;
+
+    PositionBook()
+    {
+        const fs::path folder = capture().folder / "book";
+        fs::create_directories(folder);
+        const fs::path lines = folder / "book.tnc2";
+        file = folder / "STNPOS.OUT";
+        ok = capture().ok
+            && run({ "/usr/bin/python3", RELAYWATCH_MAKE_CAPTURE, "--out", lines.string(),
+                       "--position-book", std::to_string(kBookPositions) },
+                false)
+                   .ok
+            && run({ RELAYWATCH_RWATCH, "--folder", folder.string(), "--capture", lines.string(),
+                       "--exit-at-end" },
+                true)
+                   .ok
+            && countLines(file) == kBookPositions + 1;
+    }
+    static constexpr long kBookPositions = 100'000;
+};
+
+// The same replay with a full book of positions heard read back at start: the memory a
+// long-running program holds at the end.
+void BM_ReplayWithFullPositionBook(benchmark::State& state)
+{
+    Capture& input = capture();
+    static PositionBook book;
+    if (!book.ok) {
+        state.SkipWithError("cannot make the book of 100,000 positions");
+        return;
+    }
+    const fs::path data = input.folder / "data-book";
+    double replaySeconds = 0, maxResidentMB = 0;
+    for (auto _ : state) {
+        std::error_code ignored;
+        fs::remove_all(data, ignored);
+        fs::create_directories(data);
+        fs::copy_file(book.file, data / "STNPOS.OUT");
+        const Outcome replay = run({ RELAYWATCH_RWATCH, "--folder", data.string(), "--capture",
+                                       input.file.string(), "--exit-at-end" },
+            true);
+        if (!replay.ok) {
+            state.SkipWithError("rwatch failed");
+            return;
+        }
+        state.SetIterationTime(replay.seconds);
+        replaySeconds += replay.seconds;
+        maxResidentMB = std::max(maxResidentMB, replay.maxResidentMB);
+    }
+    if (countLines(data / "rwatch.lst") != 3001
+        || countLines(data / "STNPOS.OUT") != PositionBook::kBookPositions + 1)
+        state.SkipWithError("the saved table is not full, or the book lost positions");
+    state.counters["packets/s"]
+        = static_cast<double>(kLines) * static_cast<double>(state.iterations()) / replaySeconds;
+    state.counters["peak_rss_MB"] = maxResidentMB;
+}
+BENCHMARK(BM_ReplayWithFullPositionBook)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 class SilentReports : public relaywatch::StationReports {
 public:
     void logHeader(const std::string&, const std::string&, const std::string&) override { }

@@ -55,13 +55,17 @@ bool decodeField(std::string_view text, std::string& out)
 
 } // namespace
 
-std::string heardPositionFileText(const HeardPositions& positions)
+bool writeHeardPositionFile(
+    const HeardPositions& positions, const std::function<bool(std::string_view)>& write)
 {
     std::string out;
-    out.reserve(kHeardPositionMarker.size() + 2 + positions.size() * 96);
+    out.reserve(kHeardPositionPieceBytes + 1024);
     out.append(kHeardPositionMarker);
     out.append("\r\n");
-    positions.forEach([&out](const HeardPosition& p) {
+    bool written = true;
+    positions.forEach([&out, &written, &write](const HeardPosition& p) {
+        if (!written)
+            return;
         out.append(p.name == p.sender ? "S|" : "O|");
         appendField(out, p.name);
         out += '|';
@@ -82,8 +86,22 @@ std::string heardPositionFileText(const HeardPositions& positions)
         out.append(p.path == HeardPacket::Path::Radio ? "|rf|" : "|is|");
         appendField(out, p.sender);
         out.append("\r\n");
+        if (out.size() >= kHeardPositionPieceBytes) {
+            written = write(out);
+            out.clear();
+        }
     });
-    return out;
+    return written && (out.empty() || write(out));
+}
+
+std::string heardPositionFileText(const HeardPositions& positions)
+{
+    std::string text;
+    writeHeardPositionFile(positions, [&text](std::string_view piece) {
+        text.append(piece);
+        return true;
+    });
+    return text;
 }
 
 bool isHeardPositionFile(std::string_view bytes)
@@ -94,56 +112,80 @@ bool isHeardPositionFile(std::string_view bytes)
     return rest.empty() || rest.front() == '\r' || rest.front() == '\n';
 }
 
-std::size_t readHeardPositionFile(std::string_view bytes, HeardPositions& positions)
+void HeardPositionFileReader::feed(std::string_view bytes)
 {
-    std::size_t read = 0;
-    HeardPosition position;
-    std::string symbol;
-    std::string ambiguity;
-    std::array<std::string_view, kFields> fields;
-    bool first = true;
     while (!bytes.empty()) {
         const auto end = bytes.find_first_of("\r\n");
-        const std::string_view line = bytes.substr(0, end);
-        bytes = end == std::string_view::npos ? std::string_view {} : bytes.substr(end + 1);
-        if (first) {
-            first = false; // the marker
-            continue;
+        if (end == std::string_view::npos) {
+            m_partial.append(bytes);
+            return;
         }
-        if (line.empty())
-            continue;
-        std::size_t count = 0;
-        for (std::size_t start = 0;;) {
-            const auto bar = line.find('|', start);
-            if (count < kFields)
-                fields[count]
-                    = line.substr(start, bar == std::string_view::npos ? bar : bar - start);
-            ++count;
-            if (bar == std::string_view::npos)
-                break;
-            start = bar + 1;
+        if (m_partial.empty()) {
+            takeLine(bytes.substr(0, end));
+        } else {
+            m_partial.append(bytes.substr(0, end));
+            takeLine(m_partial);
+            m_partial.clear();
         }
-        if (count != kFields || (fields[0] != "S" && fields[0] != "O"))
-            continue;
-        position.heardAt = utcTimeFromText(fields[2]);
-        if (position.heardAt < 0 || !decodeField(fields[1], position.name) || position.name.empty()
-            || !decodeField(fields[3], symbol) || (symbol.size() != 0 && symbol.size() != 2)
-            || !decodeField(fields[4], position.latitudeText)
-            || !decodeField(fields[5], position.longitudeText)
-            || !decodeField(fields[6], position.feed) || !decodeField(fields[9], position.sender))
-            continue;
-        if (fields[7].size() != 1 || fields[7][0] < '0' || fields[7][0] > '4')
-            continue;
-        if (fields[8] != "rf" && fields[8] != "is")
-            continue;
-        position.symbolTable = symbol.empty() ? 0 : symbol[0];
-        position.symbolCode = symbol.empty() ? 0 : symbol[1];
-        position.ambiguity = fields[7][0] - '0';
-        position.path = fields[8] == "rf" ? HeardPacket::Path::Radio : HeardPacket::Path::Internet;
-        positions.record(position);
-        ++read;
+        bytes.remove_prefix(end + 1);
     }
-    return read;
+}
+
+void HeardPositionFileReader::finish()
+{
+    if (!m_partial.empty()) {
+        takeLine(m_partial);
+        m_partial.clear();
+    }
+}
+
+void HeardPositionFileReader::takeLine(std::string_view line)
+{
+    if (!m_markerPassed) {
+        m_markerPassed = true;
+        return;
+    }
+    if (line.empty())
+        return;
+    std::array<std::string_view, kFields> fields;
+    std::size_t count = 0;
+    for (std::size_t start = 0;;) {
+        const auto bar = line.find('|', start);
+        if (count < kFields)
+            fields[count] = line.substr(start, bar == std::string_view::npos ? bar : bar - start);
+        ++count;
+        if (bar == std::string_view::npos)
+            break;
+        start = bar + 1;
+    }
+    if (count != kFields || (fields[0] != "S" && fields[0] != "O"))
+        return;
+    HeardPosition& position = m_position;
+    position.heardAt = utcTimeFromText(fields[2]);
+    if (position.heardAt < 0 || !decodeField(fields[1], position.name) || position.name.empty()
+        || !decodeField(fields[3], m_symbol) || (m_symbol.size() != 0 && m_symbol.size() != 2)
+        || !decodeField(fields[4], position.latitudeText)
+        || !decodeField(fields[5], position.longitudeText) || !decodeField(fields[6], position.feed)
+        || !decodeField(fields[9], position.sender))
+        return;
+    if (fields[7].size() != 1 || fields[7][0] < '0' || fields[7][0] > '4')
+        return;
+    if (fields[8] != "rf" && fields[8] != "is")
+        return;
+    position.symbolTable = m_symbol.empty() ? 0 : m_symbol[0];
+    position.symbolCode = m_symbol.empty() ? 0 : m_symbol[1];
+    position.ambiguity = fields[7][0] - '0';
+    position.path = fields[8] == "rf" ? HeardPacket::Path::Radio : HeardPacket::Path::Internet;
+    m_positions.record(position);
+    ++m_read;
+}
+
+std::size_t readHeardPositionFile(std::string_view bytes, HeardPositions& positions)
+{
+    HeardPositionFileReader reader(positions);
+    reader.feed(bytes);
+    reader.finish();
+    return reader.read();
 }
 
 } // namespace relaywatch

@@ -2,7 +2,9 @@
 
 #include "HeardPositions.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,14 +27,49 @@ namespace relaywatch {
 inline constexpr std::string_view kHeardPositionMarker
     = "# Relaywatch: positions decoded from heard packets. rwatch rewrites this file.";
 
+// Hands the file for positions to write in order, in pieces of about kHeardPositionPieceBytes,
+// so that a full book is never held twice. Stops at the first piece write refuses (returns
+// false) and returns false then.
+inline constexpr std::size_t kHeardPositionPieceBytes = 64 * 1024;
+bool writeHeardPositionFile(
+    const HeardPositions& positions, const std::function<bool(std::string_view)>& write);
+
 // The whole file for positions.
 std::string heardPositionFileText(const HeardPositions& positions);
 
 // True when bytes (the file, or at least its first line) begin with our marker line.
 bool isHeardPositionFile(std::string_view bytes);
 
-// Reads the records of a file of ours into positions, in file order; damaged records are
-// skipped. Returns how many were read. REQUIRES: isHeardPositionFile(bytes).
+// Reads the records of a file of ours into positions, in file order, from its bytes in pieces
+// of any size; damaged records are skipped. The first line (the marker) is passed over. A CR
+// or an LF ends a line.
+class HeardPositionFileReader {
+public:
+    // positions must outlive the reader.
+    explicit HeardPositionFileReader(HeardPositions& positions)
+        : m_positions(positions)
+    {
+    }
+    // Takes the next bytes of the file.
+    void feed(std::string_view bytes);
+    // The file ended: a last line without its line end is read too.
+    void finish();
+    // Records read so far.
+    std::size_t read() const { return m_read; }
+
+private:
+    void takeLine(std::string_view line);
+
+    HeardPositions& m_positions;
+    std::string m_partial; // a line begun in an earlier piece
+    bool m_markerPassed = false;
+    std::size_t m_read = 0;
+    HeardPosition m_position; // reused for every record
+    std::string m_symbol;
+};
+
+// The whole file at once: HeardPositionFileReader fed bytes and finished. Returns how many
+// records were read. REQUIRES: isHeardPositionFile(bytes).
 std::size_t readHeardPositionFile(std::string_view bytes, HeardPositions& positions);
 
 } // namespace relaywatch

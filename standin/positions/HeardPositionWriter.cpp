@@ -30,14 +30,12 @@ HeardPositionWriter::HeardPositionWriter(
     connect(&m_timer, &QTimer::timeout, this, [this] { flush(); });
 
     QString reason;
-    QByteArray bytes;
-    switch (examine(&reason, &bytes)) {
+    QFile file(m_path);
+    switch (examine(&reason, &file)) {
     case Found::None:
         break;
     case Found::Ours:
-        m_readBack = readHeardPositionFile(
-            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-            m_positions);
+        readBackFrom(file);
         break;
     case Found::Foreign:
         leaveAlone(reason);
@@ -65,11 +63,12 @@ bool HeardPositionWriter::flush()
         leaveAlone(reason);
         return false;
     }
-    const std::string text = heardPositionFileText(m_positions);
     QSaveFile file(m_path);
     bool written = file.open(QIODevice::WriteOnly)
-        && file.write(text.data(), static_cast<qint64>(text.size()))
-            == static_cast<qint64>(text.size());
+        && writeHeardPositionFile(m_positions, [&file](std::string_view piece) {
+               return file.write(piece.data(), static_cast<qint64>(piece.size()))
+                   == static_cast<qint64>(piece.size());
+           });
     written = written && file.commit();
     m_sinceWrite.start();
     if (!written) {
@@ -87,7 +86,7 @@ bool HeardPositionWriter::flush()
     return true;
 }
 
-HeardPositionWriter::Found HeardPositionWriter::examine(QString* reason, QByteArray* bytes) const
+HeardPositionWriter::Found HeardPositionWriter::examine(QString* reason, QFile* opened) const
 {
     const QDir folder(m_folder);
     // The lookup takes either spelling, so a file of someone else's under either is theirs.
@@ -104,7 +103,8 @@ HeardPositionWriter::Found HeardPositionWriter::examine(QString* reason, QByteAr
         *reason = QStringLiteral("%1 is not a plain file").arg(QDir::toNativeSeparators(m_path));
         return Found::Foreign;
     }
-    QFile file(m_path);
+    QFile own(m_path);
+    QFile& file = opened ? *opened : own;
     if (!file.open(QIODevice::ReadOnly)) {
         *reason = QStringLiteral("%1 cannot be read to tell (%2)")
                       .arg(QDir::toNativeSeparators(m_path), file.errorString());
@@ -117,9 +117,23 @@ HeardPositionWriter::Found HeardPositionWriter::examine(QString* reason, QByteAr
             = QStringLiteral("%1 was not written by rwatch").arg(QDir::toNativeSeparators(m_path));
         return Found::Foreign;
     }
-    if (bytes)
-        *bytes = start + file.readAll();
     return Found::Ours;
+}
+
+void HeardPositionWriter::readBackFrom(QFile& file)
+{
+    // In pieces: a full book's file is never held in memory beside the positions it holds.
+    HeardPositionFileReader reader(m_positions);
+    file.seek(0);
+    QByteArray piece(static_cast<qsizetype>(kHeardPositionPieceBytes), Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(piece.data(), piece.size());
+        if (got <= 0)
+            break;
+        reader.feed(std::string_view(piece.constData(), static_cast<std::size_t>(got)));
+    }
+    reader.finish();
+    m_readBack = reader.read();
 }
 
 void HeardPositionWriter::armTimer()

@@ -3,6 +3,7 @@
 #include "HeardPositions.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -49,7 +50,9 @@ public:
 
 private:
     enum class Found { None, Ours, Foreign };
-    Found examine(QString* reason, QByteArray* bytes) const;
+    // Tells whose file is there; a file of ours is left open in opened, when given.
+    Found examine(QString* reason, QFile* opened) const;
+    void readBackFrom(QFile& file);
     void armTimer();
     void leaveAlone(const QString& reason);
 

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace relaywatch {
 
@@ -27,25 +29,33 @@ struct HeardPosition {
 
 // The newest position of every name heard, bounded: beyond the limit the name heard longest
 // ago is dropped. Keeps heard order (oldest first), so a written file reads back the same.
-// Not copyable: the index points into the list.
+//
+// A full book holds 100,000 positions for weeks, so a position is kept in one record of 80
+// bytes (its texts inside it when they fit, as they do for every call sign, object and item
+// name), the feed names once for all, and the index holds record numbers.
 class HeardPositions {
 public:
     static constexpr std::size_t kDefaultLimit = 100000;
+    // The longest name, sender, latitude or longitude text kept; a position with a longer one
+    // is not recorded.
+    static constexpr std::size_t kMaxTextBytes = 0xFFFF;
 
     // REQUIRES: limit > 0.
     explicit HeardPositions(std::size_t limit = kDefaultLimit);
+    ~HeardPositions();
     HeardPositions(const HeardPositions&) = delete;
     HeardPositions& operator=(const HeardPositions&) = delete;
 
     // Makes position the newest for its name, replacing what was known. Returns true when a
-    // name was dropped to stay within the limit. An empty name is ignored.
+    // name was dropped to stay within the limit. An empty name is ignored, and so is a text
+    // over kMaxTextBytes.
     bool record(const HeardPosition& position);
     // Forgets name (a killed object); false when it was not known.
     bool forget(std::string_view name);
 
-    // The position of name, or nullptr. Valid until the next change.
-    const HeardPosition* find(std::string_view name) const;
-    std::size_t size() const { return m_index.size(); }
+    // The position of name, if known.
+    std::optional<HeardPosition> find(std::string_view name) const;
+    std::size_t size() const { return m_count; }
     std::size_t limit() const { return m_limit; }
     // Names dropped for the limit so far.
     std::uint64_t dropped() const { return m_dropped; }
@@ -53,17 +63,62 @@ public:
     std::uint64_t version() const { return m_version; }
 
     // Calls visit(const HeardPosition&) for every position, the one heard longest ago first.
+    // The position visited is valid only during its call.
     template <typename Visit> void forEach(Visit&& visit) const
     {
-        for (const auto& position : m_order)
-            visit(position);
+        HeardPosition position;
+        for (std::uint32_t id = m_oldest; id != kNone; id = newerThan(id)) {
+            unpack(id, position);
+            visit(static_cast<const HeardPosition&>(position));
+        }
     }
 
 private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    static constexpr std::size_t kInlineBytes = 40;
+    enum Flags : std::uint8_t { kRadio = 1, kSenderIsName = 2 };
+    enum Text { kName, kSender, kLatitude, kLongitude, kTexts };
+
+    struct Stored {
+        std::int64_t heardAt = 0;
+        std::unique_ptr<char[]> spilled; // the texts, when they do not fit inline
+        std::uint32_t older = kNone;
+        std::uint32_t newer = kNone;
+        std::uint32_t feed = 0;
+        std::uint16_t lengths[kTexts] = {};
+        char symbolTable = 0;
+        char symbolCode = 0;
+        std::uint8_t ambiguity = 0;
+        std::uint8_t flags = 0;
+        char inlineText[kInlineBytes] = {};
+
+        const char* text() const { return spilled ? spilled.get() : inlineText; }
+        std::string_view name() const { return { text(), lengths[kName] }; }
+    };
+
+    std::uint32_t newerThan(std::uint32_t id) const { return m_records[id].newer; }
+    void unpack(std::uint32_t id, HeardPosition& out) const;
+    void store(Stored& stored, const HeardPosition& position);
+    std::uint32_t feedNumber(const std::string& feed);
+
+    // The index: open addressing over record numbers, linear probing.
+    std::size_t slotOf(std::string_view name) const;
+    void indexInsert(std::uint32_t id);
+    void indexErase(std::size_t slot);
+    void growIndex();
+
+    void linkNewest(std::uint32_t id);
+    void unlink(std::uint32_t id);
+
     const std::size_t m_limit;
-    std::list<HeardPosition> m_order; // oldest first
-    // Keys view the names inside m_order, whose nodes never move.
-    std::unordered_map<std::string_view, std::list<HeardPosition>::iterator> m_index;
+    std::vector<Stored> m_records;
+    std::vector<std::uint32_t> m_freeIds; // records of forgotten names, reused first
+    std::vector<std::uint32_t> m_index; // record numbers; kNone marks a free slot
+    std::size_t m_count = 0;
+    std::uint32_t m_oldest = kNone;
+    std::uint32_t m_newest = kNone;
+    std::vector<std::string> m_feeds; // each feed name once
+    std::unordered_map<std::string, std::uint32_t> m_feedNumbers;
     std::uint64_t m_dropped = 0;
     std::uint64_t m_version = 0;
 };

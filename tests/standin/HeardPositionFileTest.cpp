@@ -81,8 +81,8 @@ TEST(HeardPositionFileTest, NoFieldHoldsABarACommaOrAQuote)
     HeardPositions back;
     ASSERT_TRUE(isHeardPositionFile(text));
     EXPECT_EQ(readHeardPositionFile(text, back), 2u);
-    const HeardPosition* again = back.find(odd.name);
-    ASSERT_NE(again, nullptr);
+    const auto again = back.find(odd.name);
+    ASSERT_TRUE(again);
     EXPECT_EQ(again->symbolTable, '|');
     EXPECT_EQ(again->symbolCode, ',');
     EXPECT_EQ(again->feed, odd.feed);
@@ -104,6 +104,59 @@ TEST(HeardPositionFileTest, WhatIsWrittenReadsBackInHeardOrder)
     HeardPositions back;
     EXPECT_EQ(readHeardPositionFile(text, back), 50u);
     EXPECT_EQ(heardPositionFileText(back), text);
+}
+
+TEST(HeardPositionFileTest, ReadingInPiecesOfAnySizeGivesTheSameBook)
+{
+    HeardPositions positions;
+    for (int i = 0; i < 300; ++i) {
+        HeardPosition p = make("N" + std::to_string(i), "5130.00N", "00010.00W", 1798000000 + i);
+        if (i % 7 == 0)
+            p.sender = "SENDER" + std::to_string(i); // an object: name and sender differ
+        positions.record(p);
+    }
+    const std::string text = heardPositionFileText(positions);
+    // Every piece size cuts somewhere: between CR and LF, inside a field, in the marker line.
+    for (const std::size_t piece : { 1, 2, 3, 7, 64, 1000, 4096 }) {
+        HeardPositions back;
+        HeardPositionFileReader reader(back);
+        for (std::size_t at = 0; at < text.size(); at += piece)
+            reader.feed(std::string_view(text).substr(at, piece));
+        reader.finish();
+        EXPECT_EQ(reader.read(), 300u) << "pieces of " << piece;
+        EXPECT_EQ(heardPositionFileText(back), text) << "pieces of " << piece;
+    }
+    // A last record without its line end is read once the file ends.
+    HeardPositions back;
+    HeardPositionFileReader reader(back);
+    reader.feed(text.substr(0, text.size() - 2));
+    EXPECT_EQ(reader.read(), 299u);
+    reader.finish();
+    EXPECT_EQ(reader.read(), 300u);
+}
+
+TEST(HeardPositionFileTest, AFullBookIsWrittenInPiecesAndARefusedPieceStopsTheWrite)
+{
+    HeardPositions positions;
+    for (int i = 0; i < 5000; ++i)
+        positions.record(make("N" + std::to_string(i), "5130.00N", "00010.00W", 1798000000 + i));
+    std::string joined;
+    std::size_t pieces = 0;
+    EXPECT_TRUE(writeHeardPositionFile(positions, [&](std::string_view piece) {
+        EXPECT_LE(piece.size(), kHeardPositionPieceBytes + 1024);
+        joined.append(piece);
+        ++pieces;
+        return true;
+    }));
+    EXPECT_GT(pieces, 1u);
+    EXPECT_EQ(joined, heardPositionFileText(positions));
+
+    std::size_t offered = 0;
+    EXPECT_FALSE(writeHeardPositionFile(positions, [&](std::string_view) {
+        ++offered;
+        return false;
+    }));
+    EXPECT_EQ(offered, 1u);
 }
 
 TEST(HeardPositionFileTest, DamagedRecordsAreSkipped)
@@ -128,7 +181,7 @@ TEST(HeardPositionFileTest, DamagedRecordsAreSkipped)
     text += good;
     HeardPositions back;
     EXPECT_EQ(readHeardPositionFile(text, back), 1u);
-    EXPECT_NE(back.find("GOOD"), nullptr);
+    EXPECT_TRUE(back.find("GOOD"));
     EXPECT_EQ(back.size(), 1u);
 }
 

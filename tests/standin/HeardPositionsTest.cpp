@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+#include <map>
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -41,9 +45,9 @@ TEST(HeardPositionsTest, TheNewestPositionWinsAndMovesToTheEnd)
     EXPECT_EQ(positions.find("TEST1")->latitudeText, "5131.00N");
     EXPECT_EQ(positions.find("TEST1")->heardAt, 102);
     EXPECT_EQ(names(positions), (std::vector<std::string> { "TEST2", "TEST1" }));
-    EXPECT_EQ(positions.find("TEST3"), nullptr);
+    EXPECT_FALSE(positions.find("TEST3"));
     // Names are exact: case and spaces count.
-    EXPECT_EQ(positions.find("test1"), nullptr);
+    EXPECT_FALSE(positions.find("test1"));
 }
 
 TEST(HeardPositionsTest, AKilledObjectIsForgotten)
@@ -54,14 +58,14 @@ TEST(HeardPositionsTest, AKilledObjectIsForgotten)
     const auto before = positions.version();
     EXPECT_TRUE(positions.forget("OBJ1"));
     EXPECT_GT(positions.version(), before);
-    EXPECT_EQ(positions.find("OBJ1"), nullptr);
+    EXPECT_FALSE(positions.find("OBJ1"));
     EXPECT_EQ(names(positions), (std::vector<std::string> { "TEST1" }));
     const auto after = positions.version();
     EXPECT_FALSE(positions.forget("OBJ1"));
     EXPECT_EQ(positions.version(), after);
     // Heard again later, it is back.
     positions.record(at("OBJ1", 3));
-    EXPECT_NE(positions.find("OBJ1"), nullptr);
+    EXPECT_TRUE(positions.find("OBJ1"));
 }
 
 TEST(HeardPositionsTest, TheBoundDropsTheNameHeardLongestAgo)
@@ -78,8 +82,8 @@ TEST(HeardPositionsTest, TheBoundDropsTheNameHeardLongestAgo)
     EXPECT_EQ(names(positions), (std::vector<std::string> { "A", "D", "E" }));
     EXPECT_EQ(positions.dropped(), 2u);
     EXPECT_EQ(positions.size(), 3u);
-    EXPECT_EQ(positions.find("B"), nullptr);
-    EXPECT_EQ(positions.find("C"), nullptr);
+    EXPECT_FALSE(positions.find("B"));
+    EXPECT_FALSE(positions.find("C"));
 }
 
 TEST(HeardPositionsTest, TheDefaultBoundHoldsAHundredThousandNames)
@@ -90,9 +94,9 @@ TEST(HeardPositionsTest, TheDefaultBoundHoldsAHundredThousandNames)
         positions.record(at("N" + std::to_string(i), i));
     EXPECT_EQ(positions.size(), 100000u);
     EXPECT_EQ(positions.dropped(), 1u);
-    EXPECT_EQ(positions.find("N0"), nullptr);
-    EXPECT_NE(positions.find("N1"), nullptr);
-    EXPECT_NE(positions.find("N100000"), nullptr);
+    EXPECT_FALSE(positions.find("N0"));
+    EXPECT_TRUE(positions.find("N1"));
+    EXPECT_TRUE(positions.find("N100000"));
 }
 
 TEST(HeardPositionsTest, AnEmptyNameIsIgnored)
@@ -102,6 +106,70 @@ TEST(HeardPositionsTest, AnEmptyNameIsIgnored)
     EXPECT_FALSE(positions.record(at("", 1)));
     EXPECT_EQ(positions.size(), 0u);
     EXPECT_EQ(positions.version(), before);
+}
+
+// The book against a plain list of positions, newest last, through records, records of known
+// names, forgets and drops at the bound, with texts that fit their record and texts that do not.
+TEST(HeardPositionsTest, AgreesWithAPlainListThroughEveryChange)
+{
+    std::mt19937 random(20261224);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+    const std::size_t limit = 50;
+    HeardPositions book(limit);
+    std::list<HeardPosition> plain;
+    const auto sameAs = [](const HeardPosition& a, const HeardPosition& b) {
+        return a.name == b.name && a.heardAt == b.heardAt && a.symbolTable == b.symbolTable
+            && a.symbolCode == b.symbolCode && a.latitudeText == b.latitudeText
+            && a.longitudeText == b.longitudeText && a.feed == b.feed && a.ambiguity == b.ambiguity
+            && a.path == b.path && a.sender == b.sender;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const std::string name = pick(10) == 0
+            ? std::string(20 + pick(60), 'L') + std::to_string(pick(80))
+            : "N" + std::to_string(pick(80));
+        if (pick(6) == 0) {
+            const auto known = std::find_if(
+                plain.begin(), plain.end(), [&](const HeardPosition& p) { return p.name == name; });
+            ASSERT_EQ(book.forget(name), known != plain.end());
+            if (known != plain.end())
+                plain.erase(known);
+        } else {
+            HeardPosition p = at(name, step, pick(2) ? "5130.00N" : "51 0.  N");
+            p.sender = pick(3) == 0 ? "SENDER-" + std::to_string(pick(5)) : name;
+            p.feed = "feed " + std::to_string(pick(3));
+            p.path = pick(2) ? HeardPacket::Path::Radio : HeardPacket::Path::Internet;
+            p.ambiguity = pick(5);
+            p.symbolTable = pick(4) == 0 ? 0 : '/';
+            plain.remove_if([&](const HeardPosition& q) { return q.name == name; });
+            plain.push_back(p);
+            const bool drops = plain.size() > limit;
+            if (drops)
+                plain.pop_front();
+            ASSERT_EQ(book.record(p), drops);
+        }
+        ASSERT_EQ(book.size(), plain.size());
+        if (step % 97 == 0) {
+            auto expected = plain.begin();
+            book.forEach([&](const HeardPosition& p) { ASSERT_TRUE(sameAs(p, *expected++)); });
+            for (const auto& p : plain) {
+                const auto found = book.find(p.name);
+                ASSERT_TRUE(found);
+                ASSERT_TRUE(sameAs(*found, p));
+            }
+        }
+    }
+}
+
+TEST(HeardPositionsTest, ATextBeyondTheLongestKeptIsNotRecorded)
+{
+    HeardPositions positions;
+    HeardPosition longest = at(std::string(HeardPositions::kMaxTextBytes, 'N'), 1);
+    EXPECT_FALSE(positions.record(longest));
+    EXPECT_EQ(positions.find(longest.name)->name.size(), HeardPositions::kMaxTextBytes);
+    HeardPosition over = at(std::string(HeardPositions::kMaxTextBytes + 1, 'N'), 2);
+    positions.record(over);
+    EXPECT_FALSE(positions.find(over.name));
+    EXPECT_EQ(positions.size(), 1u);
 }
 
 } // namespace
