@@ -49,13 +49,13 @@ void RelayNameIndex::clear()
     m_exactCount = 0;
     m_indexedEnd = 0;
     m_plain = false;
+    m_whole = false;
     std::fill(std::begin(m_ids), std::end(m_ids), 0);
 }
 
 void RelayNameIndex::sync(std::string_view relays, RelayNameIntern& intern)
 {
-    // The usual case, checked without touching the list's bytes.
-    if (m_plain || m_indexedEnd == relays.size())
+    if (m_whole || m_plain)
         return;
     if (relays.size() >= kEmpty) {
         clear();
@@ -64,8 +64,10 @@ void RelayNameIndex::sync(std::string_view relays, RelayNameIntern& intern)
     }
     while (true) {
         const auto comma = relays.find(',', m_indexedEnd);
-        if (comma == std::string_view::npos)
+        if (comma == std::string_view::npos) {
+            m_whole = m_indexedEnd == relays.size();
             return;
+        }
         const auto start = m_indexedEnd;
         const auto piece = relays.substr(start, comma - start);
         m_indexedEnd = static_cast<std::uint32_t>(comma + 1);
@@ -96,7 +98,7 @@ bool RelayNameIndex::contains(
     if (name.empty())
         return false;
     // A hand-edited list may lack its final comma: its last name has no comma after it.
-    if (relays.substr(m_indexedEnd) == name)
+    if (!m_whole && relays.substr(m_indexedEnd) == name)
         return true;
     // Whether a name has an id is settled for good: one with an id is never in the hash table.
     if (const int id = intern.find(name); id >= 0)
@@ -114,7 +116,8 @@ bool RelayNameIndex::appendIfMissing(
         relays.push_back(',');
         return true;
     }
-    const std::string_view tail = std::string_view(relays).substr(m_indexedEnd);
+    const std::string_view tail
+        = m_whole ? std::string_view() : std::string_view(relays).substr(m_indexedEnd);
     if (tail == name)
         return false;
     if (id >= 0) {
@@ -128,11 +131,13 @@ bool RelayNameIndex::appendIfMissing(
     relays.push_back(',');
     if (!whole || relays.size() >= kEmpty) {
         // The new name joins the unfinished last one: read it as sync() does.
+        m_whole = false;
         sync(relays, intern);
         return true;
     }
     const auto end = static_cast<std::uint32_t>(relays.size() - 1);
     m_indexedEnd = end + 1;
+    m_whole = true;
     record(relays, end, static_cast<std::uint32_t>(name.size()), id);
     return true;
 }

@@ -28,7 +28,8 @@ public:
     void clear();
 
     // Takes in the part of relays after the last comma seen so far; new short names get ids.
-    // REQUIRES: since the last sync() or clear(), relays was only appended to.
+    // REQUIRES: since the last sync() or clear(), relays was only appended to, and only by
+    // appendIfMissing() once the index has read a list that ends with a comma.
     void sync(std::string_view relays, RelayNameIntern& intern);
 
     // relayListContains(relays, name).
@@ -71,6 +72,9 @@ private:
     std::uint32_t m_indexedEnd = 0; // where the name not yet ended by a comma begins
     std::uint32_t m_exactCount = 0;
     bool m_plain = false; // a list too long for 32-bit positions is searched plainly
+    // Everything of the list is read and it ends with a comma (or is empty): the usual case,
+    // answered without reading the list itself.
+    bool m_whole = false;
     std::uint64_t m_ids[kIdWords] = {};
     std::vector<Entry> m_exact; // open addressing, size a power of two or zero
 };

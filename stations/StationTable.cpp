@@ -1,5 +1,6 @@
 #include "StationTable.h"
 
+#include "ByteScan.h"
 #include "TextTrim.h"
 
 #include <cstddef>
@@ -9,23 +10,52 @@ namespace relaywatch {
 
 namespace {
 
+// Kept length is p - 2 for the 1-based position p of "Port="; at the very start it keeps
+// nothing. REQUIRES: the cleaned text ends with "Port=" just written at out.
+void cutBeforePortNote(std::string& header, const char* out)
+{
+    const auto at = static_cast<std::size_t>(out - 5 - header.data());
+    header.resize(at == 0 ? 0 : at - 1);
+}
+
 // Removes every "*" and cuts one character before the first "Port=" of what is left, in one
-// walk: the cut is found when its "=" is written.
+// walk: the cut is found when its "=" is written. Eight bytes at a time while neither mark is
+// among them.
 void cleanHeader(std::string& header)
 {
     char* const begin = header.data();
+    const char* const end = begin + header.size();
     char* out = begin;
-    for (const char* in = begin; in != begin + header.size(); ++in) {
+    const char* in = begin;
+    const auto portAt = [begin](const char* written) {
+        return written - begin >= 5 && std::memcmp(written - 5, "Port=", 5) == 0;
+    };
+    while (end - in >= 8) {
+        const std::uint64_t word = loadWord(in);
+        const std::uint64_t marks = bytesEqual(word, '*') | bytesEqual(word, '=');
+        if (marks == 0) {
+            // out never passes in, so these bytes are read before anything overwrites them.
+            std::memcpy(out, &word, 8);
+            in += 8;
+            out += 8;
+            continue;
+        }
+        const int plain = firstByteOf(marks);
+        std::memmove(out, in, static_cast<std::size_t>(plain));
+        out += plain;
+        in += plain;
+        if (*in++ == '=') {
+            *out++ = '=';
+            if (portAt(out))
+                return cutBeforePortNote(header, out);
+        }
+    }
+    for (; in != end; ++in) {
         const char c = *in;
         *out = c;
         out += c != '*';
-        if (c == '=' && out - begin >= 5 && std::memcmp(out - 5, "Port=", 5) == 0) {
-            // Kept length is p - 2 for the 1-based position p of "Port="; at the very start it
-            // keeps nothing.
-            const auto at = static_cast<std::size_t>(out - 5 - begin);
-            header.resize(at == 0 ? 0 : at - 1);
-            return;
-        }
+        if (c == '=' && portAt(out))
+            return cutBeforePortNote(header, out);
     }
     header.resize(static_cast<std::size_t>(out - begin));
 }
@@ -73,18 +103,17 @@ void StationTable::mergePath(std::string& header, std::int16_t index)
     names.prefetch();
     cleanHeader(header);
     const char* const end = header.data() + header.size();
+    const char* const begin = header.data();
     // Element 0 (source and destination) is never a relay.
-    const char* at = static_cast<const char*>(std::memchr(header.data(), ',', header.size()));
-    if (at == nullptr)
+    const char* at = findByte(begin, begin, end, ',');
+    if (at == end)
         return;
 
     std::string& relays = m_slots[index].relays;
     names.sync(relays, m_intern);
     while (at != end) {
         const char* const start = at + 1;
-        at = start;
-        while (at != end && *at != ',')
-            ++at;
+        at = findByte(begin, start, end, ',');
         const std::string_view element(start, static_cast<std::size_t>(at - start));
         // An empty element names no relay.
         if (element.empty())
