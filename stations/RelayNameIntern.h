@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ShortKey.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,21 +20,13 @@ namespace relaywatch {
 class RelayNameIntern {
 public:
     static constexpr std::size_t kIdCount = 1024;
-    static constexpr std::size_t kMaxLength = 16;
+    static constexpr std::size_t kMaxLength = kShortKeyMax;
 
-    // A name of at most kMaxLength bytes as two zero-padded words, the form lookups compare.
-    struct Key {
-        std::uint64_t low = 0;
-        std::uint64_t high = 0;
-        std::uint32_t length = 0;
-    };
+    using Key = ShortKey;
 
     RelayNameIntern();
     RelayNameIntern(const RelayNameIntern&) = delete;
     RelayNameIntern& operator=(const RelayNameIntern&) = delete;
-
-    // REQUIRES: 1 <= name.size() <= kMaxLength.
-    static Key keyOf(std::string_view name) noexcept;
 
     // The id of key, or -1 when it has none.
     int find(const Key& key) const noexcept;
@@ -41,9 +35,9 @@ public:
     // none and all ids are taken. REQUIRES: the name is no excluded hop (isExcludedHop).
     int add(const Key& key) noexcept;
 
-    // find(keyOf(name)) for any name: -1 for an empty or too long one.
+    // find(shortKeyOf(name)) for any name: -1 for an empty or too long one.
     int find(std::string_view name) const noexcept;
-    // add(keyOf(name)) for any name: -1 for an empty, too long or excluded one.
+    // add(shortKeyOf(name)) for any name: -1 for an empty, too long or excluded one.
     int add(std::string_view name) noexcept;
 
     // Forgets every name. REQUIRES: no bitset of ids handed out so far is used again.

@@ -121,7 +121,7 @@ void StationTable::mergePath(std::string& header, std::int16_t index)
         int id = -1;
         if (element.size() <= RelayNameIntern::kMaxLength) {
             // A name with an id is no excluded hop: the usual relay skips that test.
-            const auto key = RelayNameIntern::keyOf(element);
+            const auto key = shortKeyOf(element);
             id = m_intern.find(key);
             if (id < 0) {
                 if (isExcludedHop(element))

@@ -106,7 +106,9 @@ TEST(StationIndex, AgreesWithPlainScansUnderRandomUse)
     std::mt19937 random(20261222);
     // Few call signs, spaced variants and a small table pressure make duplicates and reuse common.
     const std::vector<std::string> calls
-        = { "A", "B", " A", "A ", "C-1", "c-1", "LONGCALL-15", "D", "E", "F", "G", "H" };
+        = { "A", "B", " A", "A ", "C-1", "c-1", "LONGCALL-15", "D", "E", "F", "G", "H",
+              // Around the longest call sign the index holds itself.
+              "SIXTEEN-BYTES-16", "SEVENTEEN-BYTES-1", "SEVENTEEN-BYTES-2", std::string("A\0", 2) };
     // Names that end or begin one another, empty elements and excluded ones.
     const std::vector<std::string> hops = { "R1", "R2*", "XR2", "R22", "2", "WIDE2-1", "qAR",
         "G:", "XG:", "G", "", "R1 Port=1", "TRACE7-7", "R", "XR" };
@@ -280,7 +282,13 @@ TEST(StationIndex, ManyCallsignsAgreeWithAMapOfSlots)
     std::mt19937 random(4242);
     std::vector<std::string> calls;
     for (int i = 0; i < 4500; ++i)
-        calls.push_back("N" + std::to_string(i % 10) + "C" + std::to_string(i * 7919 % 100000));
+        calls.push_back("N" + std::to_string(i % 10) + "C"
+            + std::to_string(i * 7919 % 100000)
+            // Some too long for the index to hold, so they are compared with the slots.
+            + (i % 7 == 0 ? "-LONGER-THAN-SIXTEEN" : ""));
+    // Twins that differ only by a trailing zero byte.
+    for (int i = 0; i < 4500; i += 3)
+        calls.push_back(calls[i] + std::string(1, '\0'));
     StationTable table;
     RecordingReports reports;
     std::map<std::string, std::set<std::int16_t>> used;
