@@ -53,10 +53,11 @@ void RelayNameIndex::clear()
     std::fill(std::begin(m_ids), std::end(m_ids), 0);
 }
 
-void RelayNameIndex::sync(std::string_view relays, RelayNameIntern& intern)
+void RelayNameIndex::sync(const std::string& list, RelayNameIntern& intern)
 {
     if (m_whole || m_plain)
         return;
+    const std::string_view relays(list);
     if (relays.size() >= kEmpty) {
         clear();
         m_plain = true;

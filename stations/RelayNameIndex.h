@@ -30,7 +30,8 @@ public:
     // Takes in the part of relays after the last comma seen so far; new short names get ids.
     // REQUIRES: since the last sync() or clear(), relays was only appended to, and only by
     // appendIfMissing() once the index has read a list that ends with a comma.
-    void sync(std::string_view relays, RelayNameIntern& intern);
+    // Takes the list by reference: the usual case does not read it at all.
+    void sync(const std::string& relays, RelayNameIntern& intern);
 
     // relayListContains(relays, name).
     // REQUIRES: sync(relays, intern) since relays last changed; name holds no comma.
