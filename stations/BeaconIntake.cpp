@@ -2,6 +2,7 @@
 
 #include "ByteScan.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace relaywatch {
@@ -11,15 +12,22 @@ bool isAdmittedBeacon(std::int32_t admit, const std::string& header)
     if (admit != 0)
         return true;
     const std::string_view text(header);
-    const auto at = [text](std::size_t i, std::string_view word) {
-        return text.size() - i >= word.size() && text.compare(i, word.size(), word) == 0;
+    // Four bytes compared as one word: ",qAS" at i, or "CPIP" after the 'T' at i.
+    const auto fourAt = [text](std::size_t i, const char(&word)[5]) {
+        if (text.size() - i < 4)
+            return false;
+        std::uint32_t have;
+        std::uint32_t want;
+        std::memcpy(&have, text.data() + i, 4);
+        std::memcpy(&want, word, 4);
+        return have == want;
     };
     bool tcpip = false;
     // Only the places of a 'T' or a ',' are candidates; they are found eight bytes at a time.
     const auto candidate = [&](std::size_t i) {
         if (text[i] == ',')
-            return at(i, ",qAS");
-        tcpip = tcpip || at(i, "TCPIP");
+            return fourAt(i, ",qAS");
+        tcpip = tcpip || fourAt(i + 1, "CPIP");
         return false;
     };
     std::size_t i = 0;
