@@ -1,6 +1,6 @@
 // Any bytes after our marker line as a STNPOS.OUT read back at start: reading never fails, and
 // what it keeps writes out as records of ten fields without "|", "," or '"' inside them, which
-// read back to the same file.
+// read back to the same file, whether the bytes come at once or in pieces.
 #include "HeardPositionFile.h"
 
 #include <algorithm>
@@ -31,6 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         records = records.substr(end + 2);
     }
+    // Read in pieces, the same book.
+    HeardPositions pieces(64);
+    HeardPositionFileReader reader(pieces);
+    const std::size_t cut = text.size() / 3 + size % 7;
+    reader.feed(std::string_view(text).substr(0, cut));
+    reader.feed(std::string_view(text).substr(std::min(cut, text.size())));
+    reader.finish();
+    if (heardPositionFileText(pieces) != written)
+        __builtin_trap();
     HeardPositions second(64);
     if (readHeardPositionFile(written, second) != first.size()
         || heardPositionFileText(second) != written)

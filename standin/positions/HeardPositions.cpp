@@ -32,11 +32,6 @@ bool HeardPositions::record(const HeardPosition& position)
 {
     if (position.name.empty())
         return false;
-    for (const std::string* text :
-        { &position.name, &position.sender, &position.latitudeText, &position.longitudeText }) {
-        if (text->size() > kMaxTextBytes)
-            return false;
-    }
     ++m_version;
     if (m_index.empty())
         growIndex();
@@ -107,8 +102,9 @@ void HeardPositions::unpack(std::uint32_t id, HeardPosition& out) const
     const Stored& stored = m_records[id];
     const char* text = stored.text();
     const auto take = [&text, &stored](Text which, std::string& into) {
-        into.assign(text, stored.lengths[which]);
-        text += stored.lengths[which];
+        const std::size_t length = stored.length(which);
+        into.assign(text, length);
+        text += length;
     };
     take(kName, out.name);
     take(kSender, out.sender);
@@ -131,22 +127,30 @@ void HeardPositions::store(Stored& stored, const HeardPosition& position)
         = { position.name, senderIsName ? std::string_view {} : std::string_view(position.sender),
               position.latitudeText, position.longitudeText };
     std::size_t total = 0;
-    for (const auto& text : texts)
+    bool fits = true;
+    for (const auto& text : texts) {
         total += text.size();
-    char* out = stored.inlineText;
-    // The name stays where it is when it is heard again: only a text that outgrew the room
-    // moves.
-    if (total > kInlineBytes) {
-        auto room = std::make_unique<char[]>(total);
-        out = room.get();
-        stored.spilled = std::move(room);
-    } else {
-        stored.spilled.reset();
+        fits = fits && text.size() <= 0xFF;
     }
-    for (int which = 0; which < kTexts; ++which) {
-        std::memcpy(out, texts[which].data(), texts[which].size());
-        out += texts[which].size();
-        stored.lengths[which] = static_cast<std::uint16_t>(texts[which].size());
+    fits = fits && total <= kInlineBytes;
+    char* out = stored.inlineText;
+    if (fits) {
+        stored.spilled.reset();
+        for (int which = 0; which < kTexts; ++which)
+            stored.lengths[which] = static_cast<std::uint8_t>(texts[which].size());
+    } else {
+        auto room = std::make_unique<char[]>(kSpillHeader + total);
+        for (int which = 0; which < kTexts; ++which) {
+            const auto length = static_cast<std::uint32_t>(texts[which].size());
+            std::memcpy(room.get() + which * sizeof length, &length, sizeof length);
+        }
+        out = room.get() + kSpillHeader;
+        stored.spilled = std::move(room);
+    }
+    for (const auto& text : texts) {
+        if (!text.empty())
+            std::memcpy(out, text.data(), text.size());
+        out += text.size();
     }
     stored.heardAt = position.heardAt;
     stored.symbolTable = position.symbolTable;

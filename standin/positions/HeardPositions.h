@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,15 +31,12 @@ struct HeardPosition {
 // The newest position of every name heard, bounded: beyond the limit the name heard longest
 // ago is dropped. Keeps heard order (oldest first), so a written file reads back the same.
 //
-// A full book holds 100,000 positions for weeks, so a position is kept in one record of 80
-// bytes (its texts inside it when they fit, as they do for every call sign, object and item
-// name), the feed names once for all, and the index holds record numbers.
+// A full book holds 100,000 positions for weeks, so a position is kept in one record of 64
+// bytes (its texts inside it when they fit, as a station's own position always does), the
+// feed names once for all, and the index holds record numbers.
 class HeardPositions {
 public:
     static constexpr std::size_t kDefaultLimit = 100000;
-    // The longest name, sender, latitude or longitude text kept; a position with a longer one
-    // is not recorded.
-    static constexpr std::size_t kMaxTextBytes = 0xFFFF;
 
     // REQUIRES: limit > 0.
     explicit HeardPositions(std::size_t limit = kDefaultLimit);
@@ -47,8 +45,7 @@ public:
     HeardPositions& operator=(const HeardPositions&) = delete;
 
     // Makes position the newest for its name, replacing what was known. Returns true when a
-    // name was dropped to stay within the limit. An empty name is ignored, and so is a text
-    // over kMaxTextBytes.
+    // name was dropped to stay within the limit. An empty name is ignored.
     bool record(const HeardPosition& position);
     // Forgets name (a killed object); false when it was not known.
     bool forget(std::string_view name);
@@ -75,26 +72,37 @@ public:
 
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-    static constexpr std::size_t kInlineBytes = 40;
+    static constexpr std::size_t kInlineBytes = 28;
+    static constexpr std::size_t kSpillHeader = 4 * sizeof(std::uint32_t);
     enum Flags : std::uint8_t { kRadio = 1, kSenderIsName = 2 };
     enum Text { kName, kSender, kLatitude, kLongitude, kTexts };
 
     struct Stored {
         std::int64_t heardAt = 0;
-        std::unique_ptr<char[]> spilled; // the texts, when they do not fit inline
+        // When the texts do not fit inline: their four lengths, then the texts.
+        std::unique_ptr<char[]> spilled;
         std::uint32_t older = kNone;
         std::uint32_t newer = kNone;
         std::uint32_t feed = 0;
-        std::uint16_t lengths[kTexts] = {};
+        std::uint8_t lengths[kTexts] = {}; // of the inline texts
         char symbolTable = 0;
         char symbolCode = 0;
         std::uint8_t ambiguity = 0;
         std::uint8_t flags = 0;
         char inlineText[kInlineBytes] = {};
 
-        const char* text() const { return spilled ? spilled.get() : inlineText; }
-        std::string_view name() const { return { text(), lengths[kName] }; }
+        const char* text() const { return spilled ? spilled.get() + kSpillHeader : inlineText; }
+        std::size_t length(int which) const
+        {
+            if (!spilled)
+                return lengths[which];
+            std::uint32_t length;
+            std::memcpy(&length, spilled.get() + which * sizeof length, sizeof length);
+            return length;
+        }
+        std::string_view name() const { return { text(), length(kName) }; }
     };
+    static_assert(sizeof(void*) != 8 || sizeof(Stored) == 64, "a record stays one cache line");
 
     std::uint32_t newerThan(std::uint32_t id) const { return m_records[id].newer; }
     void unpack(std::uint32_t id, HeardPosition& out) const;

@@ -160,16 +160,24 @@ TEST(HeardPositionsTest, AgreesWithAPlainListThroughEveryChange)
     }
 }
 
-TEST(HeardPositionsTest, ATextBeyondTheLongestKeptIsNotRecorded)
+TEST(HeardPositionsTest, LongTextsAreKeptWhole)
 {
+    // Beyond what a record holds inline, and beyond what a byte or two can count.
     HeardPositions positions;
-    HeardPosition longest = at(std::string(HeardPositions::kMaxTextBytes, 'N'), 1);
-    EXPECT_FALSE(positions.record(longest));
-    EXPECT_EQ(positions.find(longest.name)->name.size(), HeardPositions::kMaxTextBytes);
-    HeardPosition over = at(std::string(HeardPositions::kMaxTextBytes + 1, 'N'), 2);
-    positions.record(over);
-    EXPECT_FALSE(positions.find(over.name));
-    EXPECT_EQ(positions.size(), 1u);
+    for (const std::size_t length : { 29, 255, 256, 70000 }) {
+        HeardPosition position = at(std::string(length, 'N'), 1);
+        position.sender = std::string(length, 'S');
+        position.feed = std::string(length, 'F');
+        positions.record(position);
+        const auto found = positions.find(position.name);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->name, position.name);
+        EXPECT_EQ(found->sender, position.sender);
+        EXPECT_EQ(found->feed, position.feed);
+        EXPECT_EQ(found->latitudeText, position.latitudeText);
+        EXPECT_EQ(found->longitudeText, position.longitudeText);
+    }
+    EXPECT_EQ(positions.size(), 4u);
 }
 
 } // namespace
