@@ -91,22 +91,6 @@ void RelayNameIndex::record(
         insertExact(relays, end, length, hash);
 }
 
-bool RelayNameIndex::contains(
-    std::string_view relays, std::string_view name, const RelayNameIntern& intern) const
-{
-    if (m_plain)
-        return relayListContains(relays, name);
-    if (name.empty())
-        return false;
-    // A hand-edited list may lack its final comma: its last name has no comma after it.
-    if (!m_whole && relays.substr(m_indexedEnd) == name)
-        return true;
-    // Whether a name has an id is settled for good: one with an id is never in the hash table.
-    if (const int id = intern.find(name); id >= 0)
-        return hasId(id);
-    return findExact(relays, name, hashBytes(name));
-}
-
 bool RelayNameIndex::appendIfMissing(
     std::string& relays, std::string_view name, int id, RelayNameIntern& intern)
 {

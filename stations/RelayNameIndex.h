@@ -19,7 +19,8 @@ bool relayListContains(std::string_view relays, std::string_view name);
 // list. The list's comma-ended names that have an id in the table's RelayNameIntern are bits of
 // a bitset; the others are in a hash table by position in the list. The index only knows ids
 // and positions: every call takes the relay list and the intern it was built with. Its answers
-// are always those of relayListContains.
+// are always those of relayListContains: whether a name has an id is settled for good, so a
+// name is looked for in one of the two places only.
 class alignas(64) RelayNameIndex {
 public:
     RelayNameIndex() = default;
@@ -28,21 +29,15 @@ public:
     void clear();
 
     // Takes in the part of relays after the last comma seen so far; new short names get ids.
+    // The list is taken by reference: the usual call does not read it at all.
     // REQUIRES: since the last sync() or clear(), relays was only appended to, and only by
     // appendIfMissing() once the index has read a list that ends with a comma.
-    // Takes the list by reference: the usual case does not read it at all.
     void sync(const std::string& relays, RelayNameIntern& intern);
 
-    // relayListContains(relays, name).
-    // REQUIRES: sync(relays, intern) since relays last changed; name holds no comma.
-    bool contains(
-        std::string_view relays, std::string_view name, const RelayNameIntern& intern) const;
-
     // Appends name and a comma to relays unless relayListContains(relays, name); true when it
-    // appended. id is the name's id in intern, or -1 when it has none (intern.find() after
-    // intern.add() where the name may have one). The index stays in step with relays.
+    // appended. The index stays in step with relays.
     // REQUIRES: sync(relays, intern) since relays last changed; name is not empty and holds no
-    // comma.
+    // comma; id is the name's id in intern (as intern.add() gives it), -1 only when it has none.
     bool appendIfMissing(
         std::string& relays, std::string_view name, int id, RelayNameIntern& intern);
 

@@ -13,10 +13,10 @@ namespace relaywatch {
 // slot can keep its names as a bitset rather than a hash table of its own.
 //
 // Ids go to short names in order of first sighting until all are taken; an excluded hop never
-// gets one, so a name with an id is always a relay. A name that got an id
-// keeps it until clear(); a name that got none (too long, or new while the ids were all taken)
-// gets none until clear() either. So whether a name has an id is settled once and every slot
-// agrees on it.
+// gets one, so a name with an id is always a relay. A name that got an id keeps it until
+// clear(); a name that got none (too long, or new while the ids were all taken) gets none
+// until clear() either. So whether a name has an id is settled once, and every slot agrees on
+// it. The memory is fixed: names beyond the ids cost the slots' own hash tables, not this.
 class RelayNameIntern {
 public:
     static constexpr std::size_t kIdCount = 1024;
