@@ -1,5 +1,8 @@
 #include "BeaconIntake.h"
 
+#include "ByteScan.h"
+
+#include <cstring>
 #include <string_view>
 
 namespace relaywatch {
@@ -8,22 +11,36 @@ bool isAdmittedBeacon(std::int32_t admit, const std::string& header)
 {
     if (admit != 0)
         return true;
-    // One pass for both words: a library search per candidate letter costs more than the
-    // header's bytes.
     const std::string_view text(header);
-    const auto at = [text](std::size_t i, std::string_view word) {
-        if (text.size() - i < word.size())
+    // Four bytes compared as one word: ",qAS" at i, or "CPIP" after the 'T' at i.
+    const auto fourAt = [text](std::size_t i, const char(&word)[5]) {
+        if (text.size() - i < 4)
             return false;
-        for (std::size_t k = 1; k < word.size(); ++k)
-            if (text[i + k] != word[k])
-                return false;
-        return true;
+        std::uint32_t have;
+        std::uint32_t want;
+        std::memcpy(&have, text.data() + i, 4);
+        std::memcpy(&want, word, 4);
+        return have == want;
     };
     bool tcpip = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == 'T' && !tcpip && at(i, "TCPIP"))
-            tcpip = true;
-        else if (text[i] == ',' && at(i, ",qAS"))
+    // Only the places of a 'T' or a ',' are candidates; they are found eight bytes at a time.
+    const auto candidate = [&](std::size_t i) {
+        if (text[i] == ',')
+            return fourAt(i, ",qAS");
+        tcpip = tcpip || fourAt(i + 1, "CPIP");
+        return false;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        const std::uint64_t word = loadWord(text.data() + i);
+        for (auto marks = bytesEqual(word, 'T') | bytesEqual(word, ','); marks != 0;
+             marks &= marks - 1) {
+            if (candidate(i + static_cast<std::size_t>(firstByteOf(marks))))
+                return true;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if ((text[i] == 'T' || text[i] == ',') && candidate(i))
             return true;
     }
     return !tcpip;

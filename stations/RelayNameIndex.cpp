@@ -11,11 +11,6 @@ namespace {
 
 constexpr std::size_t kMinExactSize = 16;
 
-std::uint64_t hashOf(std::string_view name)
-{
-    return hashBytes(name);
-}
-
 std::uint64_t headOf(std::string_view name)
 {
     std::uint64_t head = 0;
@@ -54,13 +49,15 @@ void RelayNameIndex::clear()
     m_exactCount = 0;
     m_indexedEnd = 0;
     m_plain = false;
+    m_whole = false;
+    std::fill(std::begin(m_ids), std::end(m_ids), 0);
 }
 
-void RelayNameIndex::sync(std::string_view relays)
+void RelayNameIndex::sync(const std::string& list, RelayNameIntern& intern)
 {
-    // The usual case, checked without touching the list's bytes.
-    if (m_plain || m_indexedEnd == relays.size())
+    if (m_whole || m_plain)
         return;
+    const std::string_view relays(list);
     if (relays.size() >= kEmpty) {
         clear();
         m_plain = true;
@@ -68,36 +65,66 @@ void RelayNameIndex::sync(std::string_view relays)
     }
     while (true) {
         const auto comma = relays.find(',', m_indexedEnd);
-        if (comma == std::string_view::npos)
+        if (comma == std::string_view::npos) {
+            m_whole = m_indexedEnd == relays.size();
             return;
+        }
         const auto start = m_indexedEnd;
         const auto piece = relays.substr(start, comma - start);
-        m_indexedEnd = comma + 1;
-        if (piece.empty())
-            continue;
-        const auto hash = hashOf(piece);
-        if (!findExact(relays, piece, hash))
-            insertExact(relays, static_cast<std::uint32_t>(comma),
-                static_cast<std::uint32_t>(piece.size()), hash);
+        m_indexedEnd = static_cast<std::uint32_t>(comma + 1);
+        if (!piece.empty())
+            record(relays, static_cast<std::uint32_t>(comma),
+                static_cast<std::uint32_t>(piece.size()), intern.add(piece));
     }
 }
 
-bool RelayNameIndex::contains(std::string_view relays, std::string_view name)
+void RelayNameIndex::record(
+    std::string_view relays, std::uint32_t end, std::uint32_t length, int id)
 {
-    if (m_plain)
-        return relayListContains(relays, name);
-    if (name.empty())
-        return false;
-    if (findExact(relays, name, hashOf(name)))
-        return true;
-    // A hand-edited list may lack its final comma: its last name has no comma after it.
-    return relays.substr(m_indexedEnd) == name;
+    if (id >= 0) {
+        setId(id);
+        return;
+    }
+    const auto piece = relays.substr(end - length, length);
+    const auto hash = hashBytes(piece);
+    if (!findExact(relays, piece, hash))
+        insertExact(relays, end, length, hash);
 }
 
-void RelayNameIndex::prefetch(std::string_view name) const
+bool RelayNameIndex::appendIfMissing(
+    std::string& relays, std::string_view name, int id, RelayNameIntern& intern)
 {
-    if (!m_exact.empty())
-        __builtin_prefetch(&m_exact[hashOf(name) & (m_exact.size() - 1)]);
+    if (m_plain) {
+        if (relayListContains(relays, name))
+            return false;
+        relays.append(name);
+        relays.push_back(',');
+        return true;
+    }
+    const std::string_view tail
+        = m_whole ? std::string_view() : std::string_view(relays).substr(m_indexedEnd);
+    if (tail == name)
+        return false;
+    if (id >= 0) {
+        if (hasId(id))
+            return false;
+    } else if (findExact(relays, name, hashBytes(name))) {
+        return false;
+    }
+    const bool whole = tail.empty();
+    relays.append(name);
+    relays.push_back(',');
+    if (!whole || relays.size() >= kEmpty) {
+        // The new name joins the unfinished last one: read it as sync() does.
+        m_whole = false;
+        sync(relays, intern);
+        return true;
+    }
+    const auto end = static_cast<std::uint32_t>(relays.size() - 1);
+    m_indexedEnd = end + 1;
+    m_whole = true;
+    record(relays, end, static_cast<std::uint32_t>(name.size()), id);
+    return true;
 }
 
 bool RelayNameIndex::findExact(
@@ -123,7 +150,7 @@ void RelayNameIndex::insertExact(
     std::string_view relays, std::uint32_t end, std::uint32_t length, std::uint64_t hash)
 {
     // Up to seven eighths full: most lookups hit, and a hit ends its probe run early.
-    if ((m_exactCount + 1) * 8 > m_exact.size() * 7)
+    if ((std::size_t { m_exactCount } + 1) * 8 > m_exact.size() * 7)
         growExact(relays);
     const std::size_t mask = m_exact.size() - 1;
     std::size_t i = hash & mask;
@@ -141,7 +168,7 @@ void RelayNameIndex::growExact(std::string_view relays)
     for (const Entry& entry : old) {
         if (entry.length == kEmpty)
             continue;
-        std::size_t i = hashOf(relays.substr(entry.end - entry.length, entry.length)) & mask;
+        std::size_t i = hashBytes(relays.substr(entry.end - entry.length, entry.length)) & mask;
         while (m_exact[i].length != kEmpty)
             i = (i + 1) & mask;
         m_exact[i] = entry;

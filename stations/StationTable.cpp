@@ -1,79 +1,66 @@
 #include "StationTable.h"
 
+#include "ByteScan.h"
 #include "TextTrim.h"
 
-#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace relaywatch {
 
 namespace {
 
-// The header without its "*" marks. A loop of its own: headers are short, and a library call
-// per mark costs more than the bytes.
-void removeStars(std::string& header)
+// Kept length is p - 2 for the 1-based position p of "Port="; at the very start it keeps
+// nothing. REQUIRES: the cleaned text ends with "Port=" just written at out.
+void cutBeforePortNote(std::string& header, const char* out)
 {
-    char* out = header.data();
-    for (const char c : header) {
-        *out = c;
-        out += c != '*';
-    }
-    header.resize(static_cast<std::size_t>(out - header.data()));
+    const auto at = static_cast<std::size_t>(out - 5 - header.data());
+    header.resize(at == 0 ? 0 : at - 1);
 }
 
-// Everything from one character before "Port=" on is the host's port note, not path.
-void cutPortNote(std::string& header)
+// Removes every "*" and cuts one character before the first "Port=" of what is left, in one
+// walk: the cut is found when its "=" is written. Eight bytes at a time while neither mark is
+// among them.
+void cleanHeader(std::string& header)
 {
-    const std::string_view text(header);
-    for (std::size_t at = 0; at + 5 <= text.size(); ++at) {
-        if (text[at] == 'P' && text.compare(at, 5, "Port=") == 0) {
-            // Kept length is p - 2 for the 1-based position p; a "Port=" at the very start
-            // keeps nothing.
-            header.resize(at == 0 ? 0 : at - 1);
-            return;
+    char* const begin = header.data();
+    const char* const end = begin + header.size();
+    char* out = begin;
+    const char* in = begin;
+    const auto portAt = [begin](const char* written) {
+        return written - begin >= 5 && std::memcmp(written - 5, "Port=", 5) == 0;
+    };
+    while (end - in >= 8) {
+        const std::uint64_t word = loadWord(in);
+        const std::uint64_t marks = bytesEqual(word, '*') | bytesEqual(word, '=');
+        if (marks == 0) {
+            // out never passes in, so these bytes are read before anything overwrites them.
+            std::memcpy(out, &word, 8);
+            in += 8;
+            out += 8;
+            continue;
+        }
+        const int plain = firstByteOf(marks);
+        std::memmove(out, in, static_cast<std::size_t>(plain));
+        out += plain;
+        in += plain;
+        if (*in++ == '=') {
+            *out++ = '=';
+            if (portAt(out))
+                return cutBeforePortNote(header, out);
         }
     }
+    for (; in != end; ++in) {
+        const char c = *in;
+        *out = c;
+        out += c != '*';
+        if (c == '=' && portAt(out))
+            return cutBeforePortNote(header, out);
+    }
+    header.resize(static_cast<std::size_t>(out - begin));
 }
 
 } // namespace
-
-bool isExcludedHop(std::string_view element)
-{
-    if (!element.empty() && element.front() == 'q')
-        return true;
-    // One pass over the element: each word is looked for where its first letter stands.
-    const auto at = [element](std::size_t i, std::string_view word) {
-        if (element.size() - i < word.size())
-            return false;
-        for (std::size_t k = 1; k < word.size(); ++k)
-            if (element[i + k] != word[k])
-                return false;
-        return true;
-    };
-    for (std::size_t i = 0; i < element.size(); ++i) {
-        switch (element[i]) {
-        case 'T':
-            if (at(i, "TRACE") || at(i, "TCPIP"))
-                return true;
-            break;
-        case 'W':
-            if (at(i, "WIDE"))
-                return true;
-            break;
-        case 'R':
-            if (at(i, "RELAY"))
-                return true;
-            break;
-        case 'C':
-            if (at(i, "CORE"))
-                return true;
-            break;
-        default:
-            break;
-        }
-    }
-    return false;
-}
 
 StationTable::StationTable()
 {
@@ -111,40 +98,40 @@ std::int16_t StationTable::findStation(std::string_view callsign) const
 
 void StationTable::mergePath(std::string& header, std::int16_t index)
 {
-    removeStars(header);
-    cutPortNote(header);
-    if (header.empty())
+    RelayNameIndex& names = m_relayNames[index];
+    // Usually cold: its line loads while the header is cleaned.
+    names.prefetch();
+    cleanHeader(header);
+    const char* const end = header.data() + header.size();
+    const char* const begin = header.data();
+    // Element 0 (source and destination) is never a relay.
+    const char* at = findByte(begin, begin, end, ',');
+    if (at == end)
         return;
 
     std::string& relays = m_slots[index].relays;
-    RelayNameIndex& names = m_relayNames[index];
-    names.sync(relays);
-    const std::string_view path(header);
-    std::size_t first = 0;
-    while (first < path.size() && path[first] != ',')
-        ++first;
-    // The relay names' index is usually cold: ask for all of a header's lookups at once.
-    for (std::size_t comma = first; comma < path.size();) {
-        const auto start = comma + 1;
-        comma = start;
-        while (comma < path.size() && path[comma] != ',')
-            ++comma;
-        names.prefetch(path.substr(start, comma - start));
-    }
-    std::size_t comma = first;
-    // Element 0 (source and destination) is never a relay.
-    while (comma < path.size()) {
-        const auto start = comma + 1;
-        comma = start;
-        while (comma < path.size() && path[comma] != ',')
-            ++comma;
-        const auto element = path.substr(start, comma - start);
+    names.sync(relays, m_intern);
+    while (at != end) {
+        const char* const start = at + 1;
+        at = findByte(begin, start, end, ',');
+        const std::string_view element(start, static_cast<std::size_t>(at - start));
         // An empty element names no relay.
-        if (element.empty() || isExcludedHop(element) || names.contains(relays, element))
+        if (element.empty())
             continue;
-        relays.append(element);
-        relays.push_back(',');
-        names.sync(relays);
+        int id = -1;
+        if (element.size() <= RelayNameIntern::kMaxLength) {
+            // A name with an id is no excluded hop: the usual relay skips that test.
+            const auto key = shortKeyOf(element);
+            id = m_intern.find(key);
+            if (id < 0) {
+                if (isExcludedHop(element))
+                    continue;
+                id = m_intern.add(key);
+            }
+        } else if (isExcludedHop(element)) {
+            continue;
+        }
+        names.appendIfMissing(relays, element, id, m_intern);
     }
 }
 
@@ -190,6 +177,9 @@ void StationTable::markFree(std::int16_t index)
     m_freeSlots.insert(index);
     // The texts stay as they are; the index goes, and is rebuilt if the slot is used again.
     m_relayNames[index].clear();
+    // With no slot used no bitset holds an id: names a feed brought once need not keep them.
+    if (m_freeSlots.size() == static_cast<std::size_t>(kSlotCount))
+        m_intern.clear();
 }
 
 } // namespace relaywatch

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "CallsignIndex.h"
+#include "ExcludedHop.h"
 #include "RelayNameIndex.h"
+#include "RelayNameIntern.h"
 #include "StationEntry.h"
 #include "StationReports.h"
 
@@ -12,11 +14,6 @@
 #include <string_view>
 
 namespace relaywatch {
-
-// True when a cleaned header element is a generic path alias or a q-construct rather than a
-// relay: it contains "TRACE", "WIDE", "RELAY", "CORE" or "TCPIP", or starts with 'q'.
-// Case-sensitive; an empty element gives false.
-bool isExcludedHop(std::string_view element);
 
 // The fixed table of 3001 station slots and the relays each station used.
 //
@@ -47,11 +44,11 @@ public:
     // The lowest used slot whose call sign equals callsign exactly, or -1.
     std::int16_t findStation(std::string_view callsign) const;
 
-    // Cleans header in place (every "*" removed; cut one character before "Port=") and appends
-    // "element," for each element after the first that is not excluded and whose text followed
-    // by a comma is nowhere in the slot's relay list yet: a name that ends a listed one counts
-    // as present ("RLY2" with "XRLY2," listed), and so does an empty element once the list
-    // holds a comma. REQUIRES: index names a used slot.
+    // Cleans header in place (every "*" removed; cut one character before the first "Port=")
+    // and appends "element," for each element after the first that is not empty, not excluded
+    // (isExcludedHop) and not yet one of the names of the slot's relay list. Names are compared
+    // whole: "RLY2" is new beside "XRLY2," and "N1ABC" beside "KN1ABC,"; the list's last name
+    // counts also without its final comma. REQUIRES: index names a used slot.
     void mergePath(std::string& header, std::int16_t index);
 
     // Frees the lowest used slot whose call sign equals key exactly. False when none matched.
@@ -75,6 +72,8 @@ private:
     std::set<std::int16_t> m_freeSlots;
     // In step with each used slot's relays; emptied when the slot is freed or refilled.
     std::array<RelayNameIndex, kSlotCount> m_relayNames;
+    // The ids of m_relayNames' bitsets; forgotten only when no slot is used.
+    RelayNameIntern m_intern;
 };
 
 } // namespace relaywatch

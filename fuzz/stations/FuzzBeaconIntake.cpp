@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -20,11 +21,29 @@ public:
     void setStatus(const std::string&) override { }
 };
 
-void checkRelays(const StationTable& table, std::int16_t index)
+// The list holds no star, ends with a comma, names each relay once, and names every relay of
+// the cleaned header just merged.
+void checkRelays(const StationTable& table, std::int16_t index, std::string_view cleaned)
 {
     const std::string& relays = table.slot(index).relays;
     if (relays.find('*') != std::string::npos || (!relays.empty() && relays.back() != ','))
         __builtin_trap();
+    std::set<std::string_view> names;
+    for (std::size_t start = 0; start < relays.size();) {
+        const auto comma = relays.find(',', start);
+        if (!names.insert(std::string_view(relays).substr(start, comma - start)).second)
+            __builtin_trap();
+        start = comma + 1;
+    }
+    const auto first = cleaned.find(',');
+    for (std::size_t start = first; start != std::string_view::npos;) {
+        const auto comma = cleaned.find(',', start + 1);
+        const auto element = cleaned.substr(
+            start + 1, comma == std::string_view::npos ? comma : comma - start - 1);
+        if (!element.empty() && !isExcludedHop(element) && !relayListContains(relays, element))
+            __builtin_trap();
+        start = comma;
+    }
 }
 
 void step(StationTable& table, std::string_view line, StationReports& reports)
@@ -45,13 +64,15 @@ void step(StationTable& table, std::string_view line, StationReports& reports)
     }
     const auto tab = line.find('\t');
     const std::string callsign(line.substr(0, tab));
-    const std::string header(tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1));
+    const std::string header(
+        tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1));
     const std::int32_t admit = !callsign.empty() && callsign.front() == '!' ? -1 : 0;
     const bool wasFull = table.findFreeSlot() < 0;
-    takeBeacon(table, admit, callsign, header, reports);
+    std::string cleaned;
+    takeBeacon(table, admit, callsign, header, reports, cleaned);
     const std::int16_t index = table.findStation(callsign);
-    if (index >= 0)
-        checkRelays(table, index);
+    if (index >= 0 && isAdmittedBeacon(admit, header))
+        checkRelays(table, index, cleaned);
     // An admitted beacon of a call sign without outer spaces always finds its station,
     // unless the table was full.
     const bool plain = !callsign.empty() && callsign.front() != ' ' && callsign.back() != ' ';

@@ -141,3 +141,41 @@ TEST(RelayListContains, WholeNamesOnly)
     for (const auto& [relays, name, present] : cases)
         EXPECT_EQ(relayListContains(relays, name), present) << relays << " / " << name;
 }
+
+// The header is read several bytes at a time: every mark must count wherever it stands, also
+// where a read begins or ends and in the last few bytes.
+TEST(MergePath, MarksCountAtEveryPlace)
+{
+    // Runs of relay names, with a star, a comma or a port note put at place at.
+    for (const std::string plain : { "S>D,AAAA,BBBBB,CCCCCC,DDDDDDD", "S>D,A,B", "S>D,AB,C,DEF,G",
+             "S>DEST,RLY1,RLY2,RLY3,X", "S>D" }) {
+        for (std::size_t at = 0; at <= plain.size(); ++at) {
+            for (const std::string mark : { "*", ",", ",,", " Port=9", "**", "*,*" }) {
+                const std::string header = plain.substr(0, at) + mark + plain.substr(at);
+                SCOPED_TRACE(header);
+                std::string expectedHeader;
+                for (const char c : header)
+                    if (c != '*')
+                        expectedHeader += c;
+                if (const auto port = expectedHeader.find("Port="); port != std::string::npos)
+                    expectedHeader.resize(port == 0 ? 0 : port - 1);
+                std::string expectedRelays;
+                const auto firstComma = expectedHeader.find(',');
+                for (std::size_t start = firstComma; start != std::string::npos;) {
+                    const auto comma = expectedHeader.find(',', start + 1);
+                    const auto name = expectedHeader.substr(start + 1,
+                        comma == std::string::npos ? std::string::npos : comma - start - 1);
+                    if (!name.empty() && !relayListContains(expectedRelays, name))
+                        expectedRelays += name + ",";
+                    start = comma;
+                }
+                StationTable table;
+                const auto index = stationWithRelays(table, "");
+                std::string cleaned = header;
+                table.mergePath(cleaned, index);
+                EXPECT_EQ(cleaned, expectedHeader);
+                EXPECT_EQ(table.slot(index).relays, expectedRelays);
+            }
+        }
+    }
+}

@@ -193,3 +193,19 @@ TEST(BeaconIntake, AdmittedBeaconGoesToTheTable)
         (Events { "log:Added|TEST3|TEST3>APRS,TCPIP,qAC,GATE5:",
             "status:Added TEST3       TEST3>APRS,TCPIP,qAC,GATE5:" }));
 }
+
+// The header is searched several bytes at a time: both words count wherever they stand.
+TEST(BeaconIntake, AdmissionWordsCountAtEveryPlace)
+{
+    const std::string filler = "N0CALL>APRS,RLY1,RLY22,GATE9:";
+    for (std::size_t at = 0; at <= filler.size(); ++at) {
+        for (const std::string word : { "TCPIP", ",qAS", "TCPI", ",qA" }) {
+            const std::string header = filler.substr(0, at) + word + filler.substr(at);
+            const bool tcpip = header.find("TCPIP") != std::string::npos;
+            const bool qas = header.find(",qAS") != std::string::npos;
+            EXPECT_EQ(isAdmittedBeacon(0, header), !tcpip || qas) << header;
+            const std::string both = header + ",qAS";
+            EXPECT_TRUE(isAdmittedBeacon(0, "TCPIP" + both)) << both;
+        }
+    }
+}

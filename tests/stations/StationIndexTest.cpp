@@ -106,7 +106,9 @@ TEST(StationIndex, AgreesWithPlainScansUnderRandomUse)
     std::mt19937 random(20261222);
     // Few call signs, spaced variants and a small table pressure make duplicates and reuse common.
     const std::vector<std::string> calls
-        = { "A", "B", " A", "A ", "C-1", "c-1", "LONGCALL-15", "D", "E", "F", "G", "H" };
+        = { "A", "B", " A", "A ", "C-1", "c-1", "LONGCALL-15", "D", "E", "F", "G", "H",
+              // Around the longest call sign the index holds itself.
+              "SIXTEEN-BYTES-16", "SEVENTEEN-BYTES-1", "SEVENTEEN-BYTES-2", std::string("A\0", 2) };
     // Names that end or begin one another, empty elements and excluded ones.
     const std::vector<std::string> hops = { "R1", "R2*", "XR2", "R22", "2", "WIDE2-1", "qAR",
         "G:", "XG:", "G", "", "R1 Port=1", "TRACE7-7", "R", "XR" };
@@ -177,6 +179,78 @@ TEST(StationIndex, AgreesWithPlainScansUnderRandomUse)
     }
 }
 
+// More names than the table has shared ids for, of every length around the longest that gets
+// one, so that slots hold names with and without ids side by side; stations are deleted,
+// refilled from lists and reused, and deleting all lets the ids go.
+TEST(StationIndex, AgreesWithPlainScansWhenTheSharedIdsRunOut)
+{
+    std::mt19937 random(9001);
+    std::vector<std::string> pool;
+    for (int i = 0; i < 2500; ++i) {
+        const std::size_t length = 1 + random() % 24;
+        std::string name;
+        for (std::size_t k = 0; k < length; ++k)
+            name += "AB12:-"[random() % 6];
+        pool.push_back(name);
+    }
+    // Names that begin or end one another across the length where ids stop.
+    const std::string sixteen(RelayNameIntern::kMaxLength, 'Z');
+    for (const std::string& name :
+        { sixteen, sixteen + "Z", sixteen.substr(1), "X" + sixteen, std::string("WIDE2-1"),
+            std::string("qAR"), std::string("RLY1"), std::string("XRLY1"), std::string("RLY11") })
+        pool.push_back(name);
+    std::vector<std::string> calls;
+    for (int i = 0; i < 30; ++i)
+        calls.push_back("C" + std::to_string(i));
+
+    StationTable table;
+    ScanningTable reference;
+    RecordingReports reports;
+    auto pick = [&](const auto& list) { return list[random() % list.size()]; };
+    // The first names of the pool are heard most, as a real feed's relays are.
+    auto name = [&]() { return pool[random() % (random() % 2 == 0 ? pool.size() : 200)]; };
+
+    for (int step = 0; step < 20000; ++step) {
+        const auto what = random() % 10000;
+        const std::string call = pick(calls);
+        if (what < 8000) {
+            std::string header = call + ">APRS";
+            for (auto n = random() % 9; n > 0; --n)
+                header += "," + name() + (random() % 5 == 0 ? "*" : "");
+            std::string copy = header;
+            table.recordBeacon(call, header, reports);
+            reference.recordBeacon(call, copy);
+        } else if (what < 9000) {
+            table.deleteStation(call);
+            if (const auto index = reference.findStation(call); index >= 0)
+                reference.slots[index].inUse = kSlotFree;
+        } else if (what < 9997) {
+            // A loaded list: names with and without ids, empty pieces, maybe no final comma.
+            std::string relays;
+            for (auto n = random() % 12; n > 0; --n)
+                relays += (random() % 10 == 0 ? std::string() : name()) + ",";
+            if (!relays.empty() && random() % 3 == 0)
+                relays.pop_back();
+            const auto index = static_cast<std::int16_t>(random() % 40);
+            table.fillSlot(index, call, relays);
+            reference.slots[index] = { call, kSlotUsed, relays };
+        } else {
+            table.deleteAll();
+            for (auto& slot : reference.slots)
+                slot.inUse = kSlotFree;
+        }
+
+        for (const auto& probe : calls) {
+            const auto index = reference.findStation(probe);
+            ASSERT_EQ(table.findStation(probe), index) << "step " << step << " " << probe;
+            if (index >= 0) {
+                ASSERT_EQ(table.slot(index).relays, reference.slots[index].relays)
+                    << "step " << step << " " << probe;
+            }
+        }
+    }
+}
+
 // One station whose relay list grows to tens of thousands of names, loaded from a file first.
 TEST(StationIndex, LongRelayListAgreesWithPlainSearch)
 {
@@ -208,7 +282,13 @@ TEST(StationIndex, ManyCallsignsAgreeWithAMapOfSlots)
     std::mt19937 random(4242);
     std::vector<std::string> calls;
     for (int i = 0; i < 4500; ++i)
-        calls.push_back("N" + std::to_string(i % 10) + "C" + std::to_string(i * 7919 % 100000));
+        calls.push_back("N" + std::to_string(i % 10) + "C"
+            + std::to_string(i * 7919 % 100000)
+            // Some too long for the index to hold, so they are compared with the slots.
+            + (i % 7 == 0 ? "-LONGER-THAN-SIXTEEN" : ""));
+    // Twins that differ only by a trailing zero byte.
+    for (int i = 0; i < 4500; i += 3)
+        calls.push_back(calls[i] + std::string(1, '\0'));
     StationTable table;
     RecordingReports reports;
     std::map<std::string, std::set<std::int16_t>> used;
