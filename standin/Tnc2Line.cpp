@@ -1,5 +1,9 @@
 #include "Tnc2Line.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace relaywatch {
 
 namespace {
@@ -10,6 +14,33 @@ bool isControlByte(char byte)
 {
     const auto code = static_cast<unsigned char>(byte);
     return code < 0x20 || code == 0x7F;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
+
+// The high bit of every byte of word that equals value, and no other bit.
+std::uint64_t bytesEqual(std::uint64_t word, unsigned char value)
+{
+    const std::uint64_t x = word ^ (kOnes * value);
+    return ~(((x & kLows) + kLows) | x | kLows);
+}
+
+// The high bit of every byte of word below limit (at most 0x80), and no other bit.
+std::uint64_t bytesBelow(std::uint64_t word, unsigned char limit)
+{
+    // A byte below the limit does not carry into bit 7 when (0x80 - limit) is added to its low
+    // seven bits, and its own bit 7 is clear.
+    return ~(((word & kLows) + kOnes * (0x80u - limit)) | word) & kHighs;
+}
+
+static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
+
+// The offset of the lowest byte whose high bit is set. REQUIRES: mask != 0, only high bits.
+std::size_t lowestByte(std::uint64_t mask)
+{
+    return static_cast<std::size_t>(__builtin_ctzll(mask)) / 8;
 }
 
 // One element of a path (the destination counts as one): a q construct, TCPIP or TCPXX.
@@ -41,27 +72,7 @@ Tnc2Split splitTnc2Line(std::string_view line)
         return result;
     }
     // A ">" in the payload does not count: the address part ends at the first ":".
-    std::size_t mark = std::string_view::npos;
-    bool control = false;
-    bool spaceInSource = false;
-    bool internet = false;
-    std::size_t elementStart = 0;
-    const char* const bytes = line.data();
-    for (std::size_t i = 0; i < colon; ++i) {
-        const char byte = bytes[i];
-        control |= isControlByte(byte);
-        if (mark == std::string_view::npos) {
-            if (byte == '>') {
-                mark = i;
-                elementStart = i + 1;
-            } else if (byte == ' ') {
-                spaceInSource = true;
-            }
-        } else if (byte == ',') {
-            internet |= isInternetElement(line.substr(elementStart, i - elementStart));
-            elementStart = i + 1;
-        }
-    }
+    const auto mark = line.substr(0, colon).find('>');
     if (mark == std::string_view::npos) {
         result.kind = Tnc2LineKind::NoSourceMark;
         return result;
@@ -69,6 +80,33 @@ Tnc2Split splitTnc2Line(std::string_view line)
     if (mark == 0) {
         result.kind = Tnc2LineKind::EmptySource;
         return result;
+    }
+    const char* const bytes = line.data();
+    bool control = false;
+    bool spaceInSource = false;
+    for (std::size_t i = 0; i < mark; ++i) {
+        control |= isControlByte(bytes[i]);
+        spaceInSource |= bytes[i] == ' ';
+    }
+    // The path, eight bytes at a time: control bytes and commas are found in a word at once.
+    bool internet = false;
+    std::size_t elementStart = mark + 1;
+    std::size_t at = mark + 1;
+    const auto element = [&](std::size_t comma) {
+        internet = internet || isInternetElement(line.substr(elementStart, comma - elementStart));
+        elementStart = comma + 1;
+    };
+    for (; at + 8 <= colon; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        control |= (bytesBelow(word, 0x20) | bytesEqual(word, 0x7F)) != 0;
+        for (std::uint64_t commas = bytesEqual(word, ','); commas != 0; commas &= commas - 1)
+            element(at + lowestByte(commas));
+    }
+    for (; at < colon; ++at) {
+        control |= isControlByte(bytes[at]);
+        if (bytes[at] == ',')
+            element(at);
     }
     if (control) {
         result.kind = Tnc2LineKind::ControlInAddress;
