@@ -30,8 +30,17 @@ CaptureWorker::~CaptureWorker()
 
 void CaptureWorker::start()
 {
-    if (!m_thread.joinable())
+    if (m_thread.joinable())
+        return;
+    try {
         m_thread = std::thread([this] { run(); });
+    } catch (const std::system_error& failure) {
+        // Out of threads: the capture ends at once with the reason, as a read error would.
+        m_handOver.end(m_decoder.counts(),
+            "cannot read " + m_what + ": no thread to read it on (" + failure.code().message()
+                + ")");
+        m_wake();
+    }
 }
 
 bool CaptureWorker::hand(std::unique_ptr<CaptureBatch>& batch)
