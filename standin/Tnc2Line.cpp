@@ -1,8 +1,8 @@
 #include "Tnc2Line.h"
 
-#include <bit>
+#include "WordSearch.h"
+
 #include <cstdint>
-#include <cstring>
 
 namespace relaywatch {
 
@@ -14,33 +14,6 @@ bool isControlByte(char byte)
 {
     const auto code = static_cast<unsigned char>(byte);
     return code < 0x20 || code == 0x7F;
-}
-
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighs = 0x8080808080808080u;
-constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
-
-// The high bit of every byte of word that equals value, and no other bit.
-std::uint64_t bytesEqual(std::uint64_t word, unsigned char value)
-{
-    const std::uint64_t x = word ^ (kOnes * value);
-    return ~(((x & kLows) + kLows) | x | kLows);
-}
-
-// The high bit of every byte of word below limit (at most 0x80), and no other bit.
-std::uint64_t bytesBelow(std::uint64_t word, unsigned char limit)
-{
-    // A byte below the limit does not carry into bit 7 when (0x80 - limit) is added to its low
-    // seven bits, and its own bit 7 is clear.
-    return ~(((word & kLows) + kOnes * (0x80u - limit)) | word) & kHighs;
-}
-
-static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
-
-// The offset of the lowest byte whose high bit is set. REQUIRES: mask != 0, only high bits.
-std::size_t lowestByte(std::uint64_t mask)
-{
-    return static_cast<std::size_t>(__builtin_ctzll(mask)) / 8;
 }
 
 // One element of a path (the destination counts as one): a q construct, TCPIP or TCPXX.
@@ -97,11 +70,10 @@ Tnc2Split splitTnc2Line(std::string_view line)
         elementStart = comma + 1;
     };
     for (; at + 8 <= colon; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + at, sizeof word);
+        const std::uint64_t word = loadWord(bytes + at);
         control |= (bytesBelow(word, 0x20) | bytesEqual(word, 0x7F)) != 0;
         for (std::uint64_t commas = bytesEqual(word, ','); commas != 0; commas &= commas - 1)
-            element(at + lowestByte(commas));
+            element(at + static_cast<std::size_t>(firstByteOf(commas)));
     }
     for (; at < colon; ++at) {
         control |= isControlByte(bytes[at]);

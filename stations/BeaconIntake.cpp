@@ -1,6 +1,6 @@
 #include "BeaconIntake.h"
 
-#include "ByteScan.h"
+#include "WordSearch.h"
 
 #include <cstring>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "StationTable.h"
 
-#include "ByteScan.h"
+#include "WordSearch.h"
 #include "TextTrim.h"
 
 #include <cstddef>

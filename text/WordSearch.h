@@ -6,8 +6,10 @@
 
 namespace relaywatch {
 
-// Byte searches eight bytes at a time for the short texts of the intake path, where a library
-// call per search costs more than the bytes.
+// Byte searches eight bytes at a time for the short texts of the intake path and the line
+// split, where a library call per search costs more than the bytes.
+
+static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
 
 inline std::uint64_t loadWord(const char* at) noexcept
 {
@@ -23,6 +25,16 @@ inline std::uint64_t bytesEqual(std::uint64_t word, char c) noexcept
     const std::uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
     // A byte's top bit ends up set only when all eight of its bits were zero.
     return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// The top bit of each byte of word below limit (at most 0x80), and no other bit.
+inline std::uint64_t bytesBelow(std::uint64_t word, unsigned char limit) noexcept
+{
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    // A byte below the limit does not carry into bit 7 when (0x80 - limit) is added to its low
+    // seven bits, and its own bit 7 is clear.
+    return ~(((word & kLow7) + kOnes * (0x80u - limit)) | word) & ~kLow7;
 }
 
 // The place of the first byte of the lowest set top bit of mask. REQUIRES: mask != 0.
