@@ -99,6 +99,37 @@ public:
     }
 };
 
+// The table and its plain-scan reference, changed together.
+struct TableBesideScans {
+    StationTable table;
+    ScanningTable reference;
+    RecordingReports reports;
+
+    void beacon(const std::string& call, const std::string& header)
+    {
+        std::string cleaned = header;
+        table.recordBeacon(call, cleaned, reports);
+        reference.recordBeacon(call, header);
+    }
+    void remove(const std::string& call)
+    {
+        table.deleteStation(call);
+        if (const auto index = reference.findStation(call); index >= 0)
+            reference.slots[index].inUse = kSlotFree;
+    }
+    void fill(std::int16_t index, const std::string& call, const std::string& relays)
+    {
+        table.fillSlot(index, call, relays);
+        reference.slots[index] = { call, kSlotUsed, relays };
+    }
+    void removeAll()
+    {
+        table.deleteAll();
+        for (auto& slot : reference.slots)
+            slot.inUse = kSlotFree;
+    }
+};
+
 } // namespace
 
 TEST(StationIndex, AgreesWithPlainScansUnderRandomUse)
@@ -117,9 +148,9 @@ TEST(StationIndex, AgreesWithPlainScansUnderRandomUse)
         = { "X,", "", "R1,R2", "R1", ",", ",R2,", "XR2,G:,", "R22,R", "XR2XR,,G" };
     const std::string letters = "AB1";
 
-    StationTable table;
-    ScanningTable reference;
-    RecordingReports reports;
+    TableBesideScans both;
+    const StationTable& table = both.table;
+    const ScanningTable& reference = both.reference;
     auto pick = [&](const auto& list) { return list[random() % list.size()]; };
 
     for (int step = 0; step < 40000; ++step) {
@@ -129,9 +160,7 @@ TEST(StationIndex, AgreesWithPlainScansUnderRandomUse)
             std::string header = call + ">APRS";
             for (auto n = random() % 5; n > 0; --n)
                 header += "," + pick(hops);
-            std::string copy = header;
-            table.recordBeacon(call, header, reports);
-            reference.recordBeacon(call, copy);
+            both.beacon(call, header);
         } else if (what < 75) {
             // Many short names over a small alphabet: endings of one another everywhere, and
             // the relay names' index grows.
@@ -141,22 +170,14 @@ TEST(StationIndex, AgreesWithPlainScansUnderRandomUse)
                 for (auto length = 1 + random() % 5; length > 0; --length)
                     header += letters[random() % letters.size()];
             }
-            std::string copy = header;
-            table.recordBeacon(call, header, reports);
-            reference.recordBeacon(call, copy);
+            both.beacon(call, header);
         } else if (what < 88) {
-            table.deleteStation(call);
-            if (const auto index = reference.findStation(call); index >= 0)
-                reference.slots[index].inUse = kSlotFree;
+            both.remove(call);
         } else if (what < 99) {
             const auto index = static_cast<std::int16_t>(random() % StationTable::kSlotCount);
-            const std::string relays = pick(lists);
-            table.fillSlot(index, call, relays);
-            reference.slots[index] = { call, kSlotUsed, relays };
+            both.fill(index, call, pick(lists));
         } else {
-            table.deleteAll();
-            for (auto& slot : reference.slots)
-                slot.inUse = kSlotFree;
+            both.removeAll();
         }
 
         ASSERT_EQ(table.findFreeSlot(), reference.findFreeSlot()) << "step " << step;
@@ -203,9 +224,9 @@ TEST(StationIndex, AgreesWithPlainScansWhenTheSharedIdsRunOut)
     for (int i = 0; i < 30; ++i)
         calls.push_back("C" + std::to_string(i));
 
-    StationTable table;
-    ScanningTable reference;
-    RecordingReports reports;
+    TableBesideScans both;
+    const StationTable& table = both.table;
+    const ScanningTable& reference = both.reference;
     auto pick = [&](const auto& list) { return list[random() % list.size()]; };
     // The first names of the pool are heard most, as a real feed's relays are.
     auto name = [&]() { return pool[random() % (random() % 2 == 0 ? pool.size() : 200)]; };
@@ -217,13 +238,9 @@ TEST(StationIndex, AgreesWithPlainScansWhenTheSharedIdsRunOut)
             std::string header = call + ">APRS";
             for (auto n = random() % 9; n > 0; --n)
                 header += "," + name() + (random() % 5 == 0 ? "*" : "");
-            std::string copy = header;
-            table.recordBeacon(call, header, reports);
-            reference.recordBeacon(call, copy);
+            both.beacon(call, header);
         } else if (what < 9000) {
-            table.deleteStation(call);
-            if (const auto index = reference.findStation(call); index >= 0)
-                reference.slots[index].inUse = kSlotFree;
+            both.remove(call);
         } else if (what < 9997) {
             // A loaded list: names with and without ids, empty pieces, maybe no final comma.
             std::string relays;
@@ -231,13 +248,9 @@ TEST(StationIndex, AgreesWithPlainScansWhenTheSharedIdsRunOut)
                 relays += (random() % 10 == 0 ? std::string() : name()) + ",";
             if (!relays.empty() && random() % 3 == 0)
                 relays.pop_back();
-            const auto index = static_cast<std::int16_t>(random() % 40);
-            table.fillSlot(index, call, relays);
-            reference.slots[index] = { call, kSlotUsed, relays };
+            both.fill(static_cast<std::int16_t>(random() % 40), call, relays);
         } else {
-            table.deleteAll();
-            for (auto& slot : reference.slots)
-                slot.inUse = kSlotFree;
+            both.removeAll();
         }
 
         for (const auto& probe : calls) {
