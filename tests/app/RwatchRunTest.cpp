@@ -1,5 +1,6 @@
 // rwatch as a user runs it from a script: offscreen, fed by a capture, ending at its end.
 #include "../support/FileContent.h"
+#include "../support/RwatchProcess.h"
 
 #include "FileConditions.h"
 
@@ -13,55 +14,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
-
 #include <unistd.h>
 
 using namespace relaywatch;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// How a run is started: its environment, and what the child does before rwatch starts.
-struct RunSetup {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    std::function<void()> inChild;
-    QString program = QStringLiteral(RWATCH_EXECUTABLE);
-};
-
-Run runRwatch(const QStringList& arguments, const RunSetup& setup = {})
-{
-    QProcess rwatch;
-    rwatch.setProcessEnvironment(setup.environment);
-    if (setup.inChild)
-        rwatch.setChildProcessModifier(setup.inChild);
-    rwatch.start(setup.program, arguments);
-    Run run;
-    if (!rwatch.waitForFinished(60000)) {
-        rwatch.kill();
-        rwatch.waitForFinished();
-        run.err = "rwatch did not end";
-        return run;
-    }
-    run.exitCode = rwatch.exitStatus() == QProcess::NormalExit ? rwatch.exitCode() : -1;
-    run.out = rwatch.readAllStandardOutput();
-    run.err = rwatch.readAllStandardError();
-    return run;
-}
-
 const QString kData = QStringLiteral(RELAYWATCH_TEST_DATA "/app/");
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // A radio capture of count stations with one relay each: about 40 bytes of list per station.
 QByteArray captureOf(int count)
@@ -90,7 +49,7 @@ private slots:
         old.write("OLD1        \tRLYX,\r\n");
         old.close();
 
-        const Run run = runRwatch({ "--folder", folder.path(), "--capture",
+        const RwatchRun run = runRwatch({ "--folder", folder.path(), "--capture",
             kData + "e2e-capture.tnc2", "--admit", "TEST5", "--exit-at-end" });
         QVERIFY2(run.exitCode == 0, run.err.constData());
         QCOMPARE(fileContent(list), fileContent(kData + "e2e-expected.lst"));
@@ -151,7 +110,7 @@ private slots:
         QFETCH(QString, form);
         QFETCH(QByteArray, expected);
         QTemporaryDir folder;
-        const Run run = runRwatch({ "--folder", folder.path(), "--capture",
+        const RwatchRun run = runRwatch({ "--folder", folder.path(), "--capture",
             kData + "e2e-monitor.tnc2", "--capture-form", form, "--exit-at-end" });
         QVERIFY2(run.exitCode == 0, run.err.constData());
         QCOMPARE(fileContent(QDir(folder.path()).filePath("rwatch.lst")), expected);
@@ -163,7 +122,7 @@ private slots:
     {
         QTemporaryDir folder;
         const QString stnpos = QDir(folder.path()).filePath("STNPOS.OUT");
-        const Run run = runRwatch({ "--folder", folder.path(), "--capture",
+        const RwatchRun run = runRwatch({ "--folder", folder.path(), "--capture",
             RELAYWATCH_TEST_DATA "/standin/positions.tnc2", "--exit-at-end" });
         QVERIFY2(run.exitCode == 0, run.err.constData());
         const QList<QByteArray> lines = fileContent(stnpos).split('\n');
@@ -183,7 +142,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(theirs);
         file.close();
-        const Run run = runRwatch({ "--folder", folder.path(), "--capture",
+        const RwatchRun run = runRwatch({ "--folder", folder.path(), "--capture",
             RELAYWATCH_TEST_DATA "/standin/positions.tnc2", "--exit-at-end" });
         QVERIFY2(run.exitCode == 0, run.err.constData());
         QCOMPARE(fileContent(stnpos), theirs);
@@ -194,7 +153,7 @@ private slots:
     {
         QTemporaryDir folder;
         const QString trace = QDir(folder.path()).filePath("trace.txt");
-        const Run run = runRwatch({ "--folder", folder.path(), "--capture",
+        const RwatchRun run = runRwatch({ "--folder", folder.path(), "--capture",
             kData + "e2e-monitor.tnc2", "--exit-at-end", "--trace-host", trace });
         QVERIFY2(run.exitCode == 0, run.err.constData());
         QByteArrayList calls;
@@ -247,7 +206,7 @@ private slots:
         environment.insert(
             QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        RunSetup setup;
+        RwatchSetup setup;
         setup.environment = environment;
         setup.program = rwatch;
         QStringList arguments { "--capture", kData + "e2e-capture.tnc2", "--admit", "TEST5",
@@ -258,7 +217,7 @@ private slots:
                 + arguments;
             setup.program = QStringLiteral("setpriv");
         }
-        const Run run = runRwatch(arguments, setup);
+        const RwatchRun run = runRwatch(arguments, setup);
         QFile::setPermissions(program.path(), readOnly | QFile::WriteOwner);
         QVERIFY2(run.exitCode == 0, run.err.constData());
         QCOMPARE(fileContent(home.filePath(QStringLiteral("data/rwatch/rwatch.lst"))),
@@ -287,17 +246,17 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, complaint);
-        const Run run = runRwatch(arguments);
+        const RwatchRun run = runRwatch(arguments);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(complaint), run.err.constData());
     }
 
     void helpAndVersion()
     {
-        const Run help = runRwatch({ "--help" });
+        const RwatchRun help = runRwatch({ "--help" });
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.contains("--capture"));
-        const Run version = runRwatch({ "--version" });
+        const RwatchRun version = runRwatch({ "--version" });
         QCOMPARE(version.exitCode, 0);
         QVERIFY2(version.out.contains("1.0.0"), version.out.constData());
     }
@@ -312,9 +271,9 @@ private slots:
             QSettings settings(QStringLiteral("Peak Systems"), QStringLiteral("UI-View32"));
             settings.setValue(QStringLiteral("UI-View32/Program Folder"), host.path() + '/');
         }
-        RunSetup setup;
+        RwatchSetup setup;
         setup.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        const Run run = runRwatch(
+        const RwatchRun run = runRwatch(
             { "--folder", data.path(), "--capture", kData + "e2e-capture.tnc2", "--exit-at-end" },
             setup);
         QVERIFY2(run.exitCode == 0, run.err.constData());
@@ -332,10 +291,10 @@ private slots:
     void withoutADisplayRwatchSaysHowToRunAndEnds()
     {
         QTemporaryDir data;
-        RunSetup setup;
+        RwatchSetup setup;
         for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
             setup.environment.remove(QString::fromLatin1(name));
-        const Run run = runRwatch({ "--folder", data.path() }, setup);
+        const RwatchRun run = runRwatch({ "--folder", data.path() }, setup);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.startsWith("rwatch: no display"), run.err.constData());
         QVERIFY2(run.err.contains("QT_QPA_PLATFORM=offscreen") && run.err.contains("--exit-at-end"),
@@ -343,10 +302,10 @@ private slots:
         QVERIFY(!run.err.contains("Reinstalling"));
         QVERIFY(QDir(data.path()).isEmpty());
 
-        const Run help = runRwatch({ "--help" }, setup);
+        const RwatchRun help = runRwatch({ "--help" }, setup);
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.contains("--capture"));
-        const Run version = runRwatch({ "--version" }, setup);
+        const RwatchRun version = runRwatch({ "--version" }, setup);
         QCOMPARE(version.exitCode, 0);
         QCOMPARE(version.out, QByteArray("rwatch 1.0.0\n"));
     }
@@ -355,7 +314,7 @@ private slots:
     {
         QTemporaryDir data;
         QVERIFY(QDir(data.path()).mkdir(QStringLiteral("rwatch.lst")));
-        const Run run = runRwatch(
+        const RwatchRun run = runRwatch(
             { "--folder", data.path(), "--capture", kData + "e2e-capture.tnc2", "--exit-at-end" });
         QCOMPARE(run.exitCode, 1);
         const QStringList aside
@@ -388,14 +347,14 @@ private slots:
         QTemporaryDir data;
         const QString list = QDir(data.path()).filePath("rwatch.lst");
         const QString capture = QDir(data.path()).filePath("capture.tnc2");
-        writeFile(capture, captureOf(200));
-        RunSetup setup;
+        writeTestFile(capture, captureOf(200));
+        RwatchSetup setup;
         std::unique_ptr<Immutable> file;
         std::unique_ptr<Immutable> folder;
         if (condition == QLatin1String("dangling")) {
             QVERIFY(QFile::link(QDir(data.path()).filePath("gone/rwatch.lst"), list));
         } else {
-            writeFile(list, kOldList);
+            writeTestFile(list, kOldList);
         }
         if (condition == QLatin1String("limit")) {
             // Room for the old list, not for the new one; SIGXFSZ would end rwatch mid-save.
@@ -409,7 +368,7 @@ private slots:
             if (!file->made() || !folder->made())
                 QSKIP("files cannot be made immutable here");
         }
-        const Run run
+        const RwatchRun run
             = runRwatch({ "--folder", data.path(), "--capture", capture, "--exit-at-end" }, setup);
         folder.reset();
         file.reset();
@@ -432,9 +391,9 @@ private slots:
         const QString mountPoint = QDir(outside.path()).filePath("disk");
         QVERIFY(QDir(outside.path()).mkdir(QStringLiteral("disk")));
         const QString capture = QDir(outside.path()).filePath("capture.tnc2");
-        writeFile(capture, captureOf(1000));
+        writeTestFile(capture, captureOf(1000));
         const QString old = QDir(outside.path()).filePath("old.lst");
-        writeFile(old, kOldList);
+        writeTestFile(old, kOldList);
 
         // Fill the disk, then free 8 KiB: the new list (about 40 KiB) runs out part-way.
         const QString script
@@ -447,10 +406,10 @@ private slots:
                              "echo ===list===\n"
                              "cat \"$1/rwatch.lst\"\n"
                              "exit $status\n");
-        RunSetup setup;
+        RwatchSetup setup;
         setup.program = unshare;
-        const Run run = runRwatch({ "--mount", "sh", "-c", script, "sh", mountPoint, old, capture,
-                                      QStringLiteral(RWATCH_EXECUTABLE) },
+        const RwatchRun run = runRwatch({ "--mount", "sh", "-c", script, "sh", mountPoint, old,
+                                            capture, QStringLiteral(RWATCH_EXECUTABLE) },
             setup);
         if (run.exitCode == 77 || run.err.contains("unshare failed"))
             QSKIP("no tmpfs can be mounted here");
@@ -480,11 +439,11 @@ private slots:
         QTemporaryDir data;
         const QString folder = QDir::cleanPath(data.path());
         if (replacing)
-            writeFile(QDir(folder).filePath("rwatch.lst"), kOldList);
+            writeTestFile(QDir(folder).filePath("rwatch.lst"), kOldList);
         const QString trace = QDir(folder).filePath("trace");
-        RunSetup setup;
+        RwatchSetup setup;
         setup.program = strace;
-        const Run run = runRwatch(
+        const RwatchRun run = runRwatch(
             { "-f", "-o", trace, "-e", "trace=openat,rename,renameat,renameat2,linkat,fsync",
                 QStringLiteral(RWATCH_EXECUTABLE), "--folder", folder, "--capture",
                 kData + "e2e-capture.tnc2", "--exit-at-end" },
