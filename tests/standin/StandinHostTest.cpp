@@ -145,6 +145,15 @@ std::unique_ptr<StandinHost> makeHost(const StandinOptions& options)
     return std::make_unique<StandinHost>(options);
 }
 
+// The host owns the feed; the test drives it through the reference.
+ScriptedFeed& addScriptedFeed(StandinHost& host)
+{
+    auto owned = std::make_unique<ScriptedFeed>(host);
+    ScriptedFeed& feed = *owned;
+    host.addFeed(std::move(owned));
+    return feed;
+}
+
 // A capture of count packets from distinct stations, "S0" first.
 std::string numberedCapture(std::size_t count)
 {
@@ -512,9 +521,7 @@ void StandinHostTest::liveBeaconsAreHeldInOrderAndBounded()
 {
     auto sink = std::make_unique<AddonSink>();
     auto host = makeHost({});
-    auto owned = std::make_unique<ScriptedFeed>(*host);
-    ScriptedFeed& feed = *owned;
-    host->addFeed(std::move(owned));
+    ScriptedFeed& feed = addScriptedFeed(*host);
     host->connectEvents(sink.get());
     QTRY_VERIFY(feed.started);
 
@@ -550,9 +557,7 @@ void StandinHostTest::heldCaptureLosesNothingBesideALiveFeed()
 {
     auto sink = std::make_unique<AddonSink>();
     auto host = makeHost({ kCapture, 0, false, {} });
-    auto owned = std::make_unique<ScriptedFeed>(*host);
-    ScriptedFeed& feed = *owned;
-    host->addFeed(std::move(owned));
+    ScriptedFeed& feed = addScriptedFeed(*host);
     host->connectEvents(sink.get());
     QTRY_COMPARE(host->captureCounts().packets, std::uint64_t { 12 });
     // The live feed overflows the hold while the capture waits.
@@ -573,9 +578,7 @@ void StandinHostTest::liveFeedsGetTheHeaderOfTheirPath()
 {
     auto sink = std::make_unique<AddonSink>();
     auto host = makeHost({});
-    auto owned = std::make_unique<ScriptedFeed>(*host);
-    ScriptedFeed& feed = *owned;
-    host->addFeed(std::move(owned));
+    ScriptedFeed& feed = addScriptedFeed(*host);
     host->connectEvents(sink.get());
     host->BeaconNotify(true);
     feed.hear("TEST1>APRS,RLY1,RLY3*,TRACE7-7:!x", HeardPacket::Path::Radio, 2);
