@@ -1,5 +1,6 @@
 // The map window as a desktop program: placement, remembered geometry and view, Save Image,
 // the Home key and toolbar, the status bar, and tiles under the drawing.
+#include "../support/MapEventCounter.h"
 #include "../support/TileServer.h"
 #include "MapGrid.h"
 #include "MapView.h"
@@ -23,14 +24,6 @@
 using namespace relaywatch;
 
 namespace {
-
-class MapEventCounter : public HostMapEvents {
-public:
-    void MapHasChanged() override { ++changed; }
-    void MapRedrawn() override { ++redrawn; }
-    int changed = 0;
-    int redrawn = 0;
-};
 
 void drawPlot(HostMap& map)
 {

@@ -1,4 +1,5 @@
 #include "StandinMap.h"
+#include "../support/MapEventCounter.h"
 #include "MapView.h"
 
 #include <QImage>
@@ -14,14 +15,6 @@
 using namespace relaywatch;
 
 namespace {
-
-class MapEventCounter : public HostMapEvents {
-public:
-    void MapHasChanged() override { ++changed; }
-    void MapRedrawn() override { ++redrawn; }
-    int changed = 0;
-    int redrawn = 0;
-};
 
 // A station with two relays, as a plot draws it (points in minutes of arc).
 void drawPlot(HostMap& map)
