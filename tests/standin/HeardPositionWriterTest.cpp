@@ -1,5 +1,7 @@
 #include "HeardPositionWriter.h"
 
+#include "../support/HeardPositionOf.h"
+
 #include "HeardPositionFile.h"
 
 #include <QDir>
@@ -15,16 +17,7 @@ namespace {
 
 HeardPosition make(const std::string& name, const std::string& latitude)
 {
-    HeardPosition position;
-    position.name = name;
-    position.heardAt = 1798061429;
-    position.symbolTable = '/';
-    position.symbolCode = '-';
-    position.latitudeText = latitude;
-    position.longitudeText = "00010.00W";
-    position.feed = "test";
-    position.sender = name;
-    return position;
+    return heardPositionOf(name, 1798061429, latitude);
 }
 
 QByteArray contentOf(const QString& path)

@@ -1,4 +1,5 @@
 #include "HeardPositions.h"
+#include "../support/HeardPositionOf.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,6 @@ using namespace relaywatch;
 
 namespace {
 
-HeardPosition at(
-    const std::string& name, std::int64_t when, const std::string& latitude = "5130.00N")
-{
-    HeardPosition position;
-    position.name = name;
-    position.heardAt = when;
-    position.symbolTable = '/';
-    position.symbolCode = '-';
-    position.latitudeText = latitude;
-    position.longitudeText = "00010.00W";
-    position.feed = "test";
-    position.sender = name;
-    return position;
-}
-
 std::vector<std::string> names(const HeardPositions& positions)
 {
     std::vector<std::string> result;
@@ -38,9 +24,9 @@ std::vector<std::string> names(const HeardPositions& positions)
 TEST(HeardPositionsTest, TheNewestPositionWinsAndMovesToTheEnd)
 {
     HeardPositions positions;
-    positions.record(at("TEST1", 100, "5130.00N"));
-    positions.record(at("TEST2", 101));
-    positions.record(at("TEST1", 102, "5131.00N"));
+    positions.record(heardPositionOf("TEST1", 100, "5130.00N"));
+    positions.record(heardPositionOf("TEST2", 101));
+    positions.record(heardPositionOf("TEST1", 102, "5131.00N"));
     ASSERT_EQ(positions.size(), 2u);
     EXPECT_EQ(positions.find("TEST1")->latitudeText, "5131.00N");
     EXPECT_EQ(positions.find("TEST1")->heardAt, 102);
@@ -53,8 +39,8 @@ TEST(HeardPositionsTest, TheNewestPositionWinsAndMovesToTheEnd)
 TEST(HeardPositionsTest, AKilledObjectIsForgotten)
 {
     HeardPositions positions;
-    positions.record(at("OBJ1", 1));
-    positions.record(at("TEST1", 2));
+    positions.record(heardPositionOf("OBJ1", 1));
+    positions.record(heardPositionOf("TEST1", 2));
     const auto before = positions.version();
     EXPECT_TRUE(positions.forget("OBJ1"));
     EXPECT_GT(positions.version(), before);
@@ -64,21 +50,21 @@ TEST(HeardPositionsTest, AKilledObjectIsForgotten)
     EXPECT_FALSE(positions.forget("OBJ1"));
     EXPECT_EQ(positions.version(), after);
     // Heard again later, it is back.
-    positions.record(at("OBJ1", 3));
+    positions.record(heardPositionOf("OBJ1", 3));
     EXPECT_TRUE(positions.find("OBJ1"));
 }
 
 TEST(HeardPositionsTest, TheBoundDropsTheNameHeardLongestAgo)
 {
     HeardPositions positions(3);
-    EXPECT_FALSE(positions.record(at("A", 1)));
-    EXPECT_FALSE(positions.record(at("B", 2)));
-    EXPECT_FALSE(positions.record(at("C", 3)));
+    EXPECT_FALSE(positions.record(heardPositionOf("A", 1)));
+    EXPECT_FALSE(positions.record(heardPositionOf("B", 2)));
+    EXPECT_FALSE(positions.record(heardPositionOf("C", 3)));
     // A heard again: B is now the oldest.
-    EXPECT_FALSE(positions.record(at("A", 4)));
-    EXPECT_TRUE(positions.record(at("D", 5)));
+    EXPECT_FALSE(positions.record(heardPositionOf("A", 4)));
+    EXPECT_TRUE(positions.record(heardPositionOf("D", 5)));
     EXPECT_EQ(names(positions), (std::vector<std::string> { "C", "A", "D" }));
-    EXPECT_TRUE(positions.record(at("E", 6)));
+    EXPECT_TRUE(positions.record(heardPositionOf("E", 6)));
     EXPECT_EQ(names(positions), (std::vector<std::string> { "A", "D", "E" }));
     EXPECT_EQ(positions.dropped(), 2u);
     EXPECT_EQ(positions.size(), 3u);
@@ -91,7 +77,7 @@ TEST(HeardPositionsTest, TheDefaultBoundHoldsAHundredThousandNames)
     HeardPositions positions;
     ASSERT_EQ(positions.limit(), 100000u);
     for (int i = 0; i < 100001; ++i)
-        positions.record(at("N" + std::to_string(i), i));
+        positions.record(heardPositionOf("N" + std::to_string(i), i));
     EXPECT_EQ(positions.size(), 100000u);
     EXPECT_EQ(positions.dropped(), 1u);
     EXPECT_FALSE(positions.find("N0"));
@@ -103,7 +89,7 @@ TEST(HeardPositionsTest, AnEmptyNameIsIgnored)
 {
     HeardPositions positions;
     const auto before = positions.version();
-    EXPECT_FALSE(positions.record(at("", 1)));
+    EXPECT_FALSE(positions.record(heardPositionOf("", 1)));
     EXPECT_EQ(positions.size(), 0u);
     EXPECT_EQ(positions.version(), before);
 }
@@ -134,7 +120,7 @@ TEST(HeardPositionsTest, AgreesWithAPlainListThroughEveryChange)
             if (known != plain.end())
                 plain.erase(known);
         } else {
-            HeardPosition p = at(name, step, pick(2) ? "5130.00N" : "51 0.  N");
+            HeardPosition p = heardPositionOf(name, step, pick(2) ? "5130.00N" : "51 0.  N");
             p.sender = pick(3) == 0 ? "SENDER-" + std::to_string(pick(5)) : name;
             p.feed = "feed " + std::to_string(pick(3));
             p.path = pick(2) ? HeardPacket::Path::Radio : HeardPacket::Path::Internet;
@@ -165,7 +151,7 @@ TEST(HeardPositionsTest, LongTextsAreKeptWhole)
     // Beyond what a record holds inline, and beyond what a byte or two can count.
     HeardPositions positions;
     for (const std::size_t length : { 29, 255, 256, 70000 }) {
-        HeardPosition position = at(std::string(length, 'N'), 1);
+        HeardPosition position = heardPositionOf(std::string(length, 'N'), 1);
         position.sender = std::string(length, 'S');
         position.feed = std::string(length, 'F');
         positions.record(position);
