@@ -69,7 +69,7 @@ void markSse2(const char* data, std::size_t length, ByteMarks& marks)
 }
 #endif
 
-[[maybe_unused]] void markPortable(const char* data, std::size_t length, ByteMarks& marks)
+void markPortable(const char* data, std::size_t length, ByteMarks& marks)
 {
 #if defined(__SSE2__)
     markSse2(data, length, marks);
