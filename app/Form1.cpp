@@ -133,9 +133,8 @@ void Form1::startUp()
     mUivMap = &mUIV->Map();
     mUivMap->connectEvents(this);
 
-    m_applicationFolder = m_setup.applicationFolder.isEmpty()
-        ? executableFolder()
-        : QDir::cleanPath(QDir(m_setup.applicationFolder).absolutePath());
+    // The same resolving as the data folder's: empty means the executable's folder.
+    m_applicationFolder = resolveDataFolder(m_setup.applicationFolder);
     m_ui.applicationDir->setText(QDir::toNativeSeparators(m_applicationFolder));
     m_dataFolder
         = m_setup.folder.isEmpty() ? m_applicationFolder : resolveDataFolder(m_setup.folder);

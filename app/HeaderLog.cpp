@@ -1,9 +1,9 @@
 #include "HeaderLog.h"
 
+#include "StandardError.h"
+
 #include <QDir>
 #include <QFile>
-
-#include <cstdio>
 
 namespace relaywatch {
 
@@ -81,8 +81,8 @@ bool HeaderLog::append(
         && file.write(line) == line.size() && file.flush();
     if (!written && !m_failureReported) {
         m_failureReported = true;
-        std::fprintf(stderr, "rwatch: cannot write the header log %s: %s\n",
-            qPrintable(QDir::toNativeSeparators(m_path)), qPrintable(file.errorString()));
+        reportError(QStringLiteral("cannot write the header log %1: %2")
+                        .arg(QDir::toNativeSeparators(m_path), file.errorString()));
     }
     return written;
 }

@@ -7,36 +7,34 @@ namespace relaywatch {
 
 namespace {
 
-    constexpr std::int32_t kDefaultBaud = 9600;
+constexpr std::int32_t kDefaultBaud = 9600;
 
-    std::string bytesOf(const QString& text)
-    {
-        return text.toLocal8Bit().toStdString();
-    }
+std::string bytesOf(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
 
-    QString textOf(const std::string& text)
-    {
-        return QString::fromStdString(text);
-    }
+QString textOf(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
-    // Reads the first line of path into passcode; returns what is wrong, or empty.
-    QString readPasscodeFile(const QString& path, std::string& passcode)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringLiteral("cannot read passcode file %1: %2").arg(path, file.errorString());
-        QByteArray first = file.readLine(256);
-        while (!first.isEmpty() && (first.endsWith('\n') || first.endsWith('\r')))
-            first.chop(1);
-        passcode = first.trimmed().toStdString();
-        if (passcode.empty())
-            return QStringLiteral("passcode file %1 holds no passcode on its first line").arg(path);
-        if (!aprsIsPasscodeProblem(passcode).empty())
-            return QStringLiteral("passcode file %1 does not hold a passcode (a number of 1 to 5 "
-                                  "digits, or -1) on its first line")
-                .arg(path);
-        return {};
-    }
+// Reads the first line of path into passcode; returns what is wrong, or empty.
+QString readPasscodeFile(const QString& path, std::string& passcode)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read passcode file %1: %2").arg(path, file.errorString());
+    // trimmed() also drops the line's CR and LF.
+    passcode = file.readLine(256).trimmed().toStdString();
+    if (passcode.empty())
+        return QStringLiteral("passcode file %1 holds no passcode on its first line").arg(path);
+    if (!aprsIsPasscodeProblem(passcode).empty())
+        return QStringLiteral("passcode file %1 does not hold a passcode (a number of 1 to 5 "
+                              "digits, or -1) on its first line")
+            .arg(path);
+    return {};
+}
 
 } // namespace
 

@@ -44,8 +44,6 @@ class StationListFile {
 public:
     explicit StationListFile(QString path);
 
-    QString path() const { return m_path; }
-
     // Reads the whole file and takes it apart, keeping at most maxStations stations.
     StationListRead read(std::size_t maxStations) const;
 

@@ -32,9 +32,7 @@ public:
     // only when reportRepeats; error() then says why.
     bool save(const QByteArray& content, bool reportRepeats);
 
-    QString listPath() const { return m_listPath; }
     QString savePath() const { return m_savePath; }
-    bool readFailed() const { return m_readFailed; }
     // The last failed save, as reported; empty after a successful one.
     QString error() const { return m_error; }
     // When the run saves aside: that the list was left alone and where the stations are.

@@ -4,6 +4,7 @@
 #include "DisplayCheck.h"
 #include "Form1.h"
 #include "PositionDatabase.h"
+#include "StandardError.h"
 #include "StandinHost.h"
 #include "TerminationSignals.h"
 #include "TileSource.h"
@@ -12,8 +13,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QPointer>
+#include <QStandardPaths>
 
 #ifdef _WIN32
 #include "ComHostApplication.h"
@@ -80,7 +81,7 @@ int main(int argc, char* argv[])
         // folder cannot keep the station list; the user's data folder does.
         folderChoice = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         if (!QDir().mkpath(folderChoice)) {
-            std::fprintf(stderr, "rwatch: cannot make the folder %s\n", qPrintable(folderChoice));
+            reportError(QStringLiteral("cannot make the folder %1").arg(folderChoice));
             return 1;
         }
     }
@@ -120,7 +121,7 @@ int main(int argc, char* argv[])
 
     Form1Start start = Form1::create(std::move(setup));
     if (!start.form) {
-        std::fprintf(stderr, "rwatch: %s\n", qPrintable(start.error));
+        reportError(start.error);
         return 1;
     }
     // What the feeds heard before the signal is in the list saved at the end.

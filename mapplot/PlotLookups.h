@@ -3,7 +3,6 @@
 #include "PositionSearch.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>

@@ -1,5 +1,7 @@
 #include "ByteMarks.h"
 
+#include "ByteScan.h"
+
 #include <algorithm>
 
 #if defined(__SSE2__)
@@ -13,11 +15,6 @@
 namespace relaywatch {
 
 namespace {
-
-bool isItemEnd(char c)
-{
-    return c == ',' || c == '\r' || c == '\n';
-}
 
 // Marks the words from first on of data[0, length), a byte at a time.
 void markWordsBytewise(const char* data, std::size_t length, std::size_t first, ByteMarks& marks)
@@ -69,7 +66,7 @@ void markSse2(const char* data, std::size_t length, ByteMarks& marks)
 }
 #endif
 
-[[maybe_unused]] void markPortable(const char* data, std::size_t length, ByteMarks& marks)
+void markPortable(const char* data, std::size_t length, ByteMarks& marks)
 {
 #if defined(__SSE2__)
     markSse2(data, length, marks);

@@ -16,11 +16,6 @@ namespace relaywatch {
 
 namespace {
 
-bool isItemEnd(char c)
-{
-    return c == ',' || c == '\r' || c == '\n';
-}
-
 // The searches below look for places where the pattern's first and its last byte both stand
 // and compare the pattern whole only there. Each takes the starts it can test in full blocks and
 // returns the first match among them, or sets done to the first start it did not test.

@@ -16,6 +16,12 @@ struct FieldBars {
     std::size_t at[kMax] = {}; // positions of the first min(count, kMax)
 };
 
+// Whether c ends an item of a position file: a ",", CR or LF.
+inline bool isItemEnd(char c) noexcept
+{
+    return c == ',' || c == '\r' || c == '\n';
+}
+
 // Position of the first ",", CR or LF in text, or text.size() when there is none.
 std::size_t findItemEnd(std::string_view text) noexcept;
 

@@ -19,11 +19,6 @@ constexpr std::size_t kFirstChunk = 16 << 10;
 constexpr std::size_t kKeep = 1 << 20; // longest item held across pieces
 constexpr std::size_t kMostQuotedItems = 1024; // more: the index reads them faster
 
-bool isItemEnd(char c)
-{
-    return c == ',' || c == '\r' || c == '\n';
-}
-
 class Search {
 public:
     Search(PositionFileKind kind, std::string_view name, std::uint64_t sizeHint)
@@ -205,8 +200,8 @@ private:
 
 } // namespace
 
-std::optional<PositionFileAnswer> searchPositionFile(PositionFileStream& file,
-    PositionFileKind kind, std::string_view name, std::uint64_t sizeHint)
+std::optional<PositionFileAnswer> searchPositionFile(
+    PositionFileStream& file, PositionFileKind kind, std::string_view name, std::uint64_t sizeHint)
 {
     return Search(kind, name, sizeHint).run(file);
 }

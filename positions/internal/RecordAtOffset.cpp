@@ -1,5 +1,6 @@
 #include "RecordAtOffset.h"
 
+#include "ByteScan.h"
 #include "TextTrim.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ RecordReadBack readRecordAt(PositionFileStream& file, std::uint64_t offset, Posi
         }
         for (; scanned < bytes.size() && barCount < kBarsNeeded; ++scanned) {
             const char c = bytes[scanned];
-            if (quoted ? c == '"' : (c == ',' || c == '\r' || c == '\n'))
+            if (quoted ? c == '"' : isItemEnd(c))
                 break;
             if (c == '|')
                 bars[barCount++] = scanned;
