@@ -105,10 +105,7 @@ void AprsIsFeed::onError(QAbstractSocket::SocketError error)
 {
     if (error == QAbstractSocket::RemoteHostClosedError)
         return linkFailed(QStringLiteral("server closed the connection"));
-    QString reason = m_socket ? m_socket->errorString() : QStringLiteral("socket error");
-    if (!reason.isEmpty())
-        reason[0] = reason[0].toLower();
-    linkFailed(reason);
+    linkFailed(m_socket ? failureReason(*m_socket) : QStringLiteral("socket error"));
 }
 
 } // namespace relaywatch

@@ -52,10 +52,7 @@ void KissTcpFeed::onError(QAbstractSocket::SocketError error)
 {
     if (error == QAbstractSocket::RemoteHostClosedError)
         return linkFailed(QStringLiteral("TNC closed the connection"));
-    QString reason = m_socket->errorString();
-    if (!reason.isEmpty())
-        reason[0] = reason[0].toLower();
-    linkFailed(reason);
+    linkFailed(failureReason(*m_socket));
 }
 
 } // namespace relaywatch

@@ -31,6 +31,14 @@ QString LiveFeed::packetCount(std::uint64_t packets)
     return packets == 1 ? QStringLiteral("1 packet") : QStringLiteral("%1 packets").arg(packets);
 }
 
+QString LiveFeed::failureReason(const QIODevice& device)
+{
+    QString reason = device.errorString();
+    if (!reason.isEmpty())
+        reason[0] = reason[0].toLower();
+    return reason;
+}
+
 void LiveFeed::stop()
 {
     if (m_phase == Phase::Stopped)

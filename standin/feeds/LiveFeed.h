@@ -4,6 +4,7 @@
 #include "ReconnectBackoff.h"
 
 #include <QElapsedTimer>
+#include <QIODevice>
 #include <QString>
 #include <QTimer>
 
@@ -63,6 +64,9 @@ protected:
     void heardSomething();
     // "1 packet", "12 packets".
     static QString packetCount(std::uint64_t packets);
+    // The device's error text as a failure reason: its first letter lower case, as the state
+    // text goes on mid-sentence.
+    static QString failureReason(const QIODevice& device);
     // The state text changed for a reason of the subclass's own (a counter, a login answer).
     void stateChanged() { listener().feedStateChanged(*this); }
 
