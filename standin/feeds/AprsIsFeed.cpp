@@ -34,12 +34,7 @@ void AprsIsFeed::openLink()
 
 void AprsIsFeed::closeLink()
 {
-    if (!m_socket)
-        return;
-    m_socket->disconnect(this);
-    m_socket->abort();
-    m_socket->deleteLater();
-    m_socket = nullptr;
+    dropSocket(m_socket);
 }
 
 QString AprsIsFeed::peerText() const

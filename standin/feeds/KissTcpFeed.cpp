@@ -40,12 +40,7 @@ void KissTcpFeed::openLink()
 
 void KissTcpFeed::closeLink()
 {
-    if (!m_socket)
-        return;
-    m_socket->disconnect(this);
-    m_socket->abort();
-    m_socket->deleteLater();
-    m_socket = nullptr;
+    dropSocket(m_socket);
 }
 
 void KissTcpFeed::onError(QAbstractSocket::SocketError error)

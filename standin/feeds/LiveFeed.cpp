@@ -1,5 +1,7 @@
 #include "LiveFeed.h"
 
+#include <QTcpSocket>
+
 namespace relaywatch {
 
 LiveFeed::LiveFeed(FeedListener& listener, const LiveFeedTiming& timing, QObject* parent)
@@ -37,6 +39,16 @@ QString LiveFeed::failureReason(const QIODevice& device)
     if (!reason.isEmpty())
         reason[0] = reason[0].toLower();
     return reason;
+}
+
+void LiveFeed::dropSocket(QTcpSocket*& socket)
+{
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    socket = nullptr;
 }
 
 void LiveFeed::stop()

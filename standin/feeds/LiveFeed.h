@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class QTcpSocket;
+
 namespace relaywatch {
 
 // How a live feed waits: before each new attempt, for a connection, and for a sign of life.
@@ -67,6 +69,8 @@ protected:
     // The device's error text as a failure reason: its first letter lower case, as the state
     // text goes on mid-sentence.
     static QString failureReason(const QIODevice& device);
+    // Drops a socket opened by openLink() without calling back, and forgets it; none is fine.
+    void dropSocket(QTcpSocket*& socket);
     // The state text changed for a reason of the subclass's own (a counter, a login answer).
     void stateChanged() { listener().feedStateChanged(*this); }
 
