@@ -6,6 +6,7 @@
 #include "HostTrace.h"
 #include "LiveFeeds.h"
 #include "PositionsHeard.h"
+#include "PrefetchText.h"
 #include "StandinMap.h"
 #include "StandinStation.h"
 #include "TracingMap.h"
@@ -28,13 +29,6 @@ constexpr std::size_t kKeptTextRoom = 512;
 // How many beacons ahead delivery asks for the text it will copy: a feed on another thread
 // wrote it, and a capture's batch has long left the cache by then.
 constexpr std::size_t kPrefetchAhead = 8;
-
-void prefetchText(const std::string& text)
-{
-    __builtin_prefetch(text.data());
-    if (text.size() > 64)
-        __builtin_prefetch(text.data() + 64);
-}
 
 } // namespace
 
