@@ -64,12 +64,6 @@ void FeedStateReporter::stateChanged(const Feed& feed)
         entry->pending.start(static_cast<int>(wait));
 }
 
-void FeedStateReporter::forget(const Feed& feed)
-{
-    if (m_entries.erase(&feed) != 0)
-        m_order.removeAll(&feed);
-}
-
 void FeedStateReporter::flush()
 {
     for (const Feed* feed : std::as_const(m_order)) {
