@@ -221,7 +221,7 @@ void StandinHost::skip(FeedSlot& slot, Tnc2LineKind reason)
     // One word per feed and reason; the rest is counted.
     if (slot.skipped[static_cast<std::size_t>(reason)]++ == 0)
         std::fprintf(stderr, "rwatch: %s: skipped a packet: %s (further ones are counted)\n",
-            qPrintable(slot.feed->name()), tnc2LineKindName(reason));
+            slot.name.c_str(), tnc2LineKindName(reason));
 }
 
 StandinHost::FeedSlot& StandinHost::slotOf(const Feed& feed) const
