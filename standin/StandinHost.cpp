@@ -6,6 +6,7 @@
 #include "HostTrace.h"
 #include "LiveFeeds.h"
 #include "PositionsHeard.h"
+#include "PrefetchText.h"
 #include "StandinMap.h"
 #include "StandinStation.h"
 #include "TracingMap.h"
@@ -28,13 +29,6 @@ constexpr std::size_t kKeptTextRoom = 512;
 // How many beacons ahead delivery asks for the text it will copy: a feed on another thread
 // wrote it, and a capture's batch has long left the cache by then.
 constexpr std::size_t kPrefetchAhead = 8;
-
-void prefetchText(const std::string& text)
-{
-    __builtin_prefetch(text.data());
-    if (text.size() > 64)
-        __builtin_prefetch(text.data() + 64);
-}
 
 } // namespace
 
@@ -227,7 +221,7 @@ void StandinHost::skip(FeedSlot& slot, Tnc2LineKind reason)
     // One word per feed and reason; the rest is counted.
     if (slot.skipped[static_cast<std::size_t>(reason)]++ == 0)
         std::fprintf(stderr, "rwatch: %s: skipped a packet: %s (further ones are counted)\n",
-            qPrintable(slot.feed->name()), tnc2LineKindName(reason));
+            slot.name.c_str(), tnc2LineKindName(reason));
 }
 
 StandinHost::FeedSlot& StandinHost::slotOf(const Feed& feed) const

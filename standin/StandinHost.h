@@ -125,7 +125,7 @@ private:
         bool ended = false;
         bool reported = false; // its summary was printed
         std::array<std::uint64_t, kTnc2LineKinds> skipped {};
-        std::string name; // the feed's name, kept as bytes for the positions
+        std::string name; // the feed's name, kept as bytes for the positions and messages
     };
     struct Pending {
         HeardPacket packet;

@@ -44,16 +44,24 @@ bool readNumber(std::string_view text, std::size_t at, std::size_t digits, int& 
     return true;
 }
 
+// Whole units in value and the rest, the rest in [0, unit) also before 1970.
+void splitWhole(std::int64_t value, std::int64_t unit, std::int64_t& whole, std::int64_t& rest)
+{
+    whole = value / unit;
+    rest = value % unit;
+    if (rest < 0) {
+        rest += unit;
+        --whole;
+    }
+}
+
 } // namespace
 
 std::string utcTimeText(std::int64_t seconds)
 {
-    std::int64_t days = seconds / 86400;
-    std::int64_t rest = seconds % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
+    std::int64_t days;
+    std::int64_t rest;
+    splitWhole(seconds, 86400, days, rest);
     std::int64_t year;
     unsigned month;
     unsigned day;
@@ -83,12 +91,9 @@ std::int64_t utcTimeFromText(std::string_view text)
 
 std::string utcMillisecondText(std::int64_t milliseconds)
 {
-    std::int64_t seconds = milliseconds / 1000;
-    std::int64_t rest = milliseconds % 1000;
-    if (rest < 0) {
-        rest += 1000;
-        --seconds;
-    }
+    std::int64_t seconds;
+    std::int64_t rest;
+    splitWhole(milliseconds, 1000, seconds, rest);
     std::string text = utcTimeText(seconds); // "...:SSZ"
     char fraction[8];
     std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>(rest));

@@ -34,12 +34,7 @@ void AprsIsFeed::openLink()
 
 void AprsIsFeed::closeLink()
 {
-    if (!m_socket)
-        return;
-    m_socket->disconnect(this);
-    m_socket->abort();
-    m_socket->deleteLater();
-    m_socket = nullptr;
+    dropSocket(m_socket);
 }
 
 QString AprsIsFeed::peerText() const
@@ -105,10 +100,7 @@ void AprsIsFeed::onError(QAbstractSocket::SocketError error)
 {
     if (error == QAbstractSocket::RemoteHostClosedError)
         return linkFailed(QStringLiteral("server closed the connection"));
-    QString reason = m_socket ? m_socket->errorString() : QStringLiteral("socket error");
-    if (!reason.isEmpty())
-        reason[0] = reason[0].toLower();
-    linkFailed(reason);
+    linkFailed(m_socket ? failureReason(*m_socket) : QStringLiteral("socket error"));
 }
 
 } // namespace relaywatch

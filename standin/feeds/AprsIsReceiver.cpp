@@ -14,8 +14,9 @@ std::size_t AprsIsReceiver::feed(
     m_drops.add("too long", tooLong);
 
     for (std::string& line : m_lines) {
-        const Tnc2Line parsed = parseTnc2Line(line);
-        switch (parsed.kind) {
+        // Only the kind is needed: the split copies nothing.
+        const Tnc2LineKind kind = splitTnc2Line(line).kind;
+        switch (kind) {
         case Tnc2LineKind::Packet:
             ++m_packets;
             onPacket(std::move(line));
@@ -27,7 +28,7 @@ std::size_t AprsIsReceiver::feed(
         case Tnc2LineKind::Empty:
             break;
         default:
-            m_drops.add(tnc2LineKindName(parsed.kind));
+            m_drops.add(tnc2LineKindName(kind));
             break;
         }
     }

@@ -3,6 +3,7 @@
 #include "CaptureReader.h"
 #include "CaptureWorker.h"
 #include "HostErrors.h"
+#include "PrefetchText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,13 +26,6 @@ namespace {
 constexpr double kCatchUpSeconds = 1.0;
 
 constexpr std::size_t kPrefetchAhead = 8;
-
-void prefetchText(const std::string& text)
-{
-    __builtin_prefetch(text.data());
-    if (text.size() > 64)
-        __builtin_prefetch(text.data() + 64);
-}
 
 } // namespace
 

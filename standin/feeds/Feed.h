@@ -33,7 +33,8 @@ public:
     {
     }
 
-    // What the user calls it, e.g. "APRS-IS euro.aprs2.net:14580", "KISS 127.0.0.1:8001".
+    // What the user calls it, e.g. "APRS-IS euro.aprs2.net:14580", "KISS 127.0.0.1:8001";
+    // the same for the feed's whole life.
     virtual QString name() const = 0;
     // One line for the status bar and standard error, e.g. "connected, 1234 packets,
     // 2 lines dropped (too long)" or "retrying in 8 s (connection refused)".

@@ -6,16 +6,16 @@ namespace relaywatch {
 
 namespace {
 
-    QString withoutDigits(const QString& text)
-    {
-        QString words;
-        words.reserve(text.size());
-        for (const QChar c : text) {
-            if (!c.isDigit())
-                words.append(c);
-        }
-        return words;
+QString withoutDigits(const QString& text)
+{
+    QString words;
+    words.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isDigit())
+            words.append(c);
     }
+    return words;
+}
 
 } // namespace
 
@@ -40,10 +40,11 @@ void FeedStateReporter::stateChanged(const Feed& feed)
         Entry* held = slot.get();
         held->pending.setSingleShot(true);
         connect(&held->pending, &QTimer::timeout, this, [this, held] { print(*held); });
+        // A feed's name never changes: taken once, not with every state.
+        held->name = feed.name();
         m_order.append(&feed);
     }
     Entry* entry = slot.get();
-    entry->name = feed.name();
     entry->latest = feed.stateText();
     if (!m_status.isActive())
         m_status.start(kStatusMs);
@@ -61,12 +62,6 @@ void FeedStateReporter::stateChanged(const Feed& feed)
     // A pending counter line comes sooner when words change.
     if (!entry->pending.isActive() || entry->pending.remainingTime() > wait)
         entry->pending.start(static_cast<int>(wait));
-}
-
-void FeedStateReporter::forget(const Feed& feed)
-{
-    if (m_entries.erase(&feed) != 0)
-        m_order.removeAll(&feed);
 }
 
 void FeedStateReporter::flush()

@@ -32,8 +32,6 @@ public:
         std::FILE* out, std::function<void(const QString&)> onStatus, QObject* parent = nullptr);
 
     void stateChanged(const Feed& feed);
-    // Forgets a feed that is about to go.
-    void forget(const Feed& feed);
     // Prints what is held back at once.
     void flush();
 

@@ -36,10 +36,7 @@ void KissSerialFeed::openLink()
     m_port->setStopBits(QSerialPort::OneStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port->open(QIODevice::ReadOnly)) {
-        QString reason = m_port->errorString();
-        if (!reason.isEmpty())
-            reason[0] = reason[0].toLower();
-        linkFailed(reason);
+        linkFailed(failureReason(*m_port));
         return;
     }
     connect(m_port, &QSerialPort::readyRead, this, [this] { bytesArrived(m_port->readAll()); });
@@ -63,10 +60,7 @@ void KissSerialFeed::onError(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError)
         return;
-    QString reason = m_port->errorString();
-    if (!reason.isEmpty())
-        reason[0] = reason[0].toLower();
-    linkFailed(reason);
+    linkFailed(failureReason(*m_port));
 }
 
 } // namespace relaywatch

@@ -40,22 +40,14 @@ void KissTcpFeed::openLink()
 
 void KissTcpFeed::closeLink()
 {
-    if (!m_socket)
-        return;
-    m_socket->disconnect(this);
-    m_socket->abort();
-    m_socket->deleteLater();
-    m_socket = nullptr;
+    dropSocket(m_socket);
 }
 
 void KissTcpFeed::onError(QAbstractSocket::SocketError error)
 {
     if (error == QAbstractSocket::RemoteHostClosedError)
         return linkFailed(QStringLiteral("TNC closed the connection"));
-    QString reason = m_socket->errorString();
-    if (!reason.isEmpty())
-        reason[0] = reason[0].toLower();
-    linkFailed(reason);
+    linkFailed(failureReason(*m_socket));
 }
 
 } // namespace relaywatch

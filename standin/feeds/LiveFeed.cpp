@@ -1,6 +1,18 @@
 #include "LiveFeed.h"
 
+#include <QTcpSocket>
+
 namespace relaywatch {
+
+namespace {
+
+// Whole seconds for the state text, rounded up: no wait shows shorter than it is.
+int secondsUp(int ms)
+{
+    return (ms + 999) / 1000;
+}
+
+} // namespace
 
 LiveFeed::LiveFeed(FeedListener& listener, const LiveFeedTiming& timing, QObject* parent)
     : Feed(listener, parent)
@@ -13,10 +25,10 @@ LiveFeed::LiveFeed(FeedListener& listener, const LiveFeedTiming& timing, QObject
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         if (m_phase == Phase::Connecting)
             linkFailed(QStringLiteral("no connection after %1 s")
-                           .arg((m_timing.connectTimeoutMs + 999) / 1000));
+                           .arg(secondsUp(m_timing.connectTimeoutMs)));
         else if (m_phase == Phase::Connected)
-            linkFailed(QStringLiteral("nothing heard for %1 s")
-                           .arg((m_timing.silenceLimitMs + 999) / 1000));
+            linkFailed(
+                QStringLiteral("nothing heard for %1 s").arg(secondsUp(m_timing.silenceLimitMs)));
     });
 }
 
@@ -29,6 +41,24 @@ void LiveFeed::start()
 QString LiveFeed::packetCount(std::uint64_t packets)
 {
     return packets == 1 ? QStringLiteral("1 packet") : QStringLiteral("%1 packets").arg(packets);
+}
+
+QString LiveFeed::failureReason(const QIODevice& device)
+{
+    QString reason = device.errorString();
+    if (!reason.isEmpty())
+        reason[0] = reason[0].toLower();
+    return reason;
+}
+
+void LiveFeed::dropSocket(QTcpSocket*& socket)
+{
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    socket = nullptr;
 }
 
 void LiveFeed::stop()
@@ -56,7 +86,7 @@ QString LiveFeed::stateText() const
         text = QStringLiteral("connected to %1").arg(peerText());
         break;
     case Phase::Waiting:
-        text = QStringLiteral("retrying in %1 s (%2)").arg((m_waitMs + 999) / 1000).arg(m_failure);
+        text = QStringLiteral("retrying in %1 s (%2)").arg(secondsUp(m_waitMs)).arg(m_failure);
         break;
     case Phase::Stopped:
         text = QStringLiteral("stopped");

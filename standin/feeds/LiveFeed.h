@@ -4,10 +4,13 @@
 #include "ReconnectBackoff.h"
 
 #include <QElapsedTimer>
+#include <QIODevice>
 #include <QString>
 #include <QTimer>
 
 #include <cstdint>
+
+class QTcpSocket;
 
 namespace relaywatch {
 
@@ -63,6 +66,11 @@ protected:
     void heardSomething();
     // "1 packet", "12 packets".
     static QString packetCount(std::uint64_t packets);
+    // The device's error text as a failure reason: its first letter lower case, as the state
+    // text goes on mid-sentence.
+    static QString failureReason(const QIODevice& device);
+    // Drops a socket opened by openLink() without calling back, and forgets it; none is fine.
+    void dropSocket(QTcpSocket*& socket);
     // The state text changed for a reason of the subclass's own (a counter, a login answer).
     void stateChanged() { listener().feedStateChanged(*this); }
 

@@ -21,7 +21,6 @@ public:
     // The source for text, or nothing with a reason in error (when given).
     static std::optional<TileSource> fromTemplate(const QString& text, QString* error = nullptr);
 
-    QString templateText() const { return m_template; }
     QUrl url(const TileKey& key) const;
 
 private:

@@ -4,7 +4,6 @@
 #include "UtcTime.h"
 
 #include <array>
-#include <cstdio>
 
 namespace relaywatch {
 

@@ -91,12 +91,11 @@ HeardPositionWriter::Found HeardPositionWriter::examine(QString* reason, QFile* 
     const QDir folder(m_folder);
     // The lookup takes either spelling, so a file of someone else's under either is theirs.
     const QString lower = folder.filePath(QStringLiteral("stnpos.out"));
-    const QFileInfo lowerInfo(lower);
-    if (lowerInfo.exists() && !QFileInfo(m_path).exists()) {
+    const QFileInfo info(m_path);
+    if (QFileInfo::exists(lower) && !info.exists()) {
         *reason = QStringLiteral("%1 is there").arg(QDir::toNativeSeparators(lower));
         return Found::Foreign;
     }
-    const QFileInfo info(m_path);
     if (!info.exists() && !info.isSymLink())
         return Found::None;
     if (!info.isFile()) {
