@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
-#include "LiveFeedCommandLine.h"
+#include "app/LiveFeedCommandLine.h"
 
 #include <QCommandLineParser>
 #include <QFile>

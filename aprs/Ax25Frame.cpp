@@ -1,4 +1,4 @@
-#include "Ax25Frame.h"
+#include "aprs/Ax25Frame.h"
 
 #include <cstdint>
 #include <cstring>

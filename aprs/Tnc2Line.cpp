@@ -1,6 +1,6 @@
-#include "Tnc2Line.h"
+#include "aprs/Tnc2Line.h"
 
-#include "WordSearch.h"
+#include "text/WordSearch.h"
 
 #include <cstdint>
 

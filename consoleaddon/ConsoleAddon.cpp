@@ -1,11 +1,11 @@
-#include "ConsoleAddon.h"
+#include "consoleaddon/ConsoleAddon.h"
 
-#include "BeaconIntake.h"
-#include "HeaderLogFile.h"
-#include "ListFileFormat.h"
-#include "ListFileStore.h"
-#include "RelayMapPlot.h"
-#include "RowText.h"
+#include "stations/BeaconIntake.h"
+#include "consoleaddon/HeaderLogFile.h"
+#include "stations/ListFileFormat.h"
+#include "consoleaddon/ListFileStore.h"
+#include "mapplot/RelayMapPlot.h"
+#include "stations/RowText.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "HeaderLogFile.h"
+#include "consoleaddon/HeaderLogFile.h"
 
-#include "ComFailure.h"
+#include "host/com/ComFailure.h"
 
-#include "WindowsHeaders.h"
+#include "host/com/WindowsHeaders.h"
 
 namespace relaywatch {
 

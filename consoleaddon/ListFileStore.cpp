@@ -1,8 +1,8 @@
-#include "ListFileStore.h"
+#include "consoleaddon/ListFileStore.h"
 
-#include "ComFailure.h"
+#include "host/com/ComFailure.h"
 
-#include "WindowsHeaders.h"
+#include "host/com/WindowsHeaders.h"
 
 #include <algorithm>
 

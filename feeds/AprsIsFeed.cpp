@@ -1,6 +1,6 @@
-#include "AprsIsFeed.h"
+#include "feeds/AprsIsFeed.h"
 
-#include "HeardPacket.h"
+#include "feeds/HeardPacket.h"
 
 namespace relaywatch {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AprsIsLogin.h"
-#include "AprsIsReceiver.h"
-#include "FeedAddress.h"
-#include "LiveFeed.h"
+#include "feeds/AprsIsLogin.h"
+#include "feeds/AprsIsReceiver.h"
+#include "feeds/FeedAddress.h"
+#include "feeds/LiveFeed.h"
 
 #include <QTcpSocket>
 

@@ -1,6 +1,6 @@
-#include "AprsIsReceiver.h"
+#include "feeds/AprsIsReceiver.h"
 
-#include "Tnc2Line.h"
+#include "aprs/Tnc2Line.h"
 
 namespace relaywatch {
 

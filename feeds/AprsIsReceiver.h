@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AprsIsLogin.h"
-#include "DropCounts.h"
-#include "LineSplitter.h"
+#include "feeds/AprsIsLogin.h"
+#include "feeds/DropCounts.h"
+#include "feeds/LineSplitter.h"
 
 #include <cstdint>
 #include <functional>

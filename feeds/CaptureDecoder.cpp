@@ -1,6 +1,6 @@
-#include "CaptureDecoder.h"
+#include "feeds/CaptureDecoder.h"
 
-#include "MonitorPrefix.h"
+#include "feeds/MonitorPrefix.h"
 
 namespace relaywatch {
 

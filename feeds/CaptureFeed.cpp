@@ -1,9 +1,9 @@
-#include "CaptureFeed.h"
+#include "feeds/CaptureFeed.h"
 
-#include "CaptureReader.h"
-#include "CaptureWorker.h"
-#include "HostErrors.h"
-#include "PrefetchText.h"
+#include "feeds/CaptureReader.h"
+#include "feeds/CaptureWorker.h"
+#include "host/HostErrors.h"
+#include "feeds/PrefetchText.h"
 
 #include <algorithm>
 #include <cerrno>

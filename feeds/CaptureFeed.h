@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CaptureDecoder.h"
-#include "Feed.h"
+#include "feeds/CaptureDecoder.h"
+#include "feeds/Feed.h"
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>

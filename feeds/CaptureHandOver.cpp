@@ -1,4 +1,4 @@
-#include "CaptureHandOver.h"
+#include "feeds/CaptureHandOver.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CaptureDecoder.h"
-#include "HeardPacket.h"
-#include "SlotRing.h"
+#include "feeds/CaptureDecoder.h"
+#include "feeds/HeardPacket.h"
+#include "feeds/SlotRing.h"
 
 #include <condition_variable>
 #include <cstddef>

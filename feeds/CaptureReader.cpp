@@ -1,6 +1,6 @@
-#include "CaptureReader.h"
+#include "feeds/CaptureReader.h"
 
-#include "HostErrors.h"
+#include "host/HostErrors.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

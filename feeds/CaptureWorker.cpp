@@ -1,4 +1,4 @@
-#include "CaptureWorker.h"
+#include "feeds/CaptureWorker.h"
 
 #include <cerrno>
 #include <system_error>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CaptureDecoder.h"
-#include "CaptureHandOver.h"
+#include "feeds/CaptureDecoder.h"
+#include "feeds/CaptureHandOver.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "DropCounts.h"
+#include "feeds/DropCounts.h"
 
 namespace relaywatch {
 

@@ -1,4 +1,4 @@
-#include "FeedAddress.h"
+#include "feeds/FeedAddress.h"
 
 #include <charconv>
 

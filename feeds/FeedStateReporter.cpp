@@ -1,6 +1,6 @@
-#include "FeedStateReporter.h"
+#include "feeds/FeedStateReporter.h"
 
-#include "Feed.h"
+#include "feeds/Feed.h"
 
 namespace relaywatch {
 

@@ -1,4 +1,4 @@
-#include "HeardPacket.h"
+#include "feeds/HeardPacket.h"
 
 namespace relaywatch {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AprsPosition.h"
+#include "aprs/AprsPosition.h"
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
-#include "KissFeed.h"
+#include "feeds/KissFeed.h"
 
-#include "HeardPacket.h"
+#include "feeds/HeardPacket.h"
 
 namespace relaywatch {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KissReceiver.h"
-#include "LiveFeed.h"
+#include "feeds/KissReceiver.h"
+#include "feeds/LiveFeed.h"
 
 #include <QByteArray>
 

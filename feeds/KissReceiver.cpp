@@ -1,6 +1,6 @@
-#include "KissReceiver.h"
+#include "feeds/KissReceiver.h"
 
-#include "Ax25Frame.h"
+#include "aprs/Ax25Frame.h"
 
 namespace relaywatch {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DropCounts.h"
-#include "KissDeframer.h"
+#include "feeds/DropCounts.h"
+#include "aprs/KissDeframer.h"
 
 #include <cstdint>
 #include <functional>

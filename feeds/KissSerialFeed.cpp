@@ -1,4 +1,4 @@
-#include "KissSerialFeed.h"
+#include "feeds/KissSerialFeed.h"
 
 namespace relaywatch {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FeedAddress.h"
-#include "KissFeed.h"
+#include "feeds/FeedAddress.h"
+#include "feeds/KissFeed.h"
 
 #include <QSerialPort>
 

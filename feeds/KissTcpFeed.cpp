@@ -1,4 +1,4 @@
-#include "KissTcpFeed.h"
+#include "feeds/KissTcpFeed.h"
 
 namespace relaywatch {
 

@@ -1,4 +1,4 @@
-#include "LiveFeed.h"
+#include "feeds/LiveFeed.h"
 
 #include <QTcpSocket>
 

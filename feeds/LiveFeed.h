@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Feed.h"
-#include "ReconnectBackoff.h"
+#include "feeds/Feed.h"
+#include "feeds/ReconnectBackoff.h"
 
 #include <QElapsedTimer>
 #include <QIODevice>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AprsIsLogin.h"
-#include "FeedAddress.h"
+#include "feeds/AprsIsLogin.h"
+#include "feeds/FeedAddress.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "MonitorPrefix.h"
+#include "feeds/MonitorPrefix.h"
 
 namespace relaywatch {
 

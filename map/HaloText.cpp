@@ -1,4 +1,4 @@
-#include "HaloText.h"
+#include "map/HaloText.h"
 
 #include <QPaintDevice>
 #include <QPainter>

@@ -1,10 +1,10 @@
-#include "MapLayers.h"
+#include "map/MapLayers.h"
 
-#include "HaloText.h"
-#include "MapView.h"
-#include "TileGrid.h"
-#include "TileLoader.h"
-#include "TileSource.h"
+#include "map/HaloText.h"
+#include "map/MapView.h"
+#include "map/TileGrid.h"
+#include "map/TileLoader.h"
+#include "map/TileSource.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

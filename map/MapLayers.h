@@ -1,9 +1,9 @@
 #pragma once
 
-#include "MapDrawing.h"
-#include "MapGrid.h"
-#include "MapProjection.h"
-#include "ScaleBar.h"
+#include "map/MapDrawing.h"
+#include "map/MapGrid.h"
+#include "map/MapProjection.h"
+#include "map/ScaleBar.h"
 
 #include <QFont>
 #include <QRectF>

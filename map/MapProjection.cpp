@@ -1,4 +1,4 @@
-#include "MapProjection.h"
+#include "map/MapProjection.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "MapView.h"
+#include "map/MapView.h"
 
-#include "MapLayers.h"
-#include "TileGrid.h"
-#include "TileLoader.h"
-#include "TileSource.h"
+#include "map/MapLayers.h"
+#include "map/TileGrid.h"
+#include "map/TileLoader.h"
+#include "map/TileSource.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HaloText.h"
-#include "MapDrawing.h"
-#include "MapProjection.h"
+#include "map/HaloText.h"
+#include "map/MapDrawing.h"
+#include "map/MapProjection.h"
 
 #include <QPointer>
 #include <QWidget>

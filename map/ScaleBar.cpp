@@ -1,4 +1,4 @@
-#include "ScaleBar.h"
+#include "map/ScaleBar.h"
 
 #include <cmath>
 #include <cstdio>

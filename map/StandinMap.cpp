@@ -1,9 +1,9 @@
-#include "StandinMap.h"
+#include "map/StandinMap.h"
 
-#include "MapGrid.h"
-#include "MapView.h"
-#include "TileLoader.h"
-#include "TileSource.h"
+#include "map/MapGrid.h"
+#include "map/MapView.h"
+#include "map/TileLoader.h"
+#include "map/TileSource.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "HostMap.h"
-#include "MapDrawing.h"
-#include "MapOptions.h"
-#include "MapProjection.h"
+#include "host/HostMap.h"
+#include "map/MapDrawing.h"
+#include "map/MapOptions.h"
+#include "map/MapProjection.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MapProjection.h"
+#include "map/MapProjection.h"
 
 #include <compare>
 #include <cstddef>

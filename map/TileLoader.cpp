@@ -1,4 +1,4 @@
-#include "TileLoader.h"
+#include "map/TileLoader.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>

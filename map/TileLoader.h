@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TileGrid.h"
-#include "TileSource.h"
+#include "map/TileGrid.h"
+#include "map/TileSource.h"
 
 #include <QByteArray>
 #include <QCache>

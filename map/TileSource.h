@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TileGrid.h"
+#include "map/TileGrid.h"
 
 #include <QString>
 #include <QUrl>

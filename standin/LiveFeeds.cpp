@@ -1,9 +1,9 @@
-#include "LiveFeeds.h"
+#include "standin/LiveFeeds.h"
 
-#include "AprsIsFeed.h"
-#include "KissSerialFeed.h"
-#include "KissTcpFeed.h"
-#include "StandinHost.h"
+#include "feeds/AprsIsFeed.h"
+#include "feeds/KissSerialFeed.h"
+#include "feeds/KissTcpFeed.h"
+#include "standin/StandinHost.h"
 
 namespace relaywatch {
 

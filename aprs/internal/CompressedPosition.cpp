@@ -1,4 +1,4 @@
-#include "PositionForms.h"
+#include "aprs/internal/PositionForms.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
-#include "PositionForms.h"
+#include "aprs/internal/PositionForms.h"
 
-#include "HexDigit.h"
+#include "text/HexDigit.h"
 
 #include <cstddef>
 

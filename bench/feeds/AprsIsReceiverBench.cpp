@@ -1,7 +1,7 @@
 // How many APRS-IS lines a second the receiver takes, in the 4 KiB reads a socket gives, beside
 // a plain count of the line ends in the same bytes. The full feed brings hundreds of lines a
 // second; the receiver must leave the event loop nearly all of its time.
-#include "AprsIsReceiver.h"
+#include "feeds/AprsIsReceiver.h"
 
 #include <benchmark/benchmark.h>
 

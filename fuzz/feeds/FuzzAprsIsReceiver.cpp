@@ -1,7 +1,7 @@
 // Any bytes from an APRS-IS server, fed in random pieces: the packets equal those of one whole
 // feed, each is a packet line of at most 512 bytes without a line end, and a login answer's
 // server name is printable ASCII only (it is shown on a terminal).
-#include "AprsIsReceiver.h"
+#include "feeds/AprsIsReceiver.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Any bytes fed in random pieces to the line splitter with a small limit, as the APRS-IS feed
 // uses it: the lines equal those of one whole feed, none is longer than the limit or holds a
 // line end, and the bytes held never pass the limit.
-#include "LineSplitter.h"
+#include "feeds/LineSplitter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "ComEventSink.h"
+#include "host/com/ComEventSink.h"
 
-#include "ComFailure.h"
-#include "ComText.h"
-#include "HostErrors.h"
+#include "host/com/ComFailure.h"
+#include "host/com/ComText.h"
+#include "host/HostErrors.h"
 
-#include "WindowsHeaders.h"
+#include "host/com/WindowsHeaders.h"
 
 #include <cwchar>
 

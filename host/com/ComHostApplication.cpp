@@ -1,11 +1,11 @@
-#include "ComHostApplication.h"
+#include "host/com/ComHostApplication.h"
 
-#include "ComFailure.h"
-#include "ComHostStation.h"
-#include "HostComIds.h"
-#include "HostErrors.h"
+#include "host/com/ComFailure.h"
+#include "host/com/ComHostStation.h"
+#include "host/com/HostComIds.h"
+#include "host/HostErrors.h"
 
-#include "WindowsHeaders.h"
+#include "host/com/WindowsHeaders.h"
 
 namespace relaywatch {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DispatchObject.h"
-#include "HostStation.h"
+#include "host/com/DispatchObject.h"
+#include "host/HostStation.h"
 
 namespace relaywatch {
 

@@ -1,7 +1,7 @@
-#include "DispatchObject.h"
+#include "host/com/DispatchObject.h"
 
-#include "ComFailure.h"
-#include "HostErrors.h"
+#include "host/com/ComFailure.h"
+#include "host/HostErrors.h"
 
 namespace relaywatch {
 

@@ -1,4 +1,4 @@
-#include "Tnc2Line.h"
+#include "aprs/Tnc2Line.h"
 
 #include <gtest/gtest.h>
 

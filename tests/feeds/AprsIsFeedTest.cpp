@@ -1,8 +1,8 @@
 // The APRS-IS feed against a server of the test's own on loopback.
-#include "../../support/LoopbackServer.h"
-#include "../../support/RecordingFeedListener.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/RecordingFeedListener.h"
 
-#include "AprsIsFeed.h"
+#include "feeds/AprsIsFeed.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "AprsIsLogin.h"
+#include "feeds/AprsIsLogin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "AprsIsReceiver.h"
+#include "feeds/AprsIsReceiver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CaptureDecoder.h"
+#include "feeds/CaptureDecoder.h"
 
 #include <gtest/gtest.h>
 

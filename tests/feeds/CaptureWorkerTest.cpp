@@ -1,9 +1,9 @@
 // The capture's worker thread against the capture decoder run on the whole input at once: the
 // same packets in the same order with the same counts, whatever the batch and chunk boundaries,
 // bounded while nobody takes them, stopped promptly, and a read error told as such.
-#include "CaptureWorker.h"
+#include "feeds/CaptureWorker.h"
 
-#include "AprsPosition.h"
+#include "aprs/AprsPosition.h"
 
 #include <gtest/gtest.h>
 

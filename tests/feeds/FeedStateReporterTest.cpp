@@ -1,8 +1,8 @@
 // What the user sees of the feeds' states: lines on standard error, rate-limited, and the
 // status line.
-#include "../../support/RecordingFeedListener.h"
+#include "tests/support/RecordingFeedListener.h"
 
-#include "FeedStateReporter.h"
+#include "feeds/FeedStateReporter.h"
 
 #include <QTest>
 

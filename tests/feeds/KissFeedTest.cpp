@@ -1,12 +1,12 @@
 // The KISS feeds against peers of the test's own: a TCP server on loopback and a pseudo-terminal
 // standing in for a serial TNC.
-#include "../../aprs/Ax25TestFrames.h"
-#include "../../support/LoopbackServer.h"
-#include "../../support/PtyPeer.h"
-#include "../../support/RecordingFeedListener.h"
+#include "tests/aprs/Ax25TestFrames.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/PtyPeer.h"
+#include "tests/support/RecordingFeedListener.h"
 
-#include "KissSerialFeed.h"
-#include "KissTcpFeed.h"
+#include "feeds/KissSerialFeed.h"
+#include "feeds/KissTcpFeed.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "../../aprs/Ax25TestFrames.h"
+#include "tests/aprs/Ax25TestFrames.h"
 
-#include "KissReceiver.h"
+#include "feeds/KissReceiver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LineSplitter.h"
+#include "feeds/LineSplitter.h"
 
 #include <gtest/gtest.h>
 

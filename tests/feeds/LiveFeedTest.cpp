@@ -1,8 +1,8 @@
 // The live feeds' shared behaviour on a link that never answers: the connect timeout, the
 // back-off and the stop, which a loopback server cannot show (it always answers at once).
-#include "../../support/RecordingFeedListener.h"
+#include "tests/support/RecordingFeedListener.h"
 
-#include "LiveFeed.h"
+#include "feeds/LiveFeed.h"
 
 #include <QTest>
 

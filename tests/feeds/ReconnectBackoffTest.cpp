@@ -1,4 +1,4 @@
-#include "ReconnectBackoff.h"
+#include "feeds/ReconnectBackoff.h"
 
 #include <gtest/gtest.h>
 

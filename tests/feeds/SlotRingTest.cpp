@@ -1,4 +1,4 @@
-#include "SlotRing.h"
+#include "feeds/SlotRing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The outlined label images: what they draw, and that what the cache keeps stays within its
 // bound in bytes however many different texts a long-running map sees.
-#include "HaloText.h"
-#include "../support/Sanitizers.h"
+#include "map/HaloText.h"
+#include "tests/support/Sanitizers.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "MapGrid.h"
+#include "map/MapGrid.h"
 
 #include <gtest/gtest.h>
 

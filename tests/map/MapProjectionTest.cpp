@@ -1,5 +1,5 @@
-#include "MapProjection.h"
-#include "TileGrid.h"
+#include "map/MapProjection.h"
+#include "map/TileGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "StandinMap.h"
-#include "../support/MapEventCounter.h"
-#include "MapView.h"
+#include "map/StandinMap.h"
+#include "tests/support/MapEventCounter.h"
+#include "map/MapView.h"
 
 #include <QImage>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "TileGrid.h"
+#include "map/TileGrid.h"
 
 #include <gtest/gtest.h>
 

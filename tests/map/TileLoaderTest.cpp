@@ -1,6 +1,6 @@
 // The tile loader against a tile server of the test's own on the loopback interface.
-#include "TileLoader.h"
-#include "../support/TileServer.h"
+#include "map/TileLoader.h"
+#include "tests/support/TileServer.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

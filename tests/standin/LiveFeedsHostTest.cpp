@@ -1,12 +1,12 @@
 // The stand-in host with live feeds: an APRS-IS server and a KISS TNC of the test's own on
 // loopback and a serial TNC on a pseudo-terminal, all at once; the beacons the add-on gets, the
 // status bar, and the orderly stop.
-#include "../../aprs/Ax25TestFrames.h"
-#include "../../support/LoopbackServer.h"
-#include "../../support/PtyPeer.h"
+#include "tests/aprs/Ax25TestFrames.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/PtyPeer.h"
 
-#include "StandinHost.h"
-#include "StandinMap.h"
+#include "standin/StandinHost.h"
+#include "map/StandinMap.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ArgumentCheck.h"
+#include "tests/windows/hostdouble/ArgumentCheck.h"
 
 #include <windows.h>
 

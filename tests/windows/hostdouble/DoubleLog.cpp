@@ -1,4 +1,4 @@
-#include "DoubleLog.h"
+#include "tests/windows/hostdouble/DoubleLog.h"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
-#include "DoubleObjects.h"
+#include "tests/windows/hostdouble/DoubleObjects.h"
 
-#include "ArgumentCheck.h"
-#include "DoubleLog.h"
-#include "DoubleScript.h"
+#include "tests/windows/hostdouble/ArgumentCheck.h"
+#include "tests/windows/hostdouble/DoubleLog.h"
+#include "tests/windows/hostdouble/DoubleScript.h"
 
-#include "HostDouble.h"
+#include "tests/windows/hostdouble/HostDouble.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "DoubleScript.h"
+#include "tests/windows/hostdouble/DoubleScript.h"
 
-#include "DoubleLog.h"
-#include "DoubleObjects.h"
+#include "tests/windows/hostdouble/DoubleLog.h"
+#include "tests/windows/hostdouble/DoubleObjects.h"
 
 #include <windows.h>
 

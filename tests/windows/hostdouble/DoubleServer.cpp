@@ -1,6 +1,6 @@
 // The double as an in-process automation server: its class factory and the DLL's entry points.
-#include "DoubleLog.h"
-#include "DoubleObjects.h"
+#include "tests/windows/hostdouble/DoubleLog.h"
+#include "tests/windows/hostdouble/DoubleObjects.h"
 
 #include <windows.h>
 

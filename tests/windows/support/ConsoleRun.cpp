@@ -1,6 +1,6 @@
-#include "ConsoleRun.h"
+#include "tests/windows/support/ConsoleRun.h"
 
-#include "DoubleRegistration.h"
+#include "tests/windows/support/DoubleRegistration.h"
 
 #include <windows.h>
 

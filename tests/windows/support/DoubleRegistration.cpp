@@ -1,4 +1,4 @@
-#include "DoubleRegistration.h"
+#include "tests/windows/support/DoubleRegistration.h"
 
 #include <windows.h>
 
