@@ -1,16 +1,16 @@
 #include "app/Form1.h"
 
-#include "stations/BeaconIntake.h"
-#include "host/HostErrors.h"
 #include "app/HostSettings.h"
-#include "stations/ListFileFormat.h"
-#include "mapplot/RelayMapPlot.h"
-#include "stations/RowText.h"
 #include "app/StandardError.h"
 #include "app/StationListKeeper.h"
 #include "app/StationListModel.h"
 #include "app/StationRowDelegate.h"
 #include "app/WindowIcon.h"
+#include "host/HostErrors.h"
+#include "mapplot/RelayMapPlot.h"
+#include "stations/BeaconIntake.h"
+#include "stations/ListFileFormat.h"
+#include "stations/RowText.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "host/AddonRegistration.h"
 #include "app/Form1Ui.h"
 #include "app/HeaderLog.h"
+#include "app/MessageBoxes.h"
+#include "host/AddonRegistration.h"
 #include "host/HostApplication.h"
 #include "host/HostMap.h"
-#include "app/MessageBoxes.h"
 #include "mapplot/PlotLookups.h"
 #include "positions/PositionSearch.h"
 #include "stations/StationReports.h"

@@ -3,12 +3,12 @@
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
 #include "app/Form1.h"
-#include "positions/PositionDatabase.h"
 #include "app/StandardError.h"
-#include "standin/StandinHost.h"
 #include "app/TerminationSignals.h"
-#include "map/TileSource.h"
 #include "app/WindowIcon.h"
+#include "map/TileSource.h"
+#include "positions/PositionDatabase.h"
+#include "standin/StandinHost.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "consoleaddon/ConsoleAddon.h"
 
-#include "stations/BeaconIntake.h"
 #include "consoleaddon/HeaderLogFile.h"
-#include "stations/ListFileFormat.h"
 #include "consoleaddon/ListFileStore.h"
 #include "mapplot/RelayMapPlot.h"
+#include "stations/BeaconIntake.h"
+#include "stations/ListFileFormat.h"
 #include "stations/RowText.h"
 
 #include <algorithm>
@@ -13,13 +13,13 @@ namespace relaywatch {
 
 namespace {
 
-    std::string folded(std::string text)
-    {
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return text;
-    }
+std::string folded(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
 
 } // namespace
 

@@ -1,8 +1,8 @@
 // rwatch-console: the add-on on Windows without its window, connected to the running host
 // through its COM automation objects. Ends when the host closes, saving the station list.
-#include "host/com/ComHostApplication.h"
 #include "consoleaddon/ConsoleAddon.h"
 #include "host/HostErrors.h"
+#include "host/com/ComHostApplication.h"
 #include "positions/PositionDatabase.h"
 
 #include "host/com/WindowsHeaders.h"

@@ -8,68 +8,68 @@ namespace relaywatch {
 
 namespace {
 
-    bool isLetterOrDigit(char c)
-    {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    }
+bool isLetterOrDigit(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
-    bool allLettersOrDigits(std::string_view text)
-    {
-        for (const char c : text) {
-            if (!isLetterOrDigit(c))
-                return false;
-        }
-        return true;
-    }
-
-    // A plain decimal number ("51.5", "-0.12"); no exponent, no hex, no inf or nan.
-    bool readDecimal(std::string_view text, double& value)
-    {
-        if (text.empty() || text.size() > 32)
+bool allLettersOrDigits(std::string_view text)
+{
+    for (const char c : text) {
+        if (!isLetterOrDigit(c))
             return false;
-        std::size_t at = text.front() == '-' || text.front() == '+' ? 1 : 0;
-        bool digits = false;
-        bool point = false;
-        for (; at < text.size(); ++at) {
-            if (text[at] >= '0' && text[at] <= '9')
-                digits = true;
-            else if (text[at] == '.' && !point)
-                point = true;
-            else
-                return false;
-        }
-        if (!digits)
-            return false;
-        const std::string copy(text);
-        char* end = nullptr;
-        errno = 0;
-        value = std::strtod(copy.c_str(), &end);
-        return errno == 0 && end == copy.c_str() + copy.size() && std::isfinite(value);
     }
+    return true;
+}
 
-    std::string rangeProblem(std::string_view word)
-    {
-        // r/LAT/LON/KM
-        std::string_view fields[3];
-        std::string_view rest = word.substr(2);
-        for (int i = 0; i < 3; ++i) {
-            const auto slash = rest.find('/');
-            if (i < 2 && slash == std::string_view::npos)
-                return "a range filter is r/LAT/LON/KM";
-            fields[i] = i < 2 ? rest.substr(0, slash) : rest;
-            rest = i < 2 ? rest.substr(slash + 1) : std::string_view();
-        }
-        if (fields[2].find('/') != std::string_view::npos)
+// A plain decimal number ("51.5", "-0.12"); no exponent, no hex, no inf or nan.
+bool readDecimal(std::string_view text, double& value)
+{
+    if (text.empty() || text.size() > 32)
+        return false;
+    std::size_t at = text.front() == '-' || text.front() == '+' ? 1 : 0;
+    bool digits = false;
+    bool point = false;
+    for (; at < text.size(); ++at) {
+        if (text[at] >= '0' && text[at] <= '9')
+            digits = true;
+        else if (text[at] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    if (!digits)
+        return false;
+    const std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(copy.c_str(), &end);
+    return errno == 0 && end == copy.c_str() + copy.size() && std::isfinite(value);
+}
+
+std::string rangeProblem(std::string_view word)
+{
+    // r/LAT/LON/KM
+    std::string_view fields[3];
+    std::string_view rest = word.substr(2);
+    for (int i = 0; i < 3; ++i) {
+        const auto slash = rest.find('/');
+        if (i < 2 && slash == std::string_view::npos)
             return "a range filter is r/LAT/LON/KM";
-        double lat = 0, lon = 0, km = 0;
-        if (!readDecimal(fields[0], lat) || lat < -90 || lat > 90)
-            return "the range filter's latitude is not a number from -90 to 90";
-        if (!readDecimal(fields[1], lon) || lon < -180 || lon > 180)
-            return "the range filter's longitude is not a number from -180 to 180";
-        if (!readDecimal(fields[2], km) || km <= 0)
-            return "the range filter's distance is not a number of km above 0";
-        return {};
+        fields[i] = i < 2 ? rest.substr(0, slash) : rest;
+        rest = i < 2 ? rest.substr(slash + 1) : std::string_view();
     }
+    if (fields[2].find('/') != std::string_view::npos)
+        return "a range filter is r/LAT/LON/KM";
+    double lat = 0, lon = 0, km = 0;
+    if (!readDecimal(fields[0], lat) || lat < -90 || lat > 90)
+        return "the range filter's latitude is not a number from -90 to 90";
+    if (!readDecimal(fields[1], lon) || lon < -180 || lon > 180)
+        return "the range filter's longitude is not a number from -180 to 180";
+    if (!readDecimal(fields[2], km) || km <= 0)
+        return "the range filter's distance is not a number of km above 0";
+    return {};
+}
 
 } // namespace
 

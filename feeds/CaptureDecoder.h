@@ -1,9 +1,9 @@
 #pragma once
 
+#include "aprs/Tnc2Line.h"
 #include "feeds/HeardPacket.h"
 #include "feeds/LineSplitter.h"
 #include "feeds/SlotRing.h"
-#include "aprs/Tnc2Line.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "feeds/CaptureReader.h"
 #include "feeds/CaptureWorker.h"
-#include "host/HostErrors.h"
 #include "feeds/PrefetchText.h"
+#include "host/HostErrors.h"
 
 #include <algorithm>
 #include <cerrno>

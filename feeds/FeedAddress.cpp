@@ -6,29 +6,29 @@ namespace relaywatch {
 
 namespace {
 
-    // A decimal number within [low, high], digits only.
-    bool readNumber(std::string_view text, std::int64_t low, std::int64_t high, std::int64_t& value)
-    {
-        if (text.empty() || text.size() > 10)
-            return false;
-        for (const char c : text) {
-            if (c < '0' || c > '9')
-                return false;
-        }
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        return error == std::errc() && end == text.data() + text.size() && value >= low
-            && value <= high;
-    }
-
-    bool hasSpaceOrControl(std::string_view text)
-    {
-        for (const char c : text) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte <= ' ' || byte == 0x7F)
-                return true;
-        }
+// A decimal number within [low, high], digits only.
+bool readNumber(std::string_view text, std::int64_t low, std::int64_t high, std::int64_t& value)
+{
+    if (text.empty() || text.size() > 10)
         return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
     }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value >= low
+        && value <= high;
+}
+
+bool hasSpaceOrControl(std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "feeds/DropCounts.h"
 #include "aprs/KissDeframer.h"
+#include "feeds/DropCounts.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "positions/PositionDatabase.h"
 
+#include "positions/PositionText.h"
 #include "positions/internal/PositionFileCache.h"
 #include "positions/internal/PositionFileScan.h"
-#include "positions/PositionText.h"
 #include "positions/internal/StationRecord.h"
 
 #include <string_view>

@@ -1,15 +1,15 @@
 #include "standin/StandinHost.h"
 
 #include "feeds/CaptureFeed.h"
+#include "feeds/PrefetchText.h"
 #include "host/HostErrors.h"
+#include "map/StandinMap.h"
 #include "standin/HostHeader.h"
 #include "standin/HostTrace.h"
 #include "standin/LiveFeeds.h"
-#include "standin/positions/PositionsHeard.h"
-#include "feeds/PrefetchText.h"
-#include "map/StandinMap.h"
 #include "standin/StandinStation.h"
 #include "standin/TracingMap.h"
+#include "standin/positions/PositionsHeard.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

@@ -3,10 +3,10 @@
 #include "feeds/CaptureDecoder.h"
 #include "feeds/Feed.h"
 #include "feeds/FeedStateReporter.h"
-#include "host/HostApplication.h"
 #include "feeds/LiveFeedOptions.h"
-#include "map/MapOptions.h"
 #include "feeds/SlotRing.h"
+#include "host/HostApplication.h"
+#include "map/MapOptions.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "stations/StationTable.h"
 
-#include "text/WordSearch.h"
 #include "text/TextTrim.h"
+#include "text/WordSearch.h"
 
 #include <cstddef>
 #include <cstring>

@@ -2,8 +2,8 @@
 // bytes (memchr through every line) as the floor.
 #include "aprs/AprsPosition.h"
 
-#include "tests/support/AllocationCount.h"
 #include "bench/aprs/PacketMix.h"
+#include "tests/support/AllocationCount.h"
 
 #include <benchmark/benchmark.h>
 

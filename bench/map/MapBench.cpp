@@ -1,9 +1,9 @@
 // The map window stays responsive: a repaint of a full-screen view over tiles, with a busy
 // plot, fits in one frame, and so does a tile's arrival.
-#include "tests/support/TileServer.h"
 #include "map/MapView.h"
 #include "map/StandinMap.h"
 #include "map/TileLoader.h"
+#include "tests/support/TileServer.h"
 
 #include <QApplication>
 #include <QSettings>

@@ -6,8 +6,8 @@
 #include "aprs/AprsPosition.h"
 #include "feeds/CaptureDecoder.h"
 #include "feeds/CaptureWorker.h"
-#include "standin/positions/HeardPositions.h"
 #include "standin/HostHeader.h"
+#include "standin/positions/HeardPositions.h"
 
 #include <benchmark/benchmark.h>
 

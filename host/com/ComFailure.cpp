@@ -1,7 +1,7 @@
 #include "host/com/ComFailure.h"
 
-#include "host/com/ComText.h"
 #include "host/HostErrors.h"
+#include "host/com/ComText.h"
 
 #include "host/com/WindowsHeaders.h"
 

@@ -1,9 +1,9 @@
 #include "host/com/ComHostApplication.h"
 
+#include "host/HostErrors.h"
 #include "host/com/ComFailure.h"
 #include "host/com/ComHostStation.h"
 #include "host/com/HostComIds.h"
-#include "host/HostErrors.h"
 
 #include "host/com/WindowsHeaders.h"
 
@@ -11,15 +11,15 @@ namespace relaywatch {
 
 namespace {
 
-    ComRef<IDispatch> createApplication()
-    {
-        ComRef<IDispatch> application;
-        const HRESULT hr = CoCreateInstance(kHostApplicationClass, nullptr, CLSCTX_ALL,
-            IID_IDispatch, reinterpret_cast<void**>(application.put()));
-        if (FAILED(hr))
-            throwHostCallFailed("HostApplication (creating the host's object)", hr);
-        return application;
-    }
+ComRef<IDispatch> createApplication()
+{
+    ComRef<IDispatch> application;
+    const HRESULT hr = CoCreateInstance(kHostApplicationClass, nullptr, CLSCTX_ALL, IID_IDispatch,
+        reinterpret_cast<void**>(application.put()));
+    if (FAILED(hr))
+        throwHostCallFailed("HostApplication (creating the host's object)", hr);
+    return application;
+}
 
 } // namespace
 

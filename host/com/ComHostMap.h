@@ -1,8 +1,8 @@
 #pragma once
 
+#include "host/HostMap.h"
 #include "host/com/ComEventSink.h"
 #include "host/com/DispatchObject.h"
-#include "host/HostMap.h"
 
 namespace relaywatch {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/com/DispatchObject.h"
 #include "host/HostStation.h"
+#include "host/com/DispatchObject.h"
 
 namespace relaywatch {
 

@@ -1,7 +1,7 @@
 #include "host/com/DispatchObject.h"
 
-#include "host/com/ComFailure.h"
 #include "host/HostErrors.h"
+#include "host/com/ComFailure.h"
 
 namespace relaywatch {
 

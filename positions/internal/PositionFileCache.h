@@ -1,8 +1,8 @@
 #pragma once
 
+#include "positions/PositionFileSystem.h"
 #include "positions/internal/PositionFileAnswer.h"
 #include "positions/internal/PositionFileIndex.h"
-#include "positions/PositionFileSystem.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "positions/internal/PositionFileAnswer.h"
 #include "positions/PositionFileSystem.h"
+#include "positions/internal/PositionFileAnswer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "positions/internal/StationRecord.h"
 
-#include "positions/internal/ByteScan.h"
 #include "positions/CountOccurances.h"
+#include "positions/internal/ByteScan.h"
 
 #include <cstddef>
 

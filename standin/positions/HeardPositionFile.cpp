@@ -1,7 +1,7 @@
 #include "standin/positions/HeardPositionFile.h"
 
-#include "text/HexDigit.h"
 #include "standin/UtcTime.h"
+#include "text/HexDigit.h"
 
 #include <array>
 

@@ -3,8 +3,8 @@
 #include "tests/support/FileContent.h"
 
 #include "app/Form1.h"
-#include "tests/app/RecordingHost.h"
 #include "app/StationListModel.h"
+#include "tests/app/RecordingHost.h"
 
 #include "tests/support/FakePositions.h"
 

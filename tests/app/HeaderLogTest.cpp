@@ -1,7 +1,7 @@
 #include "app/HeaderLog.h"
 
-#include "tests/support/FileContent.h"
 #include "tests/app/StderrCapture.h"
+#include "tests/support/FileContent.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // by hand: the host decodes the demo's packets, keeps STNPOS.OUT, and the add-on's lookup plots
 // from it. With RWATCH_SCREENSHOT_DIR set, the map is saved there as heard-positions.png.
 #include "app/Form1.h"
+#include "map/StandinMap.h"
 #include "positions/PositionDatabase.h"
 #include "standin/StandinHost.h"
-#include "map/StandinMap.h"
 
 #include "standin/positions/HeardPositionWriter.h"
 

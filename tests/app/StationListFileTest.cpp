@@ -2,8 +2,8 @@
 // failed save, writing in place where the folder takes no new file, and interrupted saves.
 #include "app/StationListFile.h"
 
-#include "tests/support/FileContent.h"
 #include "tests/app/FileConditions.h"
+#include "tests/support/FileContent.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 
 #include "aprs/AprsPosition.h"
 
-#include "tests/support/TempFolder.h"
 #include "tests/aprs/ChildProgram.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "aprs/Ax25Frame.h"
 #include "aprs/KissDeframer.h"
 
+#include "tests/aprs/ChildProgram.h"
 #include "tests/support/DirewolfPort.h"
 #include "tests/support/TempFolder.h"
-#include "tests/aprs/ChildProgram.h"
 
 #include <gtest/gtest.h>
 

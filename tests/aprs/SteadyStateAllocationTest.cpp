@@ -4,8 +4,8 @@
 #include "aprs/Ax25Frame.h"
 #include "aprs/KissDeframer.h"
 
-#include "tests/support/AllocationCount.h"
 #include "tests/aprs/Ax25TestFrames.h"
+#include "tests/support/AllocationCount.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The map window as a user sees it after a plot, over tiles from the test's own tile server.
 // With RELAYWATCH_SCREENSHOT_DIR set it also writes map.png there (scripts/screenshots.sh).
-#include "tests/support/TileServer.h"
 #include "map/HaloText.h"
 #include "map/MapLayers.h"
 #include "map/MapView.h"
 #include "map/StandinMap.h"
 #include "map/TileLoader.h"
+#include "tests/support/TileServer.h"
 
 #include <QDir>
 #include <QMouseEvent>

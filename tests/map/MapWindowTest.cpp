@@ -1,11 +1,11 @@
 // The map window as a desktop program: placement, remembered geometry and view, Save Image,
 // the Home key and toolbar, the status bar, and tiles under the drawing.
-#include "tests/support/MapEventCounter.h"
-#include "tests/support/TileServer.h"
 #include "map/MapGrid.h"
 #include "map/MapView.h"
 #include "map/StandinMap.h"
 #include "map/TileLoader.h"
+#include "tests/support/MapEventCounter.h"
+#include "tests/support/TileServer.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "map/StandinMap.h"
-#include "tests/support/MapEventCounter.h"
 #include "map/MapView.h"
+#include "tests/support/MapEventCounter.h"
 
 #include <QImage>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "positions/PositionDatabase.h"
-#include "tests/positions/PositionTestFiles.h"
 #include "positions/PositionText.h"
+#include "tests/positions/PositionTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "positions/internal/ByteScan.h"
 #include "positions/internal/CallsignHash.h"
 #include "positions/internal/PositionRecordReader.h"
+#include "positions/internal/StationRecord.h"
 #include "tests/positions/PositionTestFiles.h"
 #include "tests/positions/RandomPositionFiles.h"
-#include "positions/internal/StationRecord.h"
 
 #include <gtest/gtest.h>
 

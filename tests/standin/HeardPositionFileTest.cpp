@@ -1,8 +1,8 @@
 #include "standin/positions/HeardPositionFile.h"
 
-#include "tests/support/TempFolder.h"
 #include "positions/PositionDatabase.h"
 #include "standin/UtcTime.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

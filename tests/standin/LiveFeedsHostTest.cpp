@@ -5,8 +5,8 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/PtyPeer.h"
 
-#include "standin/StandinHost.h"
 #include "map/StandinMap.h"
+#include "standin/StandinHost.h"
 
 #include <QCoreApplication>
 #include <QDir>

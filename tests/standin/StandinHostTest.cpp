@@ -2,10 +2,10 @@
 
 #include "feeds/CaptureFeed.h"
 
-#include "stations/BeaconIntake.h"
-#include "standin/positions/HeardPositions.h"
 #include "host/HostErrors.h"
 #include "map/StandinMap.h"
+#include "standin/positions/HeardPositions.h"
+#include "stations/BeaconIntake.h"
 #include "stations/StationReports.h"
 #include "stations/StationTable.h"
 

@@ -5,11 +5,11 @@
 #include "host/HostApplication.h"
 #include "host/HostMap.h"
 
+#include "host/HostErrors.h"
 #include "host/com/ComEventSink.h"
 #include "host/com/ComHostApplication.h"
 #include "host/com/DispatchObject.h"
 #include "host/com/HostComIds.h"
-#include "host/HostErrors.h"
 #include "tests/windows/support/DoubleRegistration.h"
 
 #include <gtest/gtest.h>

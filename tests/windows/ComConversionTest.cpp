@@ -1,8 +1,8 @@
 // The conversions between the add-on's values and the host's COM values.
+#include "host/HostErrors.h"
 #include "host/com/ComFailure.h"
 #include "host/com/ComText.h"
 #include "host/com/DispatchObject.h"
-#include "host/HostErrors.h"
 
 #include <windows.h>
 
