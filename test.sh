@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh
+# Every .h and .cpp as .clang-format lays it out (a few seconds, so before the build).
+scripts/format-check.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel
 # Long fault and load runs carry the label "long" (scripts/long-tests.sh); their short forms run here.

@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
-#include "LiveFeedCommandLine.h"
+#include "app/LiveFeedCommandLine.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -12,29 +12,29 @@ namespace relaywatch {
 
 namespace {
 
-    constexpr int kBadCommandLine = 2;
+constexpr int kBadCommandLine = 2;
 
-    CommandLineResult failure(const QString& message)
-    {
-        CommandLineResult result;
-        result.message = QStringLiteral("rwatch: ") + message
-            + QStringLiteral("\nTry 'rwatch --help' for more information.");
-        result.exitCode = kBadCommandLine;
-        return result;
-    }
+CommandLineResult failure(const QString& message)
+{
+    CommandLineResult result;
+    result.message = QStringLiteral("rwatch: ") + message
+        + QStringLiteral("\nTry 'rwatch --help' for more information.");
+    result.exitCode = kBadCommandLine;
+    return result;
+}
 
-    QString captureProblem(const QString& path)
-    {
-        const QFileInfo info(path);
-        if (!info.exists())
-            return QStringLiteral("capture file %1 does not exist").arg(path);
-        if (info.isDir())
-            return QStringLiteral("capture file %1 is a folder").arg(path);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringLiteral("cannot read capture file %1: %2").arg(path, file.errorString());
-        return {};
-    }
+QString captureProblem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("capture file %1 does not exist").arg(path);
+    if (info.isDir())
+        return QStringLiteral("capture file %1 is a folder").arg(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read capture file %1: %2").arg(path, file.errorString());
+    return {};
+}
 
 } // namespace
 

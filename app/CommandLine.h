@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LiveFeedOptions.h"
+#include "feeds/LiveFeedOptions.h"
 
 #include <QProcessEnvironment>
 #include <QString>

@@ -1,16 +1,16 @@
-#include "Form1.h"
+#include "app/Form1.h"
 
-#include "BeaconIntake.h"
-#include "HostErrors.h"
-#include "HostSettings.h"
-#include "ListFileFormat.h"
-#include "RelayMapPlot.h"
-#include "RowText.h"
-#include "StandardError.h"
-#include "StationListKeeper.h"
-#include "StationListModel.h"
-#include "StationRowDelegate.h"
-#include "WindowIcon.h"
+#include "app/HostSettings.h"
+#include "app/StandardError.h"
+#include "app/StationListKeeper.h"
+#include "app/StationListModel.h"
+#include "app/StationRowDelegate.h"
+#include "app/WindowIcon.h"
+#include "host/HostErrors.h"
+#include "mapplot/RelayMapPlot.h"
+#include "stations/BeaconIntake.h"
+#include "stations/ListFileFormat.h"
+#include "stations/RowText.h"
 
 #include <QAction>
 #include <QApplication>

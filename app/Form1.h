@@ -1,15 +1,15 @@
 #pragma once
 
-#include "AddonRegistration.h"
-#include "Form1Ui.h"
-#include "HeaderLog.h"
-#include "HostApplication.h"
-#include "HostMap.h"
-#include "MessageBoxes.h"
-#include "PlotLookups.h"
-#include "PositionSearch.h"
-#include "StationReports.h"
-#include "StationTable.h"
+#include "app/Form1Ui.h"
+#include "app/HeaderLog.h"
+#include "app/MessageBoxes.h"
+#include "host/AddonRegistration.h"
+#include "host/HostApplication.h"
+#include "host/HostMap.h"
+#include "mapplot/PlotLookups.h"
+#include "positions/PositionSearch.h"
+#include "stations/StationReports.h"
+#include "stations/StationTable.h"
 
 #include <QFutureWatcher>
 #include <QLocale>

@@ -1,6 +1,6 @@
-#include "Form1Ui.h"
+#include "app/Form1Ui.h"
 
-#include "StationListView.h"
+#include "app/StationListView.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QFrame>

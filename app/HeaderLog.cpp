@@ -1,6 +1,6 @@
-#include "HeaderLog.h"
+#include "app/HeaderLog.h"
 
-#include "StandardError.h"
+#include "app/StandardError.h"
 
 #include <QDir>
 #include <QFile>

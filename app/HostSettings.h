@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AddonRegistration.h"
+#include "host/AddonRegistration.h"
 
 namespace relaywatch {
 

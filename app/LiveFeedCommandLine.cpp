@@ -1,4 +1,4 @@
-#include "LiveFeedCommandLine.h"
+#include "app/LiveFeedCommandLine.h"
 
 #include <QCommandLineParser>
 #include <QFile>

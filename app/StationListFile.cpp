@@ -1,4 +1,4 @@
-#include "StationListFile.h"
+#include "app/StationListFile.h"
 
 #include <QDir>
 #include <QFile>

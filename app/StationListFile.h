@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ListFileFormat.h"
+#include "stations/ListFileFormat.h"
 
 #include <QByteArray>
 #include <QDateTime>

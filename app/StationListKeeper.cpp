@@ -1,6 +1,6 @@
-#include "StationListKeeper.h"
+#include "app/StationListKeeper.h"
 
-#include "StandardError.h"
+#include "app/StandardError.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StationListFile.h"
+#include "app/StationListFile.h"
 
 #include <QByteArray>
 #include <QDateTime>

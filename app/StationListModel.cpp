@@ -1,4 +1,4 @@
-#include "StationListModel.h"
+#include "app/StationListModel.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "StationListView.h"
+#include "app/StationListView.h"
 
 #include <QItemSelectionModel>
 

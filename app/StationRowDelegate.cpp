@@ -1,6 +1,6 @@
-#include "StationRowDelegate.h"
+#include "app/StationRowDelegate.h"
 
-#include "RowText.h"
+#include "stations/RowText.h"
 
 #include <QApplication>
 #include <QPainter>

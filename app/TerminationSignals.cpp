@@ -1,4 +1,4 @@
-#include "TerminationSignals.h"
+#include "app/TerminationSignals.h"
 
 #include <QCoreApplication>
 
@@ -12,13 +12,13 @@ namespace relaywatch {
 
 namespace {
 
-    // Runs on a thread of its own: the quit is queued to the event loop's thread.
-    BOOL WINAPI onConsoleEvent(DWORD)
-    {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-        return TRUE;
-    }
+// Runs on a thread of its own: the quit is queued to the event loop's thread.
+BOOL WINAPI onConsoleEvent(DWORD)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    return TRUE;
+}
 
 } // namespace
 
@@ -41,14 +41,14 @@ namespace relaywatch {
 
 namespace {
 
-    int signalPipe[2] = { -1, -1 };
+int signalPipe[2] = { -1, -1 };
 
-    // Only async-signal-safe work here: the event loop does the rest.
-    void onSignal(int)
-    {
-        const char byte = 1;
-        [[maybe_unused]] const auto ignored = ::write(signalPipe[0], &byte, 1);
-    }
+// Only async-signal-safe work here: the event loop does the rest.
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto ignored = ::write(signalPipe[0], &byte, 1);
+}
 
 } // namespace
 

@@ -1,14 +1,14 @@
 // rwatch: the add-on's window, fed by the real host on Windows and by the stand-in host
 // elsewhere (and on Windows when a capture is replayed).
-#include "CommandLine.h"
-#include "DisplayCheck.h"
-#include "Form1.h"
-#include "PositionDatabase.h"
-#include "StandardError.h"
-#include "StandinHost.h"
-#include "TerminationSignals.h"
-#include "TileSource.h"
-#include "WindowIcon.h"
+#include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
+#include "app/Form1.h"
+#include "app/StandardError.h"
+#include "app/TerminationSignals.h"
+#include "app/WindowIcon.h"
+#include "map/TileSource.h"
+#include "positions/PositionDatabase.h"
+#include "standin/StandinHost.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,7 +17,7 @@
 #include <QStandardPaths>
 
 #ifdef _WIN32
-#include "ComHostApplication.h"
+#include "host/com/ComHostApplication.h"
 
 #include <objbase.h>
 #endif

@@ -1,6 +1,6 @@
-#include "AprsPosition.h"
+#include "aprs/AprsPosition.h"
 
-#include "internal/PositionForms.h"
+#include "aprs/internal/PositionForms.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "Ax25Frame.h"
+#include "aprs/Ax25Frame.h"
 
 #include <cstdint>
 #include <cstring>
@@ -7,46 +7,46 @@ namespace relaywatch {
 
 namespace {
 
-    constexpr std::size_t kAddressBytes = 7;
-    constexpr std::size_t kMaxAddresses = 2 + kMaxAx25Digipeaters;
+constexpr std::size_t kAddressBytes = 7;
+constexpr std::size_t kMaxAddresses = 2 + kMaxAx25Digipeaters;
 
-    bool isCallCharacter(unsigned char c) noexcept
-    {
-        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    }
+bool isCallCharacter(unsigned char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
-    Ax25Error badAddress(std::string& tnc2) noexcept
-    {
-        tnc2.clear();
-        return Ax25Error::BadAddress;
-    }
+Ax25Error badAddress(std::string& tnc2) noexcept
+{
+    tnc2.clear();
+    return Ax25Error::BadAddress;
+}
 
-    // The most one address adds to the text: six characters, "-15", "*" and a separator.
-    constexpr std::size_t kMaxRenderedAddress = 6 + 3 + 1 + 1;
+// The most one address adds to the text: six characters, "-15", "*" and a separator.
+constexpr std::size_t kMaxRenderedAddress = 6 + 3 + 1 + 1;
 
-    // Writes the call of one address field at out and moves out past it; false if its characters
-    // are not a padded call sign.
-    bool writeCall(const unsigned char* address, char*& out) noexcept
-    {
-        std::size_t length = 0;
-        while (length < 6 && (address[length] & 1) == 0 && isCallCharacter(address[length] >> 1))
-            ++length;
-        if (length == 0)
+// Writes the call of one address field at out and moves out past it; false if its characters
+// are not a padded call sign.
+bool writeCall(const unsigned char* address, char*& out) noexcept
+{
+    std::size_t length = 0;
+    while (length < 6 && (address[length] & 1) == 0 && isCallCharacter(address[length] >> 1))
+        ++length;
+    if (length == 0)
+        return false;
+    for (std::size_t i = length; i < 6; ++i)
+        if (address[i] != (' ' << 1))
             return false;
-        for (std::size_t i = length; i < 6; ++i)
-            if (address[i] != (' ' << 1))
-                return false;
-        for (std::size_t i = 0; i < length; ++i)
-            *out++ = static_cast<char>(address[i] >> 1);
-        const unsigned ssid = (address[6] >> 1) & 0x0F;
-        if (ssid != 0) {
-            *out++ = '-';
-            if (ssid >= 10)
-                *out++ = '1';
-            *out++ = static_cast<char>('0' + ssid % 10);
-        }
-        return true;
+    for (std::size_t i = 0; i < length; ++i)
+        *out++ = static_cast<char>(address[i] >> 1);
+    const unsigned ssid = (address[6] >> 1) & 0x0F;
+    if (ssid != 0) {
+        *out++ = '-';
+        if (ssid >= 10)
+            *out++ = '1';
+        *out++ = static_cast<char>('0' + ssid % 10);
     }
+    return true;
+}
 
 } // namespace
 

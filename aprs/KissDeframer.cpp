@@ -1,4 +1,4 @@
-#include "KissDeframer.h"
+#include "aprs/KissDeframer.h"
 
 namespace relaywatch {
 

@@ -1,11 +1,11 @@
-#include "ConsoleAddon.h"
+#include "consoleaddon/ConsoleAddon.h"
 
-#include "BeaconIntake.h"
-#include "HeaderLogFile.h"
-#include "ListFileFormat.h"
-#include "ListFileStore.h"
-#include "RelayMapPlot.h"
-#include "RowText.h"
+#include "consoleaddon/HeaderLogFile.h"
+#include "consoleaddon/ListFileStore.h"
+#include "mapplot/RelayMapPlot.h"
+#include "stations/BeaconIntake.h"
+#include "stations/ListFileFormat.h"
+#include "stations/RowText.h"
 
 #include <algorithm>
 
@@ -13,13 +13,13 @@ namespace relaywatch {
 
 namespace {
 
-    std::string folded(std::string text)
-    {
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return text;
-    }
+std::string folded(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
 
 } // namespace
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "HostApplication.h"
-#include "PositionSearch.h"
-#include "StationReports.h"
-#include "StationTable.h"
+#include "host/HostApplication.h"
+#include "positions/PositionSearch.h"
+#include "stations/StationReports.h"
+#include "stations/StationTable.h"
 
 #include <functional>
 #include <ostream>

@@ -1,20 +1,20 @@
-#include "HeaderLogFile.h"
+#include "consoleaddon/HeaderLogFile.h"
 
-#include "ComFailure.h"
+#include "host/com/ComFailure.h"
 
-#include "WindowsHeaders.h"
+#include "host/com/WindowsHeaders.h"
 
 namespace relaywatch {
 
 namespace {
 
-    std::string formatted(int (*format)(LCID, DWORD, const SYSTEMTIME*, LPCSTR, LPSTR, int),
-        DWORD flags, const SYSTEMTIME& now)
-    {
-        char text[128];
-        const int length = format(LOCALE_USER_DEFAULT, flags, &now, nullptr, text, sizeof text);
-        return length > 0 ? std::string(text, static_cast<std::size_t>(length - 1)) : std::string();
-    }
+std::string formatted(int (*format)(LCID, DWORD, const SYSTEMTIME*, LPCSTR, LPSTR, int),
+    DWORD flags, const SYSTEMTIME& now)
+{
+    char text[128];
+    const int length = format(LOCALE_USER_DEFAULT, flags, &now, nullptr, text, sizeof text);
+    return length > 0 ? std::string(text, static_cast<std::size_t>(length - 1)) : std::string();
+}
 
 } // namespace
 

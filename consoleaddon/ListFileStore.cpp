@@ -1,8 +1,8 @@
-#include "ListFileStore.h"
+#include "consoleaddon/ListFileStore.h"
 
-#include "ComFailure.h"
+#include "host/com/ComFailure.h"
 
-#include "WindowsHeaders.h"
+#include "host/com/WindowsHeaders.h"
 
 #include <algorithm>
 
@@ -10,32 +10,32 @@ namespace relaywatch {
 
 namespace {
 
-    std::string lastErrorText()
+std::string lastErrorText()
+{
+    return hresultText(HRESULT_FROM_WIN32(GetLastError()));
+}
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle)
+        : m_handle(handle)
     {
-        return hresultText(HRESULT_FROM_WIN32(GetLastError()));
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { close(); }
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return m_handle; }
+    bool close()
+    {
+        const bool closed = !valid() || CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+        return closed;
     }
 
-    class FileHandle {
-    public:
-        explicit FileHandle(HANDLE handle)
-            : m_handle(handle)
-        {
-        }
-        FileHandle(const FileHandle&) = delete;
-        FileHandle& operator=(const FileHandle&) = delete;
-        ~FileHandle() { close(); }
-        bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-        HANDLE get() const { return m_handle; }
-        bool close()
-        {
-            const bool closed = !valid() || CloseHandle(m_handle);
-            m_handle = INVALID_HANDLE_VALUE;
-            return closed;
-        }
-
-    private:
-        HANDLE m_handle;
-    };
+private:
+    HANDLE m_handle;
+};
 
 } // namespace
 

@@ -1,11 +1,11 @@
 // rwatch-console: the add-on on Windows without its window, connected to the running host
 // through its COM automation objects. Ends when the host closes, saving the station list.
-#include "ComHostApplication.h"
-#include "ConsoleAddon.h"
-#include "HostErrors.h"
-#include "PositionDatabase.h"
+#include "consoleaddon/ConsoleAddon.h"
+#include "host/HostErrors.h"
+#include "host/com/ComHostApplication.h"
+#include "positions/PositionDatabase.h"
 
-#include "WindowsHeaders.h"
+#include "host/com/WindowsHeaders.h"
 
 #include <cstdlib>
 #include <exception>

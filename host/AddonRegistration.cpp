@@ -1,4 +1,4 @@
-#include "AddonRegistration.h"
+#include "host/AddonRegistration.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HostMap.h"
-#include "HostStation.h"
+#include "host/HostMap.h"
+#include "host/HostStation.h"
 
 namespace relaywatch {
 

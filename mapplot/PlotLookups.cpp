@@ -1,6 +1,6 @@
-#include "PlotLookups.h"
+#include "mapplot/PlotLookups.h"
 
-#include "TextTrim.h"
+#include "text/TextTrim.h"
 
 #include <string_view>
 

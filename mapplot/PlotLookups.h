@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PositionSearch.h"
+#include "positions/PositionSearch.h"
 
 #include <cstddef>
 #include <string>

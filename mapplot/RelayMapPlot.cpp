@@ -1,8 +1,8 @@
-#include "RelayMapPlot.h"
+#include "mapplot/RelayMapPlot.h"
 
-#include "PlotLookups.h"
+#include "mapplot/PlotLookups.h"
 
-#include "TextTrim.h"
+#include "text/TextTrim.h"
 
 #include <string_view>
 #include <vector>

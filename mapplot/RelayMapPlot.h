@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HostMap.h"
-#include "PositionSearch.h"
+#include "host/HostMap.h"
+#include "positions/PositionSearch.h"
 
 #include <string>
 

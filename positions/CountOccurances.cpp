@@ -1,4 +1,4 @@
-#include "CountOccurances.h"
+#include "positions/CountOccurances.h"
 
 #include <algorithm>
 

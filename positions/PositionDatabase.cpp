@@ -1,9 +1,9 @@
-#include "PositionDatabase.h"
+#include "positions/PositionDatabase.h"
 
-#include "PositionFileCache.h"
-#include "PositionFileScan.h"
-#include "PositionText.h"
-#include "StationRecord.h"
+#include "positions/PositionText.h"
+#include "positions/internal/PositionFileCache.h"
+#include "positions/internal/PositionFileScan.h"
+#include "positions/internal/StationRecord.h"
 
 #include <string_view>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PositionFileSystem.h"
-#include "PositionSearch.h"
+#include "positions/PositionFileSystem.h"
+#include "positions/PositionSearch.h"
 
 #include <filesystem>
 #include <memory>

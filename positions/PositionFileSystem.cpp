@@ -1,4 +1,4 @@
-#include "PositionFileSystem.h"
+#include "positions/PositionFileSystem.h"
 
 #include <algorithm>
 #include <cerrno>

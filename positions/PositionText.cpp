@@ -1,6 +1,6 @@
-#include "PositionText.h"
+#include "positions/PositionText.h"
 
-#include "DecimalReading.h"
+#include "positions/internal/DecimalReading.h"
 
 #include <algorithm>
 #include <cmath>

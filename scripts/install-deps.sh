@@ -12,6 +12,7 @@ packages=(
   # finds the dependencies, desktop-file-validate checks the desktop entry
   help2man dpkg-dev file desktop-file-utils
   clang # libFuzzer targets (scripts/fuzz.sh)
+  clang-format # clang-format 14: the layout every .h and .cpp is checked against (scripts/format-check.sh)
   # Windows build and its tests under Wine: MinGW-w64, widl and Wine, GoogleTest's sources
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine64-tools googletest
   util-linux coreutils # unshare, mount, truncate: the full-disk run test (RwatchRunTest)

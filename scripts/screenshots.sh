@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel 4 --target MapScreenshotTest
-QT_QPA_PLATFORM=offscreen RELAYWATCH_SCREENSHOT_DIR="$PWD/docs" build/tests/standin/MapScreenshotTest
+QT_QPA_PLATFORM=offscreen RELAYWATCH_SCREENSHOT_DIR="$PWD/docs" build/tests/map/MapScreenshotTest
 echo "wrote docs/map.png"

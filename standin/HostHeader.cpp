@@ -1,4 +1,4 @@
-#include "HostHeader.h"
+#include "standin/HostHeader.h"
 
 #include <charconv>
 

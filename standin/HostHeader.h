@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HeardPacket.h"
-#include "Tnc2Line.h"
+#include "aprs/Tnc2Line.h"
+#include "feeds/HeardPacket.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "HostTrace.h"
+#include "standin/HostTrace.h"
 
-#include "UtcTime.h"
+#include "standin/UtcTime.h"
 
 #include <chrono>
 

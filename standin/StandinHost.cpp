@@ -1,15 +1,15 @@
-#include "StandinHost.h"
+#include "standin/StandinHost.h"
 
-#include "CaptureFeed.h"
-#include "HostErrors.h"
-#include "HostHeader.h"
-#include "HostTrace.h"
-#include "LiveFeeds.h"
-#include "PositionsHeard.h"
-#include "PrefetchText.h"
-#include "StandinMap.h"
-#include "StandinStation.h"
-#include "TracingMap.h"
+#include "feeds/CaptureFeed.h"
+#include "feeds/PrefetchText.h"
+#include "host/HostErrors.h"
+#include "map/StandinMap.h"
+#include "standin/HostHeader.h"
+#include "standin/HostTrace.h"
+#include "standin/LiveFeeds.h"
+#include "standin/StandinStation.h"
+#include "standin/TracingMap.h"
+#include "standin/positions/PositionsHeard.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "CaptureDecoder.h"
-#include "Feed.h"
-#include "FeedStateReporter.h"
-#include "HostApplication.h"
-#include "LiveFeedOptions.h"
-#include "MapOptions.h"
-#include "SlotRing.h"
+#include "feeds/CaptureDecoder.h"
+#include "feeds/Feed.h"
+#include "feeds/FeedStateReporter.h"
+#include "feeds/LiveFeedOptions.h"
+#include "feeds/SlotRing.h"
+#include "host/HostApplication.h"
+#include "map/MapOptions.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HostStation.h"
+#include "host/HostStation.h"
 
 #include <cstdint>
 #include <string>

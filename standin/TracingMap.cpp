@@ -1,4 +1,4 @@
-#include "TracingMap.h"
+#include "standin/TracingMap.h"
 
 namespace relaywatch {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HostMap.h"
-#include "HostTrace.h"
+#include "host/HostMap.h"
+#include "standin/HostTrace.h"
 
 namespace relaywatch {
 

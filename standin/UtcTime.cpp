@@ -1,4 +1,4 @@
-#include "UtcTime.h"
+#include "standin/UtcTime.h"
 
 #include <cstdio>
 

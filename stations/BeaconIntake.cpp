@@ -1,6 +1,6 @@
-#include "BeaconIntake.h"
+#include "stations/BeaconIntake.h"
 
-#include "WordSearch.h"
+#include "text/WordSearch.h"
 
 #include <cstring>
 #include <string_view>

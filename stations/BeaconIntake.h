@@ -1,7 +1,7 @@
 #pragma once
 
-#include "StationReports.h"
-#include "StationTable.h"
+#include "stations/StationReports.h"
+#include "stations/StationTable.h"
 
 #include <cstdint>
 #include <string>

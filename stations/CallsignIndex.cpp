@@ -1,6 +1,6 @@
-#include "CallsignIndex.h"
+#include "stations/CallsignIndex.h"
 
-#include "ByteHash.h"
+#include "stations/ByteHash.h"
 
 #include <bit>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ShortKey.h"
-#include "StationEntry.h"
+#include "stations/ShortKey.h"
+#include "stations/StationEntry.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ExcludedHop.h"
+#include "stations/ExcludedHop.h"
 
 #include <cstddef>
 

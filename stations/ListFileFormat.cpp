@@ -1,6 +1,6 @@
-#include "ListFileFormat.h"
+#include "stations/ListFileFormat.h"
 
-#include "TextTrim.h"
+#include "text/TextTrim.h"
 
 namespace relaywatch {
 

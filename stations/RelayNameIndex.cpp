@@ -1,6 +1,6 @@
-#include "RelayNameIndex.h"
+#include "stations/RelayNameIndex.h"
 
-#include "ByteHash.h"
+#include "stations/ByteHash.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RelayNameIntern.h"
+#include "stations/RelayNameIntern.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "RelayNameIntern.h"
+#include "stations/RelayNameIntern.h"
 
-#include "ExcludedHop.h"
+#include "stations/ExcludedHop.h"
 
 namespace relaywatch {
 

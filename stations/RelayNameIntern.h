@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShortKey.h"
+#include "stations/ShortKey.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "RowText.h"
+#include "stations/RowText.h"
 
-#include "TextTrim.h"
+#include "text/TextTrim.h"
 
 namespace relaywatch {
 

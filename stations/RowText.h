@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StationEntry.h"
+#include "stations/StationEntry.h"
 
 #include <cstdint>
 #include <string>

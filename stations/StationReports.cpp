@@ -1,4 +1,4 @@
-#include "StationReports.h"
+#include "stations/StationReports.h"
 
 namespace relaywatch {
 

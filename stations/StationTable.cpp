@@ -1,7 +1,7 @@
-#include "StationTable.h"
+#include "stations/StationTable.h"
 
-#include "WordSearch.h"
-#include "TextTrim.h"
+#include "text/TextTrim.h"
+#include "text/WordSearch.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "CallsignIndex.h"
-#include "ExcludedHop.h"
-#include "RelayNameIndex.h"
-#include "RelayNameIntern.h"
-#include "StationEntry.h"
-#include "StationReports.h"
+#include "stations/CallsignIndex.h"
+#include "stations/ExcludedHop.h"
+#include "stations/RelayNameIndex.h"
+#include "stations/RelayNameIntern.h"
+#include "stations/StationEntry.h"
+#include "stations/StationReports.h"
 
 #include <array>
 #include <cstdint>

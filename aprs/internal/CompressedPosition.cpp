@@ -1,4 +1,4 @@
-#include "PositionForms.h"
+#include "aprs/internal/PositionForms.h"
 
 #include <cstddef>
 
@@ -6,26 +6,26 @@ namespace relaywatch {
 
 namespace {
 
-    // Table, 8 base-91 bytes and the symbol code. The course/speed and type bytes that follow are
-    // often cut off by senders; the position does not need them.
-    constexpr std::size_t kCompressedBytes = 10;
+// Table, 8 base-91 bytes and the symbol code. The course/speed and type bytes that follow are
+// often cut off by senders; the position does not need them.
+constexpr std::size_t kCompressedBytes = 10;
 
-    // Four base-91 digits ('!' is 0, '{' is 90); false on a byte outside them.
-    bool base91(std::string_view digits, long& value) noexcept
-    {
-        value = 0;
-        for (const char c : digits) {
-            if (c < '!' || c > '{')
-                return false;
-            value = value * 91 + (c - '!');
-        }
-        return true;
+// Four base-91 digits ('!' is 0, '{' is 90); false on a byte outside them.
+bool base91(std::string_view digits, long& value) noexcept
+{
+    value = 0;
+    for (const char c : digits) {
+        if (c < '!' || c > '{')
+            return false;
+        value = value * 91 + (c - '!');
     }
+    return true;
+}
 
-    bool isCompressedTable(char c) noexcept
-    {
-        return c == '/' || c == '\\' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'j');
-    }
+bool isCompressedTable(char c) noexcept
+{
+    return c == '/' || c == '\\' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'j');
+}
 
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "PositionForms.h"
+#include "aprs/internal/PositionForms.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,37 +7,37 @@ namespace relaywatch {
 
 namespace {
 
-    // What one destination byte says: a latitude digit (or a blank) and, in bytes 4 to 6, a flag
-    // (south / no offset / east when clear, north / +100 / west when set).
-    struct DestinationByte {
-        char digit = 0; // '0'-'9' or ' '
-        bool flag = false;
-    };
+// What one destination byte says: a latitude digit (or a blank) and, in bytes 4 to 6, a flag
+// (south / no offset / east when clear, north / +100 / west when set).
+struct DestinationByte {
+    char digit = 0; // '0'-'9' or ' '
+    bool flag = false;
+};
 
-    // Bytes 1-3 also allow A-K (custom message bits); bytes 4-6 define only 0-9, L and P-Z.
-    bool readDestinationByte(char c, bool flagByte, DestinationByte& out) noexcept
-    {
-        if (c >= '0' && c <= '9')
-            out = { c, false };
-        else if (c == 'L')
-            out = { ' ', false };
-        else if (c >= 'P' && c <= 'Y')
-            out = { static_cast<char>(c - 'P' + '0'), true };
-        else if (c == 'Z')
-            out = { ' ', true };
-        else if (!flagByte && c >= 'A' && c <= 'J')
-            out = { static_cast<char>(c - 'A' + '0'), false };
-        else if (!flagByte && c == 'K')
-            out = { ' ', false };
-        else
-            return false;
-        return true;
-    }
+// Bytes 1-3 also allow A-K (custom message bits); bytes 4-6 define only 0-9, L and P-Z.
+bool readDestinationByte(char c, bool flagByte, DestinationByte& out) noexcept
+{
+    if (c >= '0' && c <= '9')
+        out = { c, false };
+    else if (c == 'L')
+        out = { ' ', false };
+    else if (c >= 'P' && c <= 'Y')
+        out = { static_cast<char>(c - 'P' + '0'), true };
+    else if (c == 'Z')
+        out = { ' ', true };
+    else if (!flagByte && c >= 'A' && c <= 'J')
+        out = { static_cast<char>(c - 'A' + '0'), false };
+    else if (!flagByte && c == 'K')
+        out = { ' ', false };
+    else
+        return false;
+    return true;
+}
 
-    int digitValue(char c) noexcept
-    {
-        return c == ' ' ? 0 : c - '0';
-    }
+int digitValue(char c) noexcept
+{
+    return c == ' ' ? 0 : c - '0';
+}
 
 } // namespace
 

@@ -1,6 +1,6 @@
-#include "PositionForms.h"
+#include "aprs/internal/PositionForms.h"
 
-#include "HexDigit.h"
+#include "text/HexDigit.h"
 
 #include <cstddef>
 
@@ -8,65 +8,65 @@ namespace relaywatch {
 
 namespace {
 
-    constexpr std::size_t kMaxFields = 8; // enough for the fields read here
+constexpr std::size_t kMaxFields = 8; // enough for the fields read here
 
-    // The body between "$" and "*" when the checksum after "*" matches it.
-    bool checkedBody(std::string_view sentence, std::string_view& body) noexcept
-    {
-        const std::size_t star = sentence.find('*');
-        if (star == std::string_view::npos || star + 3 > sentence.size())
-            return false;
-        const int high = hexDigitValue(sentence[star + 1]);
-        const int low = hexDigitValue(sentence[star + 2]);
-        if (high < 0 || low < 0)
-            return false;
-        unsigned sum = 0;
-        for (std::size_t i = 1; i < star; ++i)
-            sum ^= static_cast<unsigned char>(sentence[i]);
-        if (sum != static_cast<unsigned>(high * 16 + low))
-            return false;
-        body = sentence.substr(1, star - 1);
-        return true;
-    }
+// The body between "$" and "*" when the checksum after "*" matches it.
+bool checkedBody(std::string_view sentence, std::string_view& body) noexcept
+{
+    const std::size_t star = sentence.find('*');
+    if (star == std::string_view::npos || star + 3 > sentence.size())
+        return false;
+    const int high = hexDigitValue(sentence[star + 1]);
+    const int low = hexDigitValue(sentence[star + 2]);
+    if (high < 0 || low < 0)
+        return false;
+    unsigned sum = 0;
+    for (std::size_t i = 1; i < star; ++i)
+        sum ^= static_cast<unsigned char>(sentence[i]);
+    if (sum != static_cast<unsigned>(high * 16 + low))
+        return false;
+    body = sentence.substr(1, star - 1);
+    return true;
+}
 
-    // "ddmm.mmmm" or "dddmm.mmmm" (fraction optional) and its hemisphere field, to signed degrees.
-    bool coordinate(std::string_view number, std::string_view hemisphere, bool isLatitude,
-        double& degrees) noexcept
-    {
-        const std::size_t point = number.find('.');
-        const std::size_t whole = point == std::string_view::npos ? number.size() : point;
-        const std::size_t degreeDigits = isLatitude ? 2 : 3;
-        if (whole != degreeDigits + 2 || hemisphere.size() != 1)
+// "ddmm.mmmm" or "dddmm.mmmm" (fraction optional) and its hemisphere field, to signed degrees.
+bool coordinate(
+    std::string_view number, std::string_view hemisphere, bool isLatitude, double& degrees) noexcept
+{
+    const std::size_t point = number.find('.');
+    const std::size_t whole = point == std::string_view::npos ? number.size() : point;
+    const std::size_t degreeDigits = isLatitude ? 2 : 3;
+    if (whole != degreeDigits + 2 || hemisphere.size() != 1)
+        return false;
+    int value = 0;
+    for (std::size_t i = 0; i < whole; ++i) {
+        if (number[i] < '0' || number[i] > '9')
             return false;
-        int value = 0;
-        for (std::size_t i = 0; i < whole; ++i) {
-            if (number[i] < '0' || number[i] > '9')
-                return false;
-            value = value * 10 + (number[i] - '0');
-        }
-        double fraction = 0, scale = 1;
-        for (std::size_t i = whole + 1; i < number.size(); ++i) {
-            if (number[i] < '0' || number[i] > '9')
-                return false;
-            if (scale > 1e-9) { // more digits than a receiver can mean change nothing
-                scale /= 10;
-                fraction += (number[i] - '0') * scale;
-            }
-        }
-        const int wholeDegrees = value / 100;
-        const double minutes = value % 100 + fraction;
-        if (minutes >= 60.0)
-            return false;
-        degrees = wholeDegrees + minutes / 60.0;
-        if (degrees > (isLatitude ? 90.0 : 180.0))
-            return false;
-        const char h = hemisphere[0];
-        if (isLatitude ? (h != 'N' && h != 'S') : (h != 'E' && h != 'W'))
-            return false;
-        if (h == 'S' || h == 'W')
-            degrees = -degrees;
-        return true;
+        value = value * 10 + (number[i] - '0');
     }
+    double fraction = 0, scale = 1;
+    for (std::size_t i = whole + 1; i < number.size(); ++i) {
+        if (number[i] < '0' || number[i] > '9')
+            return false;
+        if (scale > 1e-9) { // more digits than a receiver can mean change nothing
+            scale /= 10;
+            fraction += (number[i] - '0') * scale;
+        }
+    }
+    const int wholeDegrees = value / 100;
+    const double minutes = value % 100 + fraction;
+    if (minutes >= 60.0)
+        return false;
+    degrees = wholeDegrees + minutes / 60.0;
+    if (degrees > (isLatitude ? 90.0 : 180.0))
+        return false;
+    const char h = hemisphere[0];
+    if (isLatitude ? (h != 'N' && h != 'S') : (h != 'E' && h != 'W'))
+        return false;
+    if (h == 'S' || h == 'W')
+        degrees = -degrees;
+    return true;
+}
 
 } // namespace
 

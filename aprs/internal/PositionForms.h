@@ -4,7 +4,7 @@
 // ambiguity, the symbol and both texts of position (not name or killed), and returns false when
 // the text does not hold a valid position of its form; position then holds nothing useful.
 
-#include "AprsPosition.h"
+#include "aprs/AprsPosition.h"
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
 // The station list with a full table: rebuilding the list, loading and saving the list file.
-#include "Form1.h"
+#include "app/Form1.h"
 
 #include <QApplication>
 #include <QDir>

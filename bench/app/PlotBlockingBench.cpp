@@ -1,8 +1,8 @@
 // How long the window is blocked by a plot right after the host rewrote a 100 MB STNPOS.OUT,
 // and how long until the plot is drawn: with the lookups on a worker thread as shipped, and,
 // for comparison, with them on the window's thread.
-#include "Form1.h"
-#include "PositionDatabase.h"
+#include "app/Form1.h"
+#include "positions/PositionDatabase.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,11 +2,11 @@
 // of 1,000,000 lines offscreen (start-up, replay, save, exit), beside `wc -l` reading the same
 // file in the same iteration. And the same capture through the parts alone, in one process
 // without the event loop or the window: line splitting, parsing, intake and the table.
-#include "BeaconIntake.h"
-#include "LineSplitter.h"
-#include "StationReports.h"
-#include "StationTable.h"
-#include "Tnc2Line.h"
+#include "aprs/Tnc2Line.h"
+#include "feeds/LineSplitter.h"
+#include "stations/BeaconIntake.h"
+#include "stations/StationReports.h"
+#include "stations/StationTable.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // KISS de-framing with AX.25 decoding to TNC2 text, fed in socket-sized reads, beside a plain
 // reading of the same bytes (memchr for FEND) as the floor.
-#include "Ax25Frame.h"
-#include "KissDeframer.h"
+#include "aprs/Ax25Frame.h"
+#include "aprs/KissDeframer.h"
 
-#include "AllocationCount.h"
+#include "tests/support/AllocationCount.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Position decoding of a 1,000,000-packet mix on one core, beside a plain reading of the same
 // bytes (memchr through every line) as the floor.
-#include "AprsPosition.h"
+#include "aprs/AprsPosition.h"
 
-#include "AllocationCount.h"
-#include "PacketMix.h"
+#include "bench/aprs/PacketMix.h"
+#include "tests/support/AllocationCount.h"
 
 #include <benchmark/benchmark.h>
 

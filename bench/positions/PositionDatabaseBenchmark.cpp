@@ -1,8 +1,8 @@
 // The plot's lookups against position files of a busy host: a STNPOS.OUT of 100,000 records
 // and a STNPOS.ALI of 10,000, generated into a temporary folder.
-#include "PositionDatabase.h"
-#include "PositionFileSystem.h"
-#include "WholeFileRead.h"
+#include "bench/positions/WholeFileRead.h"
+#include "positions/PositionDatabase.h"
+#include "positions/PositionFileSystem.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // ends only, one line without an end.
 // Also the second lookup, which builds the index, and what the lookup holds in memory for each:
 // the peak resident set it adds over both.
-#include "PositionDatabase.h"
-#include "PositionFileSystem.h"
-#include "WholeFileRead.h"
+#include "bench/positions/WholeFileRead.h"
+#include "positions/PositionDatabase.h"
+#include "positions/PositionFileSystem.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // The yardstick of the position benchmarks: one read of a file whole into memory, as a
 // program that keeps the file's bytes would do it.
 
-#include "PositionFileSystem.h"
+#include "positions/PositionFileSystem.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,11 +3,11 @@
 // handed to the add-on, and the positions book (decoding and keeping the newest per name); and
 // what the capture's worker thread does per packet (the decoder and the decoding, told the
 // split) against what is left for the GUI thread (keeping the newest per name).
-#include "AprsPosition.h"
-#include "CaptureDecoder.h"
-#include "CaptureWorker.h"
-#include "HeardPositions.h"
-#include "HostHeader.h"
+#include "aprs/AprsPosition.h"
+#include "feeds/CaptureDecoder.h"
+#include "feeds/CaptureWorker.h"
+#include "standin/HostHeader.h"
+#include "standin/positions/HeardPositions.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Beacon intake on a full table: the cost of one NotifyBeaconData when every slot is used; and
 // merging into one station whose relay list grows by 1,000 names a line.
-#include "BeaconIntake.h"
-#include "StationTable.h"
+#include "stations/BeaconIntake.h"
+#include "stations/StationTable.h"
 
 #include <benchmark/benchmark.h>
 

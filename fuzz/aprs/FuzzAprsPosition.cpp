@@ -1,7 +1,7 @@
 // Any bytes as TNC2 lines (split at line feeds): a decoded position lies on the globe, its texts
 // have the documented shape and say what the degrees say, and an output object reused from the
 // previous line gives the same answer as a fresh one.
-#include "AprsPosition.h"
+#include "aprs/AprsPosition.h"
 
 #include <cmath>
 #include <cstddef>

@@ -2,8 +2,8 @@
 // last byte): both give the same frames and counts; every frame fits the limit and names a port
 // 0-15; every decoded AX.25 frame renders as TNC2 text of the documented shape, ending in the
 // frame's own information field.
-#include "Ax25Frame.h"
-#include "KissDeframer.h"
+#include "aprs/Ax25Frame.h"
+#include "aprs/KissDeframer.h"
 
 #include <algorithm>
 #include <cstddef>

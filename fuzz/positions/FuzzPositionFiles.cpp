@@ -3,13 +3,13 @@
 // index also when the record that answers is read back in other pieces; the scans with and without
 // the instructions chosen at run time must agree; and the conversions must return one of their
 // values.
-#include "PositionFileIndex.h"
-#include "PositionFileScan.h"
-#include "PositionFileSearch.h"
-#include "PositionRecordReader.h"
-#include "PositionText.h"
-#include "ShapedRecordScan.h"
-#include "StationRecord.h"
+#include "positions/PositionText.h"
+#include "positions/internal/PositionFileIndex.h"
+#include "positions/internal/PositionFileScan.h"
+#include "positions/internal/PositionFileSearch.h"
+#include "positions/internal/PositionRecordReader.h"
+#include "positions/internal/ShapedRecordScan.h"
+#include "positions/internal/StationRecord.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Any bytes as a position text: neither conversion fails, and each gives a number the plot can
 // use (finite, and 0 or -1 where the text cannot be read).
-#include "PositionText.h"
+#include "positions/PositionText.h"
 
 #include <cmath>
 #include <cstddef>

@@ -2,8 +2,8 @@
 // counts, and every packet's header is its call sign, ">" and the rest of an address part
 // (no line end, no control byte), in the internet form (ending in its one ":") or the radio
 // form (ending in " Port=" and a port number).
-#include "CaptureDecoder.h"
-#include "HostHeader.h"
+#include "feeds/CaptureDecoder.h"
+#include "standin/HostHeader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Any bytes after our marker line as a STNPOS.OUT read back at start: reading never fails, and
 // what it keeps writes out as records of ten fields without "|", "," or '"' inside them, which
 // read back to the same file, whether the bytes come at once or in pieces.
-#include "HeardPositionFile.h"
+#include "standin/positions/HeardPositionFile.h"
 
 #include <algorithm>
 #include <cstddef>

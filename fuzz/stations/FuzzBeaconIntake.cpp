@@ -2,8 +2,8 @@
 // consistent. Each input line is one step: "\x7f" + call sign deletes that station, "\x7f\x7f"
 // alone deletes all, anything else is a beacon "callsign\theader" (no tab: an empty header),
 // admitted by the host when the call sign starts with "!".
-#include "BeaconIntake.h"
-#include "StationTable.h"
+#include "stations/BeaconIntake.h"
+#include "stations/StationTable.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Any bytes as a list file: loading them into a table never fails and never writes past it,
 // no field keeps a line end, and what a save writes loads back the same.
-#include "ListFileFormat.h"
-#include "RowText.h"
-#include "StationTable.h"
+#include "stations/ListFileFormat.h"
+#include "stations/RowText.h"
+#include "stations/StationTable.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "ComEventSink.h"
+#include "host/com/ComEventSink.h"
 
-#include "ComFailure.h"
-#include "ComText.h"
-#include "HostErrors.h"
+#include "host/HostErrors.h"
+#include "host/com/ComFailure.h"
+#include "host/com/ComText.h"
 
-#include "WindowsHeaders.h"
+#include "host/com/WindowsHeaders.h"
 
 #include <cwchar>
 
@@ -12,53 +12,53 @@ namespace relaywatch {
 
 namespace {
 
-    // The type library registered for an interface: HKEY_CLASSES_ROOT\Interface\{iid}\TypeLib
-    // holds the library's id and version.
-    ComRef<ITypeLib> registeredTypeLibrary(const IID& iid)
-    {
-        wchar_t iidText[40];
-        if (!StringFromGUID2(iid, iidText, 40))
-            return {};
-        const std::wstring key = std::wstring(L"Interface\\") + iidText + L"\\TypeLib";
-        wchar_t libraryText[40] = {};
-        DWORD size = sizeof libraryText;
-        if (RegGetValueW(
-                HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, libraryText, &size)
-            != ERROR_SUCCESS)
-            return {};
-        wchar_t versionText[32] = L"1.0";
-        size = sizeof versionText;
-        RegGetValueW(
-            HKEY_CLASSES_ROOT, key.c_str(), L"Version", RRF_RT_REG_SZ, nullptr, versionText, &size);
-        GUID library;
-        if (FAILED(CLSIDFromString(libraryText, &library)))
-            return {};
-        unsigned major = 1, minor = 0;
-        std::swscanf(versionText, L"%u.%u", &major, &minor);
-        ComRef<ITypeLib> found;
-        if (FAILED(LoadRegTypeLib(library, static_cast<WORD>(major), static_cast<WORD>(minor),
-                LOCALE_USER_DEFAULT, found.put())))
-            return {};
-        return found;
-    }
-
-    ComRef<ITypeInfo> eventTypeInfo(IDispatch* source, const IID& events)
-    {
-        ComRef<ITypeInfo> own;
-        ComRef<ITypeLib> library;
-        UINT index = 0;
-        if (SUCCEEDED(source->GetTypeInfo(0, LOCALE_USER_DEFAULT, own.put())) && own
-            && SUCCEEDED(own->GetContainingTypeLib(library.put(), &index)) && library) {
-            ComRef<ITypeInfo> info;
-            if (SUCCEEDED(library->GetTypeInfoOfGuid(events, info.put())) && info)
-                return info;
-        }
-        library = registeredTypeLibrary(events);
-        ComRef<ITypeInfo> info;
-        if (library && SUCCEEDED(library->GetTypeInfoOfGuid(events, info.put())) && info)
-            return info;
+// The type library registered for an interface: HKEY_CLASSES_ROOT\Interface\{iid}\TypeLib
+// holds the library's id and version.
+ComRef<ITypeLib> registeredTypeLibrary(const IID& iid)
+{
+    wchar_t iidText[40];
+    if (!StringFromGUID2(iid, iidText, 40))
         return {};
+    const std::wstring key = std::wstring(L"Interface\\") + iidText + L"\\TypeLib";
+    wchar_t libraryText[40] = {};
+    DWORD size = sizeof libraryText;
+    if (RegGetValueW(
+            HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, libraryText, &size)
+        != ERROR_SUCCESS)
+        return {};
+    wchar_t versionText[32] = L"1.0";
+    size = sizeof versionText;
+    RegGetValueW(
+        HKEY_CLASSES_ROOT, key.c_str(), L"Version", RRF_RT_REG_SZ, nullptr, versionText, &size);
+    GUID library;
+    if (FAILED(CLSIDFromString(libraryText, &library)))
+        return {};
+    unsigned major = 1, minor = 0;
+    std::swscanf(versionText, L"%u.%u", &major, &minor);
+    ComRef<ITypeLib> found;
+    if (FAILED(LoadRegTypeLib(library, static_cast<WORD>(major), static_cast<WORD>(minor),
+            LOCALE_USER_DEFAULT, found.put())))
+        return {};
+    return found;
+}
+
+ComRef<ITypeInfo> eventTypeInfo(IDispatch* source, const IID& events)
+{
+    ComRef<ITypeInfo> own;
+    ComRef<ITypeLib> library;
+    UINT index = 0;
+    if (SUCCEEDED(source->GetTypeInfo(0, LOCALE_USER_DEFAULT, own.put())) && own
+        && SUCCEEDED(own->GetContainingTypeLib(library.put(), &index)) && library) {
+        ComRef<ITypeInfo> info;
+        if (SUCCEEDED(library->GetTypeInfoOfGuid(events, info.put())) && info)
+            return info;
     }
+    library = registeredTypeLibrary(events);
+    ComRef<ITypeInfo> info;
+    if (library && SUCCEEDED(library->GetTypeInfoOfGuid(events, info.put())) && info)
+        return info;
+    return {};
+}
 
 } // namespace
 

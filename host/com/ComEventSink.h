@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComRef.h"
+#include "host/com/ComRef.h"
 
-#include "WindowsHeaders.h"
+#include "host/com/WindowsHeaders.h"
 
 #include <ocidl.h>
 

@@ -1,9 +1,9 @@
-#include "ComFailure.h"
+#include "host/com/ComFailure.h"
 
-#include "ComText.h"
-#include "HostErrors.h"
+#include "host/HostErrors.h"
+#include "host/com/ComText.h"
 
-#include "WindowsHeaders.h"
+#include "host/com/WindowsHeaders.h"
 
 #include <cstdio>
 

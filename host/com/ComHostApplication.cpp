@@ -1,25 +1,25 @@
-#include "ComHostApplication.h"
+#include "host/com/ComHostApplication.h"
 
-#include "ComFailure.h"
-#include "ComHostStation.h"
-#include "HostComIds.h"
-#include "HostErrors.h"
+#include "host/HostErrors.h"
+#include "host/com/ComFailure.h"
+#include "host/com/ComHostStation.h"
+#include "host/com/HostComIds.h"
 
-#include "WindowsHeaders.h"
+#include "host/com/WindowsHeaders.h"
 
 namespace relaywatch {
 
 namespace {
 
-    ComRef<IDispatch> createApplication()
-    {
-        ComRef<IDispatch> application;
-        const HRESULT hr = CoCreateInstance(kHostApplicationClass, nullptr, CLSCTX_ALL,
-            IID_IDispatch, reinterpret_cast<void**>(application.put()));
-        if (FAILED(hr))
-            throwHostCallFailed("HostApplication (creating the host's object)", hr);
-        return application;
-    }
+ComRef<IDispatch> createApplication()
+{
+    ComRef<IDispatch> application;
+    const HRESULT hr = CoCreateInstance(kHostApplicationClass, nullptr, CLSCTX_ALL, IID_IDispatch,
+        reinterpret_cast<void**>(application.put()));
+    if (FAILED(hr))
+        throwHostCallFailed("HostApplication (creating the host's object)", hr);
+    return application;
+}
 
 } // namespace
 

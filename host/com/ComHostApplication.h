@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ComEventSink.h"
-#include "ComHostMap.h"
-#include "DispatchObject.h"
-#include "HostApplication.h"
+#include "host/HostApplication.h"
+#include "host/com/ComEventSink.h"
+#include "host/com/ComHostMap.h"
+#include "host/com/DispatchObject.h"
 
 #include <exception>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "ComHostMap.h"
+#include "host/com/ComHostMap.h"
 
-#include "HostComIds.h"
+#include "host/com/HostComIds.h"
 
 namespace relaywatch {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComEventSink.h"
-#include "DispatchObject.h"
-#include "HostMap.h"
+#include "host/HostMap.h"
+#include "host/com/ComEventSink.h"
+#include "host/com/DispatchObject.h"
 
 namespace relaywatch {
 

@@ -1,4 +1,4 @@
-#include "ComHostStation.h"
+#include "host/com/ComHostStation.h"
 
 namespace relaywatch {
 

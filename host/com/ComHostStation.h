@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DispatchObject.h"
-#include "HostStation.h"
+#include "host/HostStation.h"
+#include "host/com/DispatchObject.h"
 
 namespace relaywatch {
 

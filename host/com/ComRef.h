@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowsHeaders.h"
+#include "host/com/WindowsHeaders.h"
 
 #include <unknwn.h>
 

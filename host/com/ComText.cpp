@@ -1,6 +1,6 @@
-#include "ComText.h"
+#include "host/com/ComText.h"
 
-#include "WindowsHeaders.h"
+#include "host/com/WindowsHeaders.h"
 
 #include <climits>
 #include <new>

@@ -1,7 +1,7 @@
-#include "DispatchObject.h"
+#include "host/com/DispatchObject.h"
 
-#include "ComFailure.h"
-#include "HostErrors.h"
+#include "host/HostErrors.h"
+#include "host/com/ComFailure.h"
 
 namespace relaywatch {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ComRef.h"
-#include "ComText.h"
+#include "host/com/ComRef.h"
+#include "host/com/ComText.h"
 
-#include "WindowsHeaders.h"
+#include "host/com/WindowsHeaders.h"
 
 #include <oaidl.h>
 

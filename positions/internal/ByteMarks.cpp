@@ -1,6 +1,6 @@
-#include "ByteMarks.h"
+#include "positions/internal/ByteMarks.h"
 
-#include "ByteScan.h"
+#include "positions/internal/ByteScan.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ByteScan.h"
+#include "positions/internal/ByteScan.h"
 
 #include <bit>
 #include <cstdint>

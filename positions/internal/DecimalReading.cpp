@@ -1,4 +1,4 @@
-#include "DecimalReading.h"
+#include "positions/internal/DecimalReading.h"
 
 #include <charconv>
 #include <string>

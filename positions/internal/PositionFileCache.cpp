@@ -1,6 +1,6 @@
-#include "PositionFileCache.h"
+#include "positions/internal/PositionFileCache.h"
 
-#include "PositionFileSearch.h"
+#include "positions/internal/PositionFileSearch.h"
 
 #include <memory>
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PositionFileAnswer.h"
-#include "PositionFileIndex.h"
-#include "PositionFileSystem.h"
+#include "positions/PositionFileSystem.h"
+#include "positions/internal/PositionFileAnswer.h"
+#include "positions/internal/PositionFileIndex.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,8 +1,8 @@
-#include "PositionFileIndex.h"
+#include "positions/internal/PositionFileIndex.h"
 
-#include "CallsignHash.h"
-#include "RecordAtOffset.h"
-#include "ShapedRecordScan.h"
+#include "positions/internal/CallsignHash.h"
+#include "positions/internal/RecordAtOffset.h"
+#include "positions/internal/ShapedRecordScan.h"
 
 #include <algorithm>
 #include <string>

@@ -1,7 +1,7 @@
-#include "PositionFileScan.h"
+#include "positions/internal/PositionFileScan.h"
 
-#include "PositionRecordReader.h"
-#include "StationRecord.h"
+#include "positions/internal/PositionRecordReader.h"
+#include "positions/internal/StationRecord.h"
 
 #include <memory>
 #include <optional>

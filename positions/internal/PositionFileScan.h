@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PositionFileAnswer.h"
-#include "PositionFileSystem.h"
+#include "positions/PositionFileSystem.h"
+#include "positions/internal/PositionFileAnswer.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
-#include "PositionFileSearch.h"
+#include "positions/internal/PositionFileSearch.h"
 
-#include "ByteScan.h"
-#include "StationRecord.h"
+#include "positions/internal/ByteScan.h"
+#include "positions/internal/StationRecord.h"
 
 #include <algorithm>
 #include <cstddef>

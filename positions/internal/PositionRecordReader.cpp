@@ -1,6 +1,6 @@
-#include "PositionRecordReader.h"
+#include "positions/internal/PositionRecordReader.h"
 
-#include "ByteScan.h"
+#include "positions/internal/ByteScan.h"
 
 namespace relaywatch {
 

@@ -1,7 +1,7 @@
-#include "RecordAtOffset.h"
+#include "positions/internal/RecordAtOffset.h"
 
-#include "ByteScan.h"
-#include "TextTrim.h"
+#include "positions/internal/ByteScan.h"
+#include "text/TextTrim.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,8 +1,8 @@
-#include "ShapedRecordScan.h"
+#include "positions/internal/ShapedRecordScan.h"
 
-#include "ByteMarks.h"
-#include "CallsignHash.h"
-#include "TextTrim.h"
+#include "positions/internal/ByteMarks.h"
+#include "positions/internal/CallsignHash.h"
+#include "text/TextTrim.h"
 
 #include <algorithm>
 #include <bit>

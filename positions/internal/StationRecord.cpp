@@ -1,7 +1,7 @@
-#include "StationRecord.h"
+#include "positions/internal/StationRecord.h"
 
-#include "ByteScan.h"
-#include "CountOccurances.h"
+#include "positions/CountOccurances.h"
+#include "positions/internal/ByteScan.h"
 
 #include <cstddef>
 

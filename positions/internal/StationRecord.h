@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextTrim.h"
+#include "text/TextTrim.h"
 
 #include <optional>
 #include <string_view>

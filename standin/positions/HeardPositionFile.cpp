@@ -1,7 +1,7 @@
-#include "HeardPositionFile.h"
+#include "standin/positions/HeardPositionFile.h"
 
-#include "HexDigit.h"
-#include "UtcTime.h"
+#include "standin/UtcTime.h"
+#include "text/HexDigit.h"
 
 #include <array>
 

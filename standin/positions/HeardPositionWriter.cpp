@@ -1,6 +1,6 @@
-#include "HeardPositionWriter.h"
+#include "standin/positions/HeardPositionWriter.h"
 
-#include "HeardPositionFile.h"
+#include "standin/positions/HeardPositionFile.h"
 
 #include <QDir>
 #include <QFile>

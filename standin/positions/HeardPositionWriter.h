@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HeardPositions.h"
+#include "standin/positions/HeardPositions.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "HeardPositions.h"
+#include "standin/positions/HeardPositions.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HeardPacket.h"
+#include "feeds/HeardPacket.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "PositionsHeard.h"
+#include "standin/positions/PositionsHeard.h"
 
 #include <chrono>
 

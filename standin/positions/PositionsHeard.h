@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AprsPosition.h"
-#include "HeardPacket.h"
-#include "HeardPositionWriter.h"
-#include "HeardPositions.h"
+#include "aprs/AprsPosition.h"
+#include "feeds/HeardPacket.h"
+#include "standin/positions/HeardPositionWriter.h"
+#include "standin/positions/HeardPositions.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // The window on a busy feed: a beacon of a known station over known relays, from the host's
 // station object to the table, allocates nothing.
-#include "FormHarness.h"
+#include "tests/app/FormHarness.h"
 
 #include <QCheckBox>
 

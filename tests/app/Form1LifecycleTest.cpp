@@ -1,6 +1,6 @@
 // Start-up, shut-down, About and host failures of the main window.
-#include "FormHarness.h"
-#include "StderrCapture.h"
+#include "tests/app/FormHarness.h"
+#include "tests/app/StderrCapture.h"
 
 #include <QAction>
 #include <QApplication>

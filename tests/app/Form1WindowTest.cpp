@@ -1,5 +1,5 @@
 // The window's controls: places, texts, colours, focus order, menus and the docked status strip.
-#include "FormHarness.h"
+#include "tests/app/FormHarness.h"
 
 #include <QAction>
 #include <QCheckBox>

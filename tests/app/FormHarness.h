@@ -1,12 +1,12 @@
 #pragma once
 
-#include "../support/FileContent.h"
+#include "tests/support/FileContent.h"
 
-#include "Form1.h"
-#include "RecordingHost.h"
-#include "StationListModel.h"
+#include "app/Form1.h"
+#include "app/StationListModel.h"
+#include "tests/app/RecordingHost.h"
 
-#include "../support/FakePositions.h"
+#include "tests/support/FakePositions.h"
 
 #include <QAbstractItemModel>
 #include <QFile>

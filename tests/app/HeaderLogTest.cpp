@@ -1,7 +1,7 @@
-#include "HeaderLog.h"
+#include "app/HeaderLog.h"
 
-#include "../support/FileContent.h"
-#include "StderrCapture.h"
+#include "tests/app/StderrCapture.h"
+#include "tests/support/FileContent.h"
 
 #include <QDir>
 #include <QFile>

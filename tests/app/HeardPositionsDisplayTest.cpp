@@ -1,12 +1,12 @@
 // The whole way from a capture to a plot on the stand-in host's map, with no position file made
 // by hand: the host decodes the demo's packets, keeps STNPOS.OUT, and the add-on's lookup plots
 // from it. With RWATCH_SCREENSHOT_DIR set, the map is saved there as heard-positions.png.
-#include "Form1.h"
-#include "PositionDatabase.h"
-#include "StandinHost.h"
-#include "StandinMap.h"
+#include "app/Form1.h"
+#include "map/StandinMap.h"
+#include "positions/PositionDatabase.h"
+#include "standin/StandinHost.h"
 
-#include "HeardPositionWriter.h"
+#include "standin/positions/HeardPositionWriter.h"
 
 #include <QDir>
 #include <QFile>

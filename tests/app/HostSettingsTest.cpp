@@ -1,4 +1,4 @@
-#include "HostSettings.h"
+#include "app/HostSettings.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

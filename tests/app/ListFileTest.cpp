@@ -1,7 +1,7 @@
 // The station list file: loading at start-up, saving at shut-down, and what goes wrong.
-#include "FileConditions.h"
-#include "FormHarness.h"
-#include "StderrCapture.h"
+#include "tests/app/FileConditions.h"
+#include "tests/app/FormHarness.h"
+#include "tests/app/StderrCapture.h"
 
 #include <QAction>
 #include <QDir>

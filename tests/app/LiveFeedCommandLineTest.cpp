@@ -1,5 +1,5 @@
 // The live feeds' options of rwatch's command line, and where the passcode may come from.
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <QDir>
 #include <QFile>

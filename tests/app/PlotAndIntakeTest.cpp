@@ -1,5 +1,5 @@
 // What reaches the host's map from the window, and what the window does with a beacon.
-#include "FormHarness.h"
+#include "tests/app/FormHarness.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 // A plot whose lookups must first read large position files: the window stays free while they
 // run on a worker thread, and the host gets the plot's calls afterwards, in the order asked.
-#include "FormHarness.h"
+#include "tests/app/FormHarness.h"
 
-#include "PositionDatabase.h"
+#include "positions/PositionDatabase.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "HostApplication.h"
-#include "HostErrors.h"
-#include "HostMap.h"
-#include "HostStation.h"
+#include "host/HostApplication.h"
+#include "host/HostErrors.h"
+#include "host/HostMap.h"
+#include "host/HostStation.h"
 
 #include <functional>
 #include <memory>

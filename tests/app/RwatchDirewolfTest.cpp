@@ -1,8 +1,8 @@
 // rwatch hearing a real TNC: direwolf decodes AFSK audio made by gen_packets and serves the
 // frames over KISS TCP on a free loopback port; rwatch, stopped with SIGTERM once every frame
 // was sent, leaves the expected list and positions.
-#include "../support/DirewolfPort.h"
-#include "../support/FileContent.h"
+#include "tests/support/DirewolfPort.h"
+#include "tests/support/FileContent.h"
 
 #include <QDir>
 #include <QFile>

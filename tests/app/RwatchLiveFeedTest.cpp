@@ -1,7 +1,7 @@
 // rwatch fed by a loopback APRS-IS server of the test's own: the login it sends, the list it
 // saves, where the passcode never shows, and no beacon lost to the save at the end.
-#include "../support/FileContent.h"
-#include "../support/LoopbackServer.h"
+#include "tests/support/FileContent.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

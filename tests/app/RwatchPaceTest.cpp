@@ -1,8 +1,8 @@
 // rwatch --pace N: every packet of the capture, in capture order, never ahead of the pace. How
 // close it keeps to N is a benchmark figure (bench/app/PaceBench.cpp), not a timed test.
-#include "../support/FileContent.h"
-#include "../support/HostTraceLines.h"
-#include "../support/RwatchProcess.h"
+#include "tests/support/FileContent.h"
+#include "tests/support/HostTraceLines.h"
+#include "tests/support/RwatchProcess.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,8 +1,8 @@
 // rwatch as a user runs it from a script: offscreen, fed by a capture, ending at its end.
-#include "../support/FileContent.h"
-#include "../support/RwatchProcess.h"
+#include "tests/support/FileContent.h"
+#include "tests/support/RwatchProcess.h"
 
-#include "FileConditions.h"
+#include "tests/app/FileConditions.h"
 
 #include <QCoreApplication>
 #include <QDir>

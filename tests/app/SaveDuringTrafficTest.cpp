@@ -1,10 +1,10 @@
 // A busy live feed while the window saves its list again and again: every beacon heard reaches
 // the table, none is lost to a save, and the saved file holds every station.
-#include "Form1.h"
-#include "PositionDatabase.h"
-#include "StandinHost.h"
+#include "app/Form1.h"
+#include "positions/PositionDatabase.h"
+#include "standin/StandinHost.h"
 
-#include "../support/FileContent.h"
+#include "tests/support/FileContent.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // The station list file without a window: reading, safe saving, the system's reasons for a
 // failed save, writing in place where the folder takes no new file, and interrupted saves.
-#include "StationListFile.h"
+#include "app/StationListFile.h"
 
-#include "../support/FileContent.h"
-#include "FileConditions.h"
+#include "tests/app/FileConditions.h"
+#include "tests/support/FileContent.h"
 
 #include <QDir>
 #include <QFile>

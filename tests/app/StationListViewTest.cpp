@@ -1,5 +1,5 @@
 // The station list: refresh, sorting, selection and the buttons, Delete and Delete All.
-#include "FormHarness.h"
+#include "tests/app/FormHarness.h"
 
 #include <QPushButton>
 #include <QTimer>

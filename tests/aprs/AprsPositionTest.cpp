@@ -1,4 +1,4 @@
-#include "AprsPosition.h"
+#include "aprs/AprsPosition.h"
 
 #include <gtest/gtest.h>
 

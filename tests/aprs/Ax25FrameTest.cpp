@@ -1,6 +1,6 @@
-#include "Ax25Frame.h"
+#include "aprs/Ax25Frame.h"
 
-#include "Ax25TestFrames.h"
+#include "tests/aprs/Ax25TestFrames.h"
 
 #include <gtest/gtest.h>
 

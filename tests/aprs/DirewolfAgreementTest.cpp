@@ -2,10 +2,10 @@
 // covers every position form (tests/data/aprs/position-corpus.tnc2). Positions must agree to the
 // precision of the text we write: hundredths of a minute, or what ambiguity leaves of it.
 
-#include "AprsPosition.h"
+#include "aprs/AprsPosition.h"
 
-#include "../support/TempFolder.h"
-#include "ChildProgram.h"
+#include "tests/aprs/ChildProgram.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

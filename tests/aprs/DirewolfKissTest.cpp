@@ -2,12 +2,12 @@
 // 1200 baud audio, direwolf decodes it from standard input and serves every frame on a KISS TCP
 // port on loopback, and our decoders must give back the lines we started from.
 
-#include "Ax25Frame.h"
-#include "KissDeframer.h"
+#include "aprs/Ax25Frame.h"
+#include "aprs/KissDeframer.h"
 
-#include "../support/DirewolfPort.h"
-#include "../support/TempFolder.h"
-#include "ChildProgram.h"
+#include "tests/aprs/ChildProgram.h"
+#include "tests/support/DirewolfPort.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "KissDeframer.h"
+#include "aprs/KissDeframer.h"
 
-#include "Ax25TestFrames.h"
+#include "tests/aprs/Ax25TestFrames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // A feed decodes hundreds of packets a second with one reused output object: once its strings
 // have grown, decoding must not touch the heap.
-#include "AprsPosition.h"
-#include "Ax25Frame.h"
-#include "KissDeframer.h"
+#include "aprs/AprsPosition.h"
+#include "aprs/Ax25Frame.h"
+#include "aprs/KissDeframer.h"
 
-#include "../support/AllocationCount.h"
-#include "Ax25TestFrames.h"
+#include "tests/aprs/Ax25TestFrames.h"
+#include "tests/support/AllocationCount.h"
 
 #include <gtest/gtest.h>
 

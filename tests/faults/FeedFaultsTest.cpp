@@ -2,11 +2,11 @@
 // mid-frame, sends 10 MB without a line or frame end, sends random bytes, stalls, refuses for a
 // while. rwatch's memory stays bounded, the feed comes back each time and later packets
 // arrive, and the list saved at the end holds every whole packet's station.
-#include "../support/FileContent.h"
+#include "tests/support/FileContent.h"
 
-#include "../aprs/Ax25TestFrames.h"
-#include "../support/RwatchProcess.h"
-#include "../support/Sanitizers.h"
+#include "tests/aprs/Ax25TestFrames.h"
+#include "tests/support/RwatchProcess.h"
+#include "tests/support/Sanitizers.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // replaced by a folder or its folder removed while rwatch runs, and a sync the disk fails.
 // Every failed save is told with the system's reason, ends the run with status 1 and leaves
 // the old list where it still can.
-#include "../support/FileContent.h"
+#include "tests/support/FileContent.h"
 
-#include "../support/RwatchProcess.h"
+#include "tests/support/RwatchProcess.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // rwatch killed with SIGKILL at random moments around its save: rwatch.lst is always whole,
 // either the list it started with or the one it was saving, never a mix or a stub.
-#include "../support/FileContent.h"
+#include "tests/support/FileContent.h"
 
 #include <QDir>
 #include <QElapsedTimer>

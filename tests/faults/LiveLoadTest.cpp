@@ -8,11 +8,11 @@
 //
 // The window, the host and the feed run on the test's main thread, the GUI thread, as in rwatch;
 // the server runs on a thread of its own so that it does not compete for that thread.
-#include "../app/FormHarness.h"
-#include "../support/Sanitizers.h"
+#include "tests/app/FormHarness.h"
+#include "tests/support/Sanitizers.h"
 
-#include "PositionDatabase.h"
-#include "StandinHost.h"
+#include "positions/PositionDatabase.h"
+#include "standin/StandinHost.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

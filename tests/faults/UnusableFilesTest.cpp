@@ -1,9 +1,9 @@
 // The window with real files it cannot use: a header log that cannot be written and position
 // files that cannot be read. Beacons are still recorded, plots still run and the list is saved.
-#include "../app/FormHarness.h"
-#include "../app/StderrCapture.h"
+#include "tests/app/FormHarness.h"
+#include "tests/app/StderrCapture.h"
 
-#include "PositionDatabase.h"
+#include "positions/PositionDatabase.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "AddonRegistration.h"
+#include "host/AddonRegistration.h"
 
-#include "../support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

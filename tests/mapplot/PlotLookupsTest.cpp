@@ -1,8 +1,8 @@
-#include "PlotLookups.h"
-#include "RelayMapPlot.h"
+#include "mapplot/PlotLookups.h"
+#include "mapplot/RelayMapPlot.h"
 
-#include "../support/FakePositions.h"
-#include "../support/RecordingHostMap.h"
+#include "tests/support/FakePositions.h"
+#include "tests/support/RecordingHostMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "RelayMapPlot.h"
+#include "mapplot/RelayMapPlot.h"
 
-#include "../support/FakePositions.h"
-#include "../support/RecordingHostMap.h"
+#include "tests/support/FakePositions.h"
+#include "tests/support/RecordingHostMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "PositionDatabase.h"
-#include "PositionTestFiles.h"
-#include "PositionText.h"
+#include "positions/PositionDatabase.h"
+#include "positions/PositionText.h"
+#include "tests/positions/PositionTestFiles.h"
 
 #include <gtest/gtest.h>
 

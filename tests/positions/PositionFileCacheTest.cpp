@@ -1,6 +1,6 @@
-#include "PositionDatabase.h"
-#include "PositionTestFiles.h"
-#include "RandomPositionFiles.h"
+#include "positions/PositionDatabase.h"
+#include "tests/positions/PositionTestFiles.h"
+#include "tests/positions/RandomPositionFiles.h"
 
 #include <gtest/gtest.h>
 

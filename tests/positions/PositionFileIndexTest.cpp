@@ -1,8 +1,8 @@
-#include "PositionFileIndex.h"
-#include "PositionFileScan.h"
-#include "PositionTestFiles.h"
-#include "RandomPositionFiles.h"
-#include "StationRecord.h"
+#include "positions/internal/PositionFileIndex.h"
+#include "positions/internal/PositionFileScan.h"
+#include "positions/internal/StationRecord.h"
+#include "tests/positions/PositionTestFiles.h"
+#include "tests/positions/RandomPositionFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "PositionFileSearch.h"
-#include "ByteScan.h"
-#include "PositionFileScan.h"
-#include "PositionTestFiles.h"
-#include "RandomPositionFiles.h"
+#include "positions/internal/PositionFileSearch.h"
+#include "positions/internal/ByteScan.h"
+#include "positions/internal/PositionFileScan.h"
+#include "tests/positions/PositionTestFiles.h"
+#include "tests/positions/RandomPositionFiles.h"
 
 #include <gtest/gtest.h>
 

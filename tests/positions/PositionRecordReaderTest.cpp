@@ -1,4 +1,4 @@
-#include "PositionRecordReader.h"
+#include "positions/internal/PositionRecordReader.h"
 
 #include <gtest/gtest.h>
 

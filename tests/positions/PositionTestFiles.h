@@ -3,9 +3,9 @@
 // Fixtures for the position tests: temporary folders with position files, and a file system
 // that fails reads where the test says (tests run as root, so permissions cannot do that).
 
-#include "PositionFileSystem.h"
+#include "positions/PositionFileSystem.h"
 
-#include "../support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,5 @@
-#include "PositionText.h"
-#include "DecimalReading.h"
+#include "positions/PositionText.h"
+#include "positions/internal/DecimalReading.h"
 
 #include <gtest/gtest.h>
 

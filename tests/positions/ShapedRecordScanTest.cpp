@@ -1,10 +1,10 @@
-#include "ShapedRecordScan.h"
-#include "ByteScan.h"
-#include "CallsignHash.h"
-#include "PositionRecordReader.h"
-#include "PositionTestFiles.h"
-#include "RandomPositionFiles.h"
-#include "StationRecord.h"
+#include "positions/internal/ShapedRecordScan.h"
+#include "positions/internal/ByteScan.h"
+#include "positions/internal/CallsignHash.h"
+#include "positions/internal/PositionRecordReader.h"
+#include "positions/internal/StationRecord.h"
+#include "tests/positions/PositionTestFiles.h"
+#include "tests/positions/RandomPositionFiles.h"
 
 #include <gtest/gtest.h>
 

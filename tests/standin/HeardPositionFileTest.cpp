@@ -1,8 +1,8 @@
-#include "HeardPositionFile.h"
+#include "standin/positions/HeardPositionFile.h"
 
-#include "../support/TempFolder.h"
-#include "PositionDatabase.h"
-#include "UtcTime.h"
+#include "positions/PositionDatabase.h"
+#include "standin/UtcTime.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "HeardPositionWriter.h"
+#include "standin/positions/HeardPositionWriter.h"
 
-#include "../support/HeardPositionOf.h"
+#include "tests/support/HeardPositionOf.h"
 
-#include "HeardPositionFile.h"
+#include "standin/positions/HeardPositionFile.h"
 
 #include <QDir>
 #include <QFile>

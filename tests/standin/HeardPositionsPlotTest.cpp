@@ -1,12 +1,12 @@
 // Positions the stand-in host decoded from what it heard reach the add-on's lookup and plot.
-#include "StandinHost.h"
+#include "standin/StandinHost.h"
 
-#include "../support/RecordingHostMap.h"
-#include "HeardPositionFile.h"
-#include "HeardPositionWriter.h"
-#include "PositionDatabase.h"
-#include "RelayMapPlot.h"
-#include "StandinMap.h"
+#include "map/StandinMap.h"
+#include "mapplot/RelayMapPlot.h"
+#include "positions/PositionDatabase.h"
+#include "standin/positions/HeardPositionFile.h"
+#include "standin/positions/HeardPositionWriter.h"
+#include "tests/support/RecordingHostMap.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "HeardPositions.h"
-#include "../support/HeardPositionOf.h"
+#include "standin/positions/HeardPositions.h"
+#include "tests/support/HeardPositionOf.h"
 
 #include <gtest/gtest.h>
 

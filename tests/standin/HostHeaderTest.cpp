@@ -1,5 +1,5 @@
-#include "HostHeader.h"
-#include "CaptureDecoder.h"
+#include "standin/HostHeader.h"
+#include "feeds/CaptureDecoder.h"
 
 #include <gtest/gtest.h>
 

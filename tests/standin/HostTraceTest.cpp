@@ -1,8 +1,8 @@
-#include "HostTrace.h"
-#include "TracingMap.h"
-#include "UtcTime.h"
+#include "standin/HostTrace.h"
+#include "standin/TracingMap.h"
+#include "standin/UtcTime.h"
 
-#include "../support/RecordingHostMap.h"
+#include "tests/support/RecordingHostMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "StandinHost.h"
+#include "standin/StandinHost.h"
 
-#include "CaptureFeed.h"
+#include "feeds/CaptureFeed.h"
 
-#include "BeaconIntake.h"
-#include "HeardPositions.h"
-#include "HostErrors.h"
-#include "StandinMap.h"
-#include "StationReports.h"
-#include "StationTable.h"
+#include "host/HostErrors.h"
+#include "map/StandinMap.h"
+#include "standin/positions/HeardPositions.h"
+#include "stations/BeaconIntake.h"
+#include "stations/StationReports.h"
+#include "stations/StationTable.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,8 +1,8 @@
 // A busy feed sends mostly known stations over known relays: such a beacon must not allocate.
-#include "BeaconIntake.h"
-#include "StationTable.h"
+#include "stations/BeaconIntake.h"
+#include "stations/StationTable.h"
 
-#include "RecordingReports.h"
+#include "tests/stations/RecordingReports.h"
 
 #include <gtest/gtest.h>
 

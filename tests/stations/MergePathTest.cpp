@@ -1,6 +1,6 @@
-#include "StationTable.h"
+#include "stations/StationTable.h"
 
-#include "RecordingReports.h"
+#include "tests/stations/RecordingReports.h"
 
 #include <gtest/gtest.h>
 

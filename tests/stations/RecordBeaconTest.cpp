@@ -1,7 +1,7 @@
-#include "BeaconIntake.h"
-#include "StationTable.h"
+#include "stations/BeaconIntake.h"
+#include "stations/StationTable.h"
 
-#include "RecordingReports.h"
+#include "tests/stations/RecordingReports.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StationReports.h"
+#include "stations/StationReports.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "RelayNameIntern.h"
+#include "stations/RelayNameIntern.h"
 
 #include <gtest/gtest.h>
 

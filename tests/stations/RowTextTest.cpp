@@ -1,6 +1,6 @@
-#include "RowText.h"
-#include "ListFileFormat.h"
-#include "StationTable.h"
+#include "stations/RowText.h"
+#include "stations/ListFileFormat.h"
+#include "stations/StationTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The table keeps indexes beside its slots (call signs, free slots, each slot's relay names);
 // every answer must equal that of plain scans.
-#include "StationTable.h"
+#include "stations/StationTable.h"
 
-#include "RecordingReports.h"
+#include "tests/stations/RecordingReports.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HostMap.h"
+#include "host/HostMap.h"
 
 namespace relaywatch {
 

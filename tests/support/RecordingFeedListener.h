@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Feed.h"
+#include "feeds/Feed.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GeneratedTiles.h"
+#include "tests/support/GeneratedTiles.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

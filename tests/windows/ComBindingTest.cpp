@@ -2,15 +2,15 @@
 // event ids from type information, and what the event sink does with what it is handed.
 // The host's interfaces first, as the window's files see them, then the binding: both must
 // agree on every member's name (windows.h would rename DrawText).
-#include "HostApplication.h"
-#include "HostMap.h"
+#include "host/HostApplication.h"
+#include "host/HostMap.h"
 
-#include "ComEventSink.h"
-#include "ComHostApplication.h"
-#include "DispatchObject.h"
-#include "HostComIds.h"
-#include "HostErrors.h"
-#include "support/DoubleRegistration.h"
+#include "host/HostErrors.h"
+#include "host/com/ComEventSink.h"
+#include "host/com/ComHostApplication.h"
+#include "host/com/DispatchObject.h"
+#include "host/com/HostComIds.h"
+#include "tests/windows/support/DoubleRegistration.h"
 
 #include <gtest/gtest.h>
 

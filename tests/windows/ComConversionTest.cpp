@@ -1,8 +1,8 @@
 // The conversions between the add-on's values and the host's COM values.
-#include "ComFailure.h"
-#include "ComText.h"
-#include "DispatchObject.h"
-#include "HostErrors.h"
+#include "host/HostErrors.h"
+#include "host/com/ComFailure.h"
+#include "host/com/ComText.h"
+#include "host/com/DispatchObject.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
 // rwatch-console against the host double: the whole chain from the host's events through the
 // add-on's rooms and back to the host's map, and the list file at the host's closing.
-#include "CaptureDecoder.h"
-#include "HostHeader.h"
-#include "support/ConsoleRun.h"
-#include "support/DoubleRegistration.h"
+#include "feeds/CaptureDecoder.h"
+#include "standin/HostHeader.h"
+#include "tests/windows/support/ConsoleRun.h"
+#include "tests/windows/support/DoubleRegistration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DoubleConnectionPoint.h"
+#include "tests/windows/hostdouble/DoubleConnectionPoint.h"
 
-#include "DoubleLog.h"
+#include "tests/windows/hostdouble/DoubleLog.h"
 
 #include <cstdio>
 

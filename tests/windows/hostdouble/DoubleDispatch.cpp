@@ -1,11 +1,11 @@
-#include "DoubleDispatch.h"
+#include "tests/windows/hostdouble/DoubleDispatch.h"
 
-#include "ArgumentCheck.h"
-#include "DoubleLog.h"
+#include "tests/windows/hostdouble/ArgumentCheck.h"
+#include "tests/windows/hostdouble/DoubleLog.h"
 
 #include <initguid.h>
 
-#include "HostDouble.h"
+#include "tests/windows/hostdouble/HostDouble.h"
 
 namespace relaywatch {
 

@@ -1,4 +1,4 @@
-#include "DoubleLog.h"
+#include "tests/windows/hostdouble/DoubleLog.h"
 
 #include <windows.h>
 
@@ -11,31 +11,31 @@ namespace relaywatch {
 
 namespace {
 
-    std::string environment(const char* name)
-    {
-        const char* value = std::getenv(name);
-        return value ? value : "";
-    }
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
 
-    std::set<std::string>& failingMembers()
-    {
-        static std::set<std::string> members = [] {
-            std::set<std::string> names;
-            std::istringstream list(environment("HOSTDOUBLE_FAIL"));
-            std::string name;
-            while (std::getline(list, name, ','))
-                if (!name.empty())
-                    names.insert(name);
-            return names;
-        }();
-        return members;
-    }
+std::set<std::string>& failingMembers()
+{
+    static std::set<std::string> members = [] {
+        std::set<std::string> names;
+        std::istringstream list(environment("HOSTDOUBLE_FAIL"));
+        std::string name;
+        while (std::getline(list, name, ','))
+            if (!name.empty())
+                names.insert(name);
+        return names;
+    }();
+    return members;
+}
 
-    BSTR wide(const std::string& text)
-    {
-        std::wstring converted(text.begin(), text.end());
-        return SysAllocStringLen(converted.data(), static_cast<UINT>(converted.size()));
-    }
+BSTR wide(const std::string& text)
+{
+    std::wstring converted(text.begin(), text.end());
+    return SysAllocStringLen(converted.data(), static_cast<UINT>(converted.size()));
+}
 
 } // namespace
 

@@ -1,10 +1,10 @@
-#include "DoubleObjects.h"
+#include "tests/windows/hostdouble/DoubleObjects.h"
 
-#include "ArgumentCheck.h"
-#include "DoubleLog.h"
-#include "DoubleScript.h"
+#include "tests/windows/hostdouble/ArgumentCheck.h"
+#include "tests/windows/hostdouble/DoubleLog.h"
+#include "tests/windows/hostdouble/DoubleScript.h"
 
-#include "HostDouble.h"
+#include "tests/windows/hostdouble/HostDouble.h"
 
 #include <windows.h>
 
@@ -12,35 +12,35 @@ namespace relaywatch {
 
 namespace {
 
-    DoubleApplication* g_application = nullptr;
+DoubleApplication* g_application = nullptr;
 
-    BSTR ansiBstr(const std::string& bytes)
-    {
-        const int length = static_cast<int>(bytes.size());
-        const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
-        BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(units));
-        MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, text, units);
-        return text;
-    }
+BSTR ansiBstr(const std::string& bytes)
+{
+    const int length = static_cast<int>(bytes.size());
+    const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+    BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(units));
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, text, units);
+    return text;
+}
 
-    // The member id of an event, from the event interface's type information.
-    DISPID eventId(const IID& events, const wchar_t* name)
-    {
-        ITypeLib* library = doubleTypeLibrary();
-        ITypeInfo* info = nullptr;
-        DISPID id = DISPID_UNKNOWN;
-        if (library && SUCCEEDED(library->GetTypeInfoOfGuid(events, &info))) {
-            LPOLESTR names[] = { const_cast<LPOLESTR>(name) };
-            info->GetIDsOfNames(names, 1, &id);
-            info->Release();
-        }
-        return id;
+// The member id of an event, from the event interface's type information.
+DISPID eventId(const IID& events, const wchar_t* name)
+{
+    ITypeLib* library = doubleTypeLibrary();
+    ITypeInfo* info = nullptr;
+    DISPID id = DISPID_UNKNOWN;
+    if (library && SUCCEEDED(library->GetTypeInfoOfGuid(events, &info))) {
+        LPOLESTR names[] = { const_cast<LPOLESTR>(name) };
+        info->GetIDsOfNames(names, 1, &id);
+        info->Release();
     }
+    return id;
+}
 
-    bool isGet(WORD flags)
-    {
-        return flags & DISPATCH_PROPERTYGET;
-    }
+bool isGet(WORD flags)
+{
+    return flags & DISPATCH_PROPERTYGET;
+}
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DoubleConnectionPoint.h"
-#include "DoubleDispatch.h"
+#include "tests/windows/hostdouble/DoubleConnectionPoint.h"
+#include "tests/windows/hostdouble/DoubleDispatch.h"
 
 #include <windows.h>
 

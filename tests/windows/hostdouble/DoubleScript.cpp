@@ -1,7 +1,7 @@
-#include "DoubleScript.h"
+#include "tests/windows/hostdouble/DoubleScript.h"
 
-#include "DoubleLog.h"
-#include "DoubleObjects.h"
+#include "tests/windows/hostdouble/DoubleLog.h"
+#include "tests/windows/hostdouble/DoubleObjects.h"
 
 #include <windows.h>
 
@@ -15,52 +15,52 @@ namespace relaywatch {
 
 namespace {
 
-    std::deque<std::string> g_commands;
-    UINT_PTR g_timer = 0;
+std::deque<std::string> g_commands;
+UINT_PTR g_timer = 0;
 
-    std::vector<std::string> fields(const std::string& line)
-    {
-        std::vector<std::string> parts;
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t tab = line.find('\t', start);
-            parts.push_back(line.substr(start, tab - start));
-            if (tab == std::string::npos)
-                return parts;
-            start = tab + 1;
-        }
+std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        parts.push_back(line.substr(start, tab - start));
+        if (tab == std::string::npos)
+            return parts;
+        start = tab + 1;
     }
+}
 
-    void run(const std::string& line)
-    {
-        DoubleApplication* application = DoubleApplication::current();
-        const auto parts = fields(line);
-        if (!application)
-            return;
-        if (parts[0] == "beacon" && parts.size() == 4)
-            application->fireBeacon(parts[1], parts[2], std::strtol(parts[3].c_str(), nullptr, 10));
-        else if (parts[0] == "closing")
-            application->fireClosing();
-        else if (parts[0] == "mapchanged")
-            application->map().fire("MapHasChanged");
-        else if (parts[0] == "redrawn")
-            application->map().fire("MapRedrawn");
-        else if (parts[0] == "fail" && parts.size() == 2)
-            makeMemberFail(parts[1]);
-        else
-            recordLine("unknown script command: " + line);
-    }
+void run(const std::string& line)
+{
+    DoubleApplication* application = DoubleApplication::current();
+    const auto parts = fields(line);
+    if (!application)
+        return;
+    if (parts[0] == "beacon" && parts.size() == 4)
+        application->fireBeacon(parts[1], parts[2], std::strtol(parts[3].c_str(), nullptr, 10));
+    else if (parts[0] == "closing")
+        application->fireClosing();
+    else if (parts[0] == "mapchanged")
+        application->map().fire("MapHasChanged");
+    else if (parts[0] == "redrawn")
+        application->map().fire("MapRedrawn");
+    else if (parts[0] == "fail" && parts.size() == 2)
+        makeMemberFail(parts[1]);
+    else
+        recordLine("unknown script command: " + line);
+}
 
-    void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        if (g_commands.empty()) {
-            stopScript();
-            return;
-        }
-        const std::string line = g_commands.front();
-        g_commands.pop_front();
-        run(line);
+void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (g_commands.empty()) {
+        stopScript();
+        return;
     }
+    const std::string line = g_commands.front();
+    g_commands.pop_front();
+    run(line);
+}
 
 } // namespace
 

@@ -1,6 +1,6 @@
-#include "ConsoleRun.h"
+#include "tests/windows/support/ConsoleRun.h"
 
-#include "DoubleRegistration.h"
+#include "tests/windows/support/DoubleRegistration.h"
 
 #include <windows.h>
 
@@ -12,15 +12,15 @@ namespace relaywatch {
 
 namespace {
 
-    // A console program's output with its CR LF line ends as "\n".
-    std::string textLines(std::string text)
-    {
-        std::string lines;
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-                lines += text[i];
-        return lines;
-    }
+// A console program's output with its CR LF line ends as "\n".
+std::string textLines(std::string text)
+{
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            lines += text[i];
+    return lines;
+}
 
 } // namespace
 

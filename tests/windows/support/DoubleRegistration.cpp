@@ -1,4 +1,4 @@
-#include "DoubleRegistration.h"
+#include "tests/windows/support/DoubleRegistration.h"
 
 #include <windows.h>
 
@@ -11,37 +11,36 @@ namespace relaywatch {
 
 namespace {
 
-    const wchar_t kClassKey[]
-        = L"Software\\Classes\\CLSID\\{33CFA0BD-2826-11D4-82E8-00C0DF464FC9}\\InprocServer32";
-    const wchar_t kMergedClassKey[]
-        = L"CLSID\\{33CFA0BD-2826-11D4-82E8-00C0DF464FC9}\\InprocServer32";
+const wchar_t kClassKey[]
+    = L"Software\\Classes\\CLSID\\{33CFA0BD-2826-11D4-82E8-00C0DF464FC9}\\InprocServer32";
+const wchar_t kMergedClassKey[] = L"CLSID\\{33CFA0BD-2826-11D4-82E8-00C0DF464FC9}\\InprocServer32";
 
-    std::wstring wideProgramFolder()
-    {
-        wchar_t path[MAX_PATH];
-        const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::wstring folder(path, length);
-        return folder.substr(0, folder.find_last_of(L"\\/"));
-    }
+std::wstring wideProgramFolder()
+{
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    return folder.substr(0, folder.find_last_of(L"\\/"));
+}
 
-    bool setValue(HKEY key, const wchar_t* name, const std::wstring& value)
-    {
-        return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)))
-            == ERROR_SUCCESS;
-    }
+bool setValue(HKEY key, const wchar_t* name, const std::wstring& value)
+{
+    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+               static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)))
+        == ERROR_SUCCESS;
+}
 
-    bool registerClass(HKEY root, const std::wstring& folder)
-    {
-        HKEY key = nullptr;
-        if (RegCreateKeyExW(root, kClassKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr)
-            != ERROR_SUCCESS)
-            return false;
-        const bool written = setValue(key, nullptr, folder + L"\\HostDouble.dll")
-            && setValue(key, L"ThreadingModel", L"Apartment");
-        RegCloseKey(key);
-        return written;
-    }
+bool registerClass(HKEY root, const std::wstring& folder)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(root, kClassKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr)
+        != ERROR_SUCCESS)
+        return false;
+    const bool written = setValue(key, nullptr, folder + L"\\HostDouble.dll")
+        && setValue(key, L"ThreadingModel", L"Apartment");
+    RegCloseKey(key);
+    return written;
+}
 
 } // namespace
 

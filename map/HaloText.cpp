@@ -1,0 +1,71 @@
+#include "map/HaloText.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace relaywatch {
+
+HaloText::HaloText(qsizetype capacityBytes)
+    : m_sprites(std::max<qsizetype>(1, capacityBytes))
+{
+}
+
+void HaloText::draw(QPainter& painter, QPointF origin, const QFont& font, const QString& text,
+    const QColor& colour, const QColor& halo, double width)
+{
+    if (text.size() > kLongestOutlined) {
+        // Outlining takes time by the glyph: a text this long gets a plain shadow round it.
+        painter.save();
+        painter.setFont(font);
+        painter.setPen(halo);
+        for (const QPointF step : { QPointF(-1, -1), QPointF(0, -1), QPointF(1, -1), QPointF(-1, 0),
+                 QPointF(1, 0), QPointF(-1, 1), QPointF(0, 1), QPointF(1, 1) })
+            painter.drawText(origin + step, text);
+        painter.setPen(colour);
+        painter.drawText(origin, text);
+        painter.restore();
+        return;
+    }
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = font.key() + QChar(0) + QString::number(colour.rgba()) + QChar(0)
+        + QString::number(halo.rgba()) + QChar(0) + QString::number(width) + QChar(0)
+        + QString::number(ratio) + QChar(0) + text;
+    Sprite* sprite = m_sprites.object(key);
+    std::unique_ptr<Sprite> uncached; // an image too large to keep is drawn once
+    if (!sprite) {
+        QPainterPath path;
+        path.addText(QPointF(0, 0), font, text);
+        const QRectF bounds = path.boundingRect().adjusted(-width, -width, width, width);
+        const QSize pixels(std::max(1, int(std::ceil(bounds.width() * ratio)) + 2),
+            std::max(1, int(std::ceil(bounds.height() * ratio)) + 2));
+        auto made = std::make_unique<Sprite>();
+        QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(Qt::transparent);
+        // Whole pixels from the baseline, so the text looks the same wherever it lands.
+        made->offset = QPointF(std::floor(bounds.left()), std::floor(bounds.top()));
+        QPainter draw(&canvas);
+        draw.setRenderHint(QPainter::Antialiasing);
+        draw.translate(-made->offset);
+        draw.strokePath(path, QPen(halo, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        draw.fillPath(path, colour);
+        draw.end();
+        // An image once painted on keeps its paint engine, with the stroker's and rasterizer's
+        // buffers, until it is destroyed: many times the pixels' bytes, which the cache's cost
+        // does not see. The copy kept holds the pixels alone.
+        made->image = canvas.copy();
+        sprite = made.get();
+        const qsizetype cost = made->image.sizeInBytes();
+        if (cost <= m_sprites.maxCost())
+            m_sprites.insert(key, made.release(), cost);
+        else
+            uncached = std::move(made);
+    }
+    const QPointF at = origin + sprite->offset;
+    painter.drawImage(QPointF(std::round(at.x()), std::round(at.y())), sprite->image);
+}
+
+} // namespace relaywatch

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "map/MapDrawing.h"
+#include "map/MapGrid.h"
+#include "map/MapProjection.h"
+#include "map/ScaleBar.h"
+
+#include <QFont>
+#include <QRectF>
+
+#include <vector>
+
+class QPainter;
+
+namespace relaywatch {
+
+class HaloText;
+class TileLoader;
+
+// Where the map's fixed parts sit in a view: the legend at the top right, the scale at the
+// bottom left, the tiles' attribution (when there are tiles) at the bottom right.
+struct OverlayLayout {
+    QRectF legend;
+    QRectF scale;
+    QRectF attribution;
+    ScaleBar kilometres;
+    ScaleBar miles;
+
+    // The boxes grid labels must keep clear of.
+    std::vector<LabelBox> reserved() const;
+};
+
+// Paints the layers of the map, bottom to top; font is the view's font, halo draws outlined
+// text and must outlive the layers.
+class MapLayers {
+public:
+    static constexpr double kMarkerRadius = 3;
+    static constexpr double kLabelGap = 5; // from the marker to the text
+    static constexpr double kGridSpacing = 70; // least pixels between grid lines
+
+    MapLayers(const MapProjection& view, const QFont& font, bool tiles, HaloText& halo);
+
+    OverlayLayout layout() const { return m_layout; }
+    QFont gridFont() const;
+    QFont legendFont() const;
+    // A label's font as the add-on asked for it.
+    QFont labelFont(const MapText& label) const;
+
+    void paintBackground(QPainter& painter) const;
+    // Tiles in memory, or a coarser tile scaled up while a tile is still missing.
+    void paintTiles(QPainter& painter, const TileLoader& tiles) const;
+    // Lines and their labels; a label that would be cut at an edge, or would cover another
+    // label or a fixed part of the map, is left out.
+    void paintGrid(QPainter& painter) const;
+    void paintDrawing(QPainter& painter, const std::vector<MapItem>& drawing) const;
+    void paintOverlays(QPainter& painter) const;
+
+private:
+    OverlayLayout makeLayout() const;
+    void paintLine(QPainter& painter, const MapLine& line) const;
+    void paintLabel(QPainter& painter, const MapText& label) const;
+
+    const MapProjection& m_view;
+    const QFont m_font;
+    const bool m_tiles;
+    HaloText& m_halo;
+    OverlayLayout m_layout;
+};
+
+} // namespace relaywatch
