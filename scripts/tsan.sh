@@ -13,7 +13,9 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 cmake --build build-tsan --parallel 4 --target "${tests[@]}"
 
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+# Reports from inside Qt's uninstrumented libraries that our code cannot reach are suppressed,
+# each with its reason, in scripts/tsan.supp.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp"
 regex="^($(IFS='|'; echo "${tests[*]}"))"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build-tsan --output-on-failure --parallel 4 \
   -R "$regex(\\.|\$)" "$@"
