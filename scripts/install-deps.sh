@@ -21,6 +21,7 @@ packages=(
   direwolf # decode_aprs, gen_packets: the packet decoders' tests compare against them
   clang # ThreadSanitizer run of the capture's worker thread (scripts/tsan.sh)
   python3 # scripts/make-capture.py, scripts/bench-report.py (scripts/bench.sh)
+  ccache # a compiler cache: rebuilds of the same sources in another clone or build folder
   "$@"
 )
 
