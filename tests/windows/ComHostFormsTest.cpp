@@ -151,7 +151,12 @@ protected:
     void TearDown() override
     {
         // Whatever the add-on had of the host is released: the server ends.
-        EXPECT_TRUE(waitForHostDoubleServerEnd(10000)) << "the double's server did not end";
+        if (!waitForHostDoubleServerEnd(10000)) {
+            std::string lines;
+            for (const std::string& line : recordLines(record))
+                lines += line + "\n";
+            ADD_FAILURE() << "the double's server did not end; it recorded:\n" << lines;
+        }
     }
 
     void writeScript(const std::string& lines)

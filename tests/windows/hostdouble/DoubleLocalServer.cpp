@@ -2,7 +2,8 @@
 // as the real host application is: COM starts it with -Embedding when a client creates the
 // application; it serves the one application on its message loop, where the events it raises
 // start from, and ends once the last of its objects is released. While it runs it owns the
-// mutex kHostDoubleServerMutex (HostDoubleControl.h), so a test can wait for it to end.
+// mutex "RelaywatchHostDoubleServer", so a test can wait for it to end
+// (waitForHostDoubleServerEnd, HostDoubleControl.h).
 #include "tests/windows/hostdouble/DoubleDispatch.h"
 #include "tests/windows/hostdouble/DoubleFactory.h"
 #include "tests/windows/hostdouble/DoubleLog.h"
@@ -68,9 +69,9 @@ int main()
     if (g_cookie)
         CoRevokeClassObject(g_cookie);
     CoUninitialize();
-    if (running) {
-        ReleaseMutex(running);
-        CloseHandle(running);
-    }
+    // The mutex is left to the end of the process: a test waiting for it goes on only once
+    // nothing of this server (its pipe for the class among it) is left for a new client to
+    // reach.
+    static_cast<void>(running);
     return 0;
 }

@@ -75,13 +75,30 @@ bool waitForHostDoubleServerEnd(unsigned timeoutMs)
     const HANDLE running = OpenMutexW(SYNCHRONIZE, FALSE, L"RelaywatchHostDoubleServer");
     if (!running)
         return true;
-    // The server holds the mutex for as long as it runs; one that ends without letting go
-    // leaves it abandoned, which ends the wait as well.
-    const DWORD waited = WaitForSingleObject(running, timeoutMs);
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
-        ReleaseMutex(running);
+    // The server holds the mutex until its process ends, which leaves it abandoned. This
+    // thread's messages are pumped meanwhile: a server that ends may still call into this
+    // apartment (releasing what it held of it).
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    bool ended = false;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const DWORD waited = MsgWaitForMultipleObjects(
+            1, &running, FALSE, now >= end ? 0 : static_cast<DWORD>(end - now), QS_ALLINPUT);
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0) {
+            ReleaseMutex(running);
+            ended = true;
+            break;
+        }
+        if (waited != WAIT_OBJECT_0 + 1)
+            break;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
     CloseHandle(running);
-    return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    return ended;
 }
 
 HostDoubleCommander::HostDoubleCommander()
