@@ -8,6 +8,7 @@
 
 #include "host/HostErrors.h"
 #include "host/com/ComHostApplication.h"
+#include "host/com/HostComIds.h"
 #include "tests/windows/support/DoubleRegistration.h"
 #include "tests/windows/support/HostDoubleControl.h"
 
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cwchar>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -233,6 +235,36 @@ TEST_P(ComHostFormsTest, StartUpDrawingAndShutDownReachTheHostInOrder)
         "released HostApplication",
     };
     EXPECT_EQ(recorded(), expected);
+}
+
+TEST_P(ComHostFormsTest, EventIdsWithoutARegisteredLibraryComeFromTheHostsOwnTypeInformation)
+{
+    // Without the event interfaces' library entries the ids are read from the host's own type
+    // information: out of process a proxy, whose GetIDsOfNames is not carried across.
+    for (const wchar_t* key :
+        { L"Software\\Classes\\Interface\\{209E1020-55A8-48D5-82E3-A6F487D2B3E7}\\TypeLib",
+            L"Software\\Classes\\Interface\\{33CFA049-2826-11D4-82E8-00C0DF464FC9}\\TypeLib" }) {
+        RegDeleteKeyW(HKEY_CURRENT_USER, key);
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, key);
+        HKEY left = nullptr;
+        ASSERT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, key + std::wcslen(L"Software\\Classes\\"), 0,
+                      KEY_READ, &left),
+            ERROR_SUCCESS);
+    }
+    ComRef<IDispatch> application;
+    ASSERT_EQ(CoCreateInstance(kHostApplicationClass, nullptr, CLSCTX_ALL, IID_IDispatch,
+                  reinterpret_cast<void**>(application.put())),
+        S_OK);
+    EXPECT_EQ(eventMemberIds(application.get(), kHostApplicationEvents,
+                  { "NotifyBeaconData", "UIView32IsClosing" }, "HostApplication"),
+        (std::vector<DISPID> { 5, 2 }));
+    const std::string text = failureOf([&] {
+        eventMemberIds(
+            application.get(), kHostApplicationEvents, { "notifybeacondata" }, "HostApplication");
+    });
+    // Names are the host's exactly as spelt.
+    EXPECT_EQ(text.rfind("HostApplication.notifybeacondata: ", 0), 0u) << text;
+    EXPECT_NE(text.find("0x80020006"), std::string::npos) << text; // DISP_E_UNKNOWNNAME
 }
 
 TEST_P(ComHostFormsTest, EventsFromTheHostArriveThroughTheMessageLoopInOrder)
