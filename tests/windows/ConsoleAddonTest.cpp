@@ -4,8 +4,11 @@
 #include "standin/HostHeader.h"
 #include "tests/windows/support/ConsoleRun.h"
 #include "tests/windows/support/DoubleRegistration.h"
+#include "tests/windows/support/HostDoubleControl.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -14,9 +17,10 @@ using namespace relaywatch;
 
 namespace {
 
-class ConsoleAddonTest : public ::testing::Test {
+// Each test against the double in this process and in its own, as the real host is.
+class ConsoleAddonTest : public ::testing::TestWithParam<HostDoubleForm> {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(registerHostDouble(), ""); }
+    void SetUp() override { ASSERT_EQ(registerHostDouble(GetParam()), ""); }
 };
 
 std::vector<std::string> lines(const std::string& text)
@@ -40,6 +44,25 @@ std::size_t position(const std::vector<std::string>& record, const std::string& 
     while (i < record.size() && record[i] != line)
         ++i;
     return i;
+}
+
+bool isEvent(const std::string& line)
+{
+    return line.rfind("event ", 0) == 0;
+}
+
+std::vector<std::string> withoutEvents(std::vector<std::string> record)
+{
+    record.erase(std::remove_if(record.begin(), record.end(), isEvent), record.end());
+    return record;
+}
+
+std::vector<std::string> eventsOf(std::vector<std::string> record)
+{
+    record.erase(std::remove_if(record.begin(), record.end(),
+                     [](const std::string& line) { return !isEvent(line); }),
+        record.end());
+    return record;
 }
 
 // Every connection is undone before the host's objects go, and nothing reaches the host
@@ -91,7 +114,7 @@ std::string captureAsBeacons(const std::string& capture)
 
 } // namespace
 
-TEST_F(ConsoleAddonTest, PlotOfAStationADigiAndAnIGateReachesTheHostWithEveryArgumentType)
+TEST_P(ConsoleAddonTest, PlotOfAStationADigiAndAnIGateReachesTheHostWithEveryArgumentType)
 {
     const std::string folder = makeRunFolder();
     writeFile(folder, "rwatch.lst", "TEST1       \tRLY1,GATE9:,XYZ,\r\n");
@@ -118,7 +141,14 @@ TEST_F(ConsoleAddonTest, PlotOfAStationADigiAndAnIGateReachesTheHostWithEveryArg
             "HostApplication.BeaconNotify put(&BOOL -1)", "Unadvise HostMapEvents",
             "Unadvise HostApplicationEvents", "released HostMap", "released HostApplication" })
         expected.push_back(line);
-    EXPECT_EQ(lines(run.record), expected);
+    if (GetParam() == HostDoubleForm::InProcess) {
+        EXPECT_EQ(lines(run.record), expected);
+    } else {
+        // A host in its own process raises its events while the add-on's calls are under way:
+        // the calls come as before, whole plots each, and the events in their order.
+        EXPECT_EQ(withoutEvents(lines(run.record)), withoutEvents(expected));
+        EXPECT_EQ(eventsOf(lines(run.record)), eventsOf(expected));
+    }
 
     const std::string captions = "status: Position(s) Not found: XYZ \n"
                                  "home: TEST1\n"
@@ -128,7 +158,7 @@ TEST_F(ConsoleAddonTest, PlotOfAStationADigiAndAnIGateReachesTheHostWithEveryArg
     EXPECT_EQ(run.listFile, "TEST1       \tRLY1,GATE9:,XYZ,\r\n");
 }
 
-TEST_F(ConsoleAddonTest, BeaconsFromTheDoubleGiveTheStandInsListFile)
+TEST_P(ConsoleAddonTest, BeaconsFromTheDoubleGiveTheStandInsListFile)
 {
     const std::string folder = makeRunFolder();
     writeFile(folder, "rwatch.lst", "OLD1        \tRLYX,\r\n");
@@ -159,7 +189,7 @@ TEST_F(ConsoleAddonTest, BeaconsFromTheDoubleGiveTheStandInsListFile)
     EXPECT_EQ(readFile(folder + "\\rwatch.log"), "(missing)");
 }
 
-TEST_F(ConsoleAddonTest, HeaderLogWhenAskedFor)
+TEST_P(ConsoleAddonTest, HeaderLogWhenAskedFor)
 {
     const std::string folder = makeRunFolder();
     const std::string script = "beacon\tTEST3\tTEST3>APRS,TCPIP*,qAC,GATE5:\t0\n"
@@ -186,7 +216,7 @@ TEST_F(ConsoleAddonTest, HeaderLogWhenAskedFor)
         << run.out;
 }
 
-TEST_F(ConsoleAddonTest, BytesAboveAsciiComeBackUnchanged)
+TEST_P(ConsoleAddonTest, BytesAboveAsciiComeBackUnchanged)
 {
     const std::string folder = makeRunFolder();
     const std::string script = "beacon\tF\xC9LIX\tF\xC9LIX>APRS,R\xC9LAY\xA7*,qAR,G\xC5TE:\t0\n"
@@ -196,7 +226,7 @@ TEST_F(ConsoleAddonTest, BytesAboveAsciiComeBackUnchanged)
     EXPECT_EQ(run.listFile, "F\xC9LIX       \tR\xC9LAY\xA7,G\xC5TE:,\r\n");
 }
 
-TEST_F(ConsoleAddonTest, FailingCallEndsWithHostCallFailedAndTheListIsSaved)
+TEST_P(ConsoleAddonTest, FailingCallEndsWithHostCallFailedAndTheListIsSaved)
 {
     const std::string beacons = "beacon\tTEST1\tTEST1>APRS,RLY1*,qAR,GATE9:\t0\n"
                                 "beacon\tTEST2\tTEST2>APRS,RLY2*,WIDE1-1:\t0\n";
@@ -239,7 +269,7 @@ TEST_F(ConsoleAddonTest, FailingCallEndsWithHostCallFailedAndTheListIsSaved)
     }
 }
 
-TEST_F(ConsoleAddonTest, HostThatCannotBeCreatedLeavesTheListAlone)
+TEST_P(ConsoleAddonTest, HostThatCannotBeCreatedLeavesTheListAlone)
 {
     const std::string folder = makeRunFolder();
     writeFile(folder, "rwatch.lst", "OLD1        \tRLYX,\r\n");
@@ -251,3 +281,42 @@ TEST_F(ConsoleAddonTest, HostThatCannotBeCreatedLeavesTheListAlone)
     EXPECT_NE(run.err.find("(0x80004005)"), std::string::npos) << run.err;
     EXPECT_EQ(run.listFile, "OLD1        \tRLYX,\r\n");
 }
+
+TEST_P(ConsoleAddonTest, ABeaconDuringThePlotIsTakenAfterThePlot)
+{
+    const std::string folder = makeRunFolder();
+    writeFile(folder, "rwatch.lst", "TEST1       \tRLY1,GATE9:,XYZ,\r\n");
+    writeFile(folder, "STNPOS.OUT", kPositions);
+    // The host raises a beacon from inside the plot's second call, and its closing from inside
+    // that beacon's call sign read.
+    const ConsoleRun run = runConsole(folder, { "--select", "TEST1" },
+        "during\tDrawText\tbeacon\tTEST9\tTEST9>APRS,RLY9*,qAR,GATE9:\t0\n"
+        "during\tCallsign\tclosing\nredrawn\n");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const auto record = lines(run.record);
+    const std::size_t plotted = position(record, "event MapRedrawn");
+    ASSERT_LT(plotted + kStationDigiAndGatePlot.size() + 5, record.size());
+    std::vector<std::string> expected(
+        kStationDigiAndGatePlot.begin(), kStationDigiAndGatePlot.begin() + 2);
+    expected.push_back("  during DrawText: beacon\tTEST9\tTEST9>APRS,RLY9*,qAR,GATE9:\t0");
+    expected.push_back("event NotifyBeaconData TEST9");
+    expected.insert(
+        expected.end(), kStationDigiAndGatePlot.begin() + 2, kStationDigiAndGatePlot.end());
+    for (const char* line : { "HostStation.Admit get()", "HostStation.Header get()",
+             "HostStation.Callsign get()", "  during Callsign: closing", "event UIView32IsClosing",
+             "released HostStation", "HostApplication.BeaconNotify put(&BOOL 0)" })
+        expected.push_back(line);
+    EXPECT_EQ(std::vector<std::string>(
+                  record.begin() + plotted + 1, record.begin() + plotted + 1 + expected.size()),
+        expected);
+    // The plot's captions came out whole before the beacon's report.
+    EXPECT_NE(run.out.find("igated: Used 1 IGate(s)\nstatus: Added TEST9"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.listFile, "TEST1       \tRLY1,GATE9:,XYZ,\r\nTEST9       \tRLY9,GATE9:,\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, ConsoleAddonTest,
+    ::testing::Values(HostDoubleForm::InProcess, HostDoubleForm::OutOfProcess),
+    [](const ::testing::TestParamInfo<HostDoubleForm>& info) {
+        return info.param == HostDoubleForm::InProcess ? "InProcess" : "OutOfProcess";
+    });

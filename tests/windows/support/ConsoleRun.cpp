@@ -1,6 +1,7 @@
 #include "tests/windows/support/ConsoleRun.h"
 
 #include "tests/windows/support/DoubleRegistration.h"
+#include "tests/windows/support/HostDoubleControl.h"
 
 #include <windows.h>
 
@@ -70,9 +71,9 @@ ConsoleRun runConsole(const std::string& folder, const std::vector<std::string>&
     const std::string scriptFile = folder + "\\script.txt";
     writeFile(folder, "script.txt", script);
     DeleteFileA(record.c_str());
-    SetEnvironmentVariableA("HOSTDOUBLE_RECORD", record.c_str());
-    SetEnvironmentVariableA("HOSTDOUBLE_SCRIPT", scriptFile.c_str());
-    SetEnvironmentVariableA("HOSTDOUBLE_FAIL", fail.empty() ? nullptr : fail.c_str());
+    // An out-of-process double of the run before keeps the settings it started with.
+    waitForHostDoubleServerEnd(10000);
+    tellHostDouble(record, scriptFile, fail);
 
     SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
     const std::string outPath = folder + "\\out.txt";

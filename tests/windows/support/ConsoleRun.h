@@ -22,9 +22,10 @@ void writeFile(const std::string& folder, const std::string& name, const std::st
 // The bytes of path; "(missing)" when it cannot be read.
 std::string readFile(const std::string& path);
 
-// Runs rwatch-console --folder folder with arguments, the double carrying out script and
-// failing the members in fail (comma-separated) from the start. Waits at most a minute; a run
-// that takes longer is ended and reported with exit code 999.
+// Runs rwatch-console --folder folder with arguments, the double (in whichever form is
+// registered) carrying out script and failing the members in fail (comma-separated) from the
+// start. Waits at most a minute; a run that takes longer is ended and reported with exit code
+// 999. An out-of-process double still ending from the run before is waited for first.
 ConsoleRun runConsole(const std::string& folder, const std::vector<std::string>& arguments,
     const std::string& script, const std::string& fail = "");
 
