@@ -13,6 +13,8 @@ std::string bytesOf(const QString& text)
 
 QString problemOf(const QString& field, const QString& value, const std::string& problem)
 {
+    if (value.isEmpty())
+        return QStringLiteral("%1: %2").arg(field, QString::fromStdString(problem));
     return QStringLiteral("%1 %2: %3").arg(field, value, QString::fromStdString(problem));
 }
 

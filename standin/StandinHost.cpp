@@ -148,6 +148,11 @@ void StandinHost::showOnDesktop()
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return;
+    showAtStart();
+}
+
+void StandinHost::showAtStart()
+{
     m_map->showBeside();
     if (!m_savedFeeds)
         return;

@@ -101,9 +101,11 @@ public:
 
     // The settings the host keeps its feeds (and its window) in.
     static std::unique_ptr<QSettings> settings();
-    // On a desktop (not offscreen), shows the host's window beside the add-on's; with saved
-    // feeds and none saved, opens the Feeds dialog, once: on the first start.
+    // On a desktop (not offscreen, where nobody would see them), showAtStart().
     void showOnDesktop();
+    // Shows the host's window beside the add-on's; with saved feeds and none saved, opens the
+    // Feeds dialog, once: on the first start.
+    void showAtStart();
     // Opens the Feeds dialog (or raises the one open) and returns it.
     FeedsDialog* openFeedsDialog();
     // Stops the feeds started from the settings and starts those saved now.

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -167,6 +169,52 @@ private slots:
               "--filter r/51.5/-0.1/100";
         QCOMPARE(rwatch.err().count(warning), warned ? 1 : 0);
         QCOMPARE(rwatch.err().count("no filter"), warned ? 1 : 0);
+    }
+
+    // Without a feed on the command line rwatch hears the feeds saved by the Feeds dialog; the
+    // command line's feeds are for their run only and leave the saved ones alone.
+    void savedFeedsAreHeardWhenTheCommandLineNamesNone()
+    {
+        LoopbackServer saved;
+        LoopbackServer given;
+        QVERIFY(saved.listen() && given.listen());
+        QTemporaryDir home;
+        QTemporaryDir folder;
+        const QString conf = home.filePath(QStringLiteral("config/Relaywatch/rwatch.conf"));
+        QVERIFY(QDir().mkpath(QFileInfo(conf).path()));
+        {
+            QSettings settings(conf, QSettings::IniFormat);
+            settings.beginGroup(QStringLiteral("feeds"));
+            settings.beginWriteArray(QStringLiteral("feed"), 1);
+            settings.setArrayIndex(0);
+            settings.setValue(QStringLiteral("kind"), QStringLiteral("kiss"));
+            settings.setValue(
+                QStringLiteral("address"), QStringLiteral("127.0.0.1:%1").arg(saved.port()));
+            settings.endArray();
+        }
+        const QByteArray before = fileContent(conf);
+        QProcessEnvironment environment = environmentWith(QStringLiteral("HOME"), home.path());
+        environment.insert(
+            QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+
+        {
+            RunningRwatch rwatch({ "--folder", folder.path(), "--tiles", "none" }, environment);
+            QTRY_VERIFY_WITH_TIMEOUT(saved.newestConnected(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(rwatch.err().contains("rwatch: KISS 127.0.0.1:"
+                                         + QByteArray::number(saved.port()) + ": connected"),
+                20000);
+            QCOMPARE(rwatch.terminate(), 0);
+        }
+        {
+            RunningRwatch rwatch({ "--folder", folder.path(), "--tiles", "none", "--kiss",
+                                     QStringLiteral("127.0.0.1:%1").arg(given.port()) },
+                environment);
+            QTRY_VERIFY_WITH_TIMEOUT(given.newestConnected(), 20000);
+            QTest::qWait(300);
+            QCOMPARE(rwatch.terminate(), 0);
+        }
+        QCOMPARE(saved.connections(), qsizetype(1));
+        QCOMPARE(fileContent(conf), before);
     }
 
     void passcodeFromFileOrEnvironmentGoesToTheServerOnly_data()
