@@ -62,6 +62,9 @@ FeedsDialog::FeedsDialog(std::function<std::unique_ptr<QSettings>()> settings, Q
     m_note->hide();
     m_list->setObjectName(QStringLiteral("feedList"));
     m_list->setMinimumWidth(320);
+    // A feed's line is shown whole, on two lines where it must.
+    m_list->setWordWrap(true);
+    m_list->setResizeMode(QListView::Adjust);
     m_remove->setObjectName(QStringLiteral("removeFeed"));
     m_editor->setObjectName(QStringLiteral("editor"));
     m_receiveOnly->setObjectName(QStringLiteral("receiveOnly"));

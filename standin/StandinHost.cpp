@@ -127,8 +127,9 @@ void StandinHost::removeFeed(Feed& feed)
     slot.ended = true;
     slot.reported = true;
     slot.removed = true;
-    m_fromSettings.erase(
-        std::remove(m_fromSettings.begin(), m_fromSettings.end(), &feed), m_fromSettings.end());
+    m_fromSettings.erase(std::remove_if(m_fromSettings.begin(), m_fromSettings.end(),
+                             [&feed](const auto& started) { return started.second == &feed; }),
+        m_fromSettings.end());
     if (slot.pending == 0) {
         slot.feed.release()->deleteLater();
         m_feeds.erase(std::find_if(m_feeds.begin(), m_feeds.end(),
@@ -188,20 +189,30 @@ FeedsDialog* StandinHost::openFeedsDialog()
 
 void StandinHost::startSavedFeeds()
 {
-    for (Feed* feed : std::vector<Feed*>(m_fromSettings))
-        removeFeed(*feed);
-    LiveFeedOptions live;
-    const std::unique_ptr<QSettings> stored = settings();
-    for (const FeedEntry& entry : loadFeedEntries(*stored)) {
+    const QList<FeedEntry> saved = loadFeedEntries(*settings());
+    const auto kept
+        = [&saved](const FeedEntry& entry) { return entry.enabled && saved.contains(entry); };
+    for (const auto& [entry, feed] : std::vector(m_fromSettings)) {
+        if (!kept(entry))
+            removeFeed(*feed);
+    }
+    for (const FeedEntry& entry : saved) {
+        const bool running = std::any_of(m_fromSettings.begin(), m_fromSettings.end(),
+            [&entry](const auto& started) { return started.first == entry; });
+        if (!entry.enabled || running)
+            continue;
+        LiveFeedOptions live;
         // A saved feed that no longer passes (its passcode file gone) is named, not started.
-        if (const QString problem = addFeedEntry(entry, live); !problem.isEmpty())
+        if (const QString problem = addFeedEntry(entry, live); !problem.isEmpty()) {
             notice(
                 QStringLiteral("saved feed %1 not started: %2").arg(feedEntryText(entry), problem));
+            continue;
+        }
+        const std::size_t before = m_feeds.size();
+        addLiveFeeds(*this, live);
+        for (std::size_t i = before; i < m_feeds.size(); ++i)
+            m_fromSettings.emplace_back(entry, m_feeds[i]->feed.get());
     }
-    const std::size_t before = m_feeds.size();
-    addLiveFeeds(*this, live);
-    for (std::size_t i = before; i < m_feeds.size(); ++i)
-        m_fromSettings.push_back(m_feeds[i]->feed.get());
 }
 
 void StandinHost::ShowMap()

@@ -7,6 +7,7 @@
 #include "feeds/SlotRing.h"
 #include "host/HostApplication.h"
 #include "map/MapOptions.h"
+#include "standin/FeedSettings.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,6 +22,7 @@ class QSettings;
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace relaywatch {
@@ -108,7 +110,8 @@ public:
     void showAtStart();
     // Opens the Feeds dialog (or raises the one open) and returns it.
     FeedsDialog* openFeedsDialog();
-    // Stops the feeds started from the settings and starts those saved now.
+    // Follows the feeds saved now: a feed whose entry is gone, disabled or changed stops, a new
+    // or changed one starts, and one left as it was goes on undisturbed.
     void startSavedFeeds();
     // The program is ending: every feed stops hearing, and every beacon heard so far is handed
     // to the add-on now (while beacons flow), so the list the add-on saves at the end holds
@@ -205,7 +208,8 @@ private:
     QString m_captureProgress;
     QTimer m_progress;
     const bool m_savedFeeds;
-    std::vector<Feed*> m_fromSettings; // the feeds started from the settings
+    // The feeds started from the settings, each with the entry it was built from.
+    std::vector<std::pair<FeedEntry, Feed*>> m_fromSettings;
     QPointer<FeedsDialog> m_dialog;
 };
 

@@ -143,7 +143,8 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(!first.newestConnected(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(second.newestConnected(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(tnc.connections() == 2 && tnc.newestConnected(), 10000);
+        // The TNC, left as it was, was not disturbed.
+        QVERIFY(tnc.newestConnected());
         QTRY_VERIFY_WITH_TIMEOUT(
             host->mapWindow().feedStates().contains(
                 QStringLiteral("APRS-IS 127.0.0.1:%1: connected").arg(second.port())),
@@ -159,6 +160,19 @@ private slots:
             sink.beacons, (std::vector<std::string> { "TEST1", "TEST2" }), 10000);
         QTest::qWait(100);
         QCOMPARE(first.connections(), qsizetype(1));
+        QCOMPARE(tnc.connections(), qsizetype(1));
+
+        // Disabled, the TNC stops; the server goes on.
+        dialog = openFromMenu(*host);
+        dialog->findChild<QListWidget*>(QStringLiteral("feedList"))
+            ->item(1)
+            ->setCheckState(Qt::Unchecked);
+        clickOk(*dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!tnc.newestConnected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !host->mapWindow().feedStates().contains(QStringLiteral("KISS")), 10000);
+        QVERIFY(second.newestConnected());
+        QCOMPARE(second.connections(), qsizetype(1));
     }
 
     void commandLineFeedsLeaveTheSavedOnesAlone()
