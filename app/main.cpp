@@ -76,8 +76,6 @@ int main(int argc, char* argv[])
     // The registration file still names the executable's folder, whatever the data folder.
     const DataFolderChoice data = chooseDataFolder(options.folder, Form1::executableFolder(),
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    for (const QString& message : data.messages)
-        reportError(message);
     if (data.folder.isEmpty()) {
         reportError(data.error);
         return 1;
@@ -119,6 +117,13 @@ int main(int argc, char* argv[])
 #endif
 
     Form1Start start = Form1::create(std::move(setup));
+    // A list brought from an earlier version's place: said in the host's window too.
+    for (const QString& message : data.messages) {
+        if (standin)
+            standin->notice(message);
+        else
+            reportError(message);
+    }
     if (!start.form) {
         reportError(start.error);
         return 1;

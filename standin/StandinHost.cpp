@@ -88,6 +88,7 @@ StandinHost::StandinHost(const StandinOptions& options)
         addFeed(std::move(capture));
         m_progress.start();
     }
+    showStatus();
 }
 
 StandinHost::~StandinHost()
@@ -112,6 +113,7 @@ void StandinHost::addFeed(std::unique_ptr<Feed> feed)
     m_feeds.push_back(std::move(slot));
     QMetaObject::invokeMethod(
         started, [started] { started->start(); }, Qt::QueuedConnection);
+    showStatus();
 }
 
 void StandinHost::removeFeed(Feed& feed)
@@ -308,6 +310,9 @@ void StandinHost::showStatus()
     if (!m_captureProgress.isEmpty())
         parts.append(m_captureProgress);
     parts.append(m_notices);
+    if (m_feeds.empty())
+        parts.prepend(QStringLiteral(
+            "No feed: Settings > Feeds... sets up an APRS-IS server or a TNC to listen to."));
     m_map->showFeedStates(parts.join(QLatin1Char('\n')));
 }
 

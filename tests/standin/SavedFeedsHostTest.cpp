@@ -208,6 +208,10 @@ private slots:
         std::unique_ptr<StandinHost> host = hostWithSavedFeeds(true);
         host->showAtStart();
         QVERIFY(host->mapWindow().isVisible());
+        // The window says what to do while nothing is heard.
+        QCOMPARE(host->mapWindow().feedStates(),
+            QStringLiteral(
+                "No feed: Settings > Feeds... sets up an APRS-IS server or a TNC to listen to."));
         FeedsDialog* dialog = visibleDialog(*host);
         QVERIFY(dialog);
         QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("note"))
