@@ -1,6 +1,7 @@
 #include "feeds/FeedChecks.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace relaywatch {
 
@@ -57,6 +58,9 @@ QString checkFilter(const QString& field, const QString& value, std::string& fil
 
 QString readPasscodeFile(const QString& path, std::string& passcode)
 {
+    // A FIFO or device would block the open, or hand out anything: a secret is kept in a file.
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        return QStringLiteral("passcode file %1 is not a regular file").arg(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot read passcode file %1: %2").arg(path, file.errorString());

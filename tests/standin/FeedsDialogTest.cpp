@@ -218,6 +218,12 @@ private slots:
             << "/no/such/passcode"
             << "passcode" << (aprsIs + QStringList { "--passcode-file", "/no/such/passcode" }) << ""
             << "";
+        QTest::newRow("passcode file a folder")
+            << "addAprsIs"
+            << "passcodeFile"
+            << "/tmp"
+            << "passcode" << (aprsIs + QStringList { "--passcode-file", "/tmp" }) << ""
+            << "";
         QTest::newRow("TNC without a port")
             << "addKiss"
             << "kissAddress"
