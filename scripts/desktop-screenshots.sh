@@ -56,8 +56,13 @@ for _ in $(seq 200); do
   [ "$(grep -c ': connected to 127.0.0.1' "$work/rwatch.err" || true)" -ge 2 ] && break
   sleep 0.1
 done
-# Let the counters and the login answer come in.
-sleep 6
+# The list shows the stations heard at its one-minute refresh; then a double-click on the
+# twelfth row (N0CALL-4, heard through three digipeaters and two IGates) plots it on the
+# host's map.
+sleep 62
+form=$(xdotool search --sync --name '^Relaywatch' | grep -v "^$(xdotool search --name '^Relaywatch map$' | head -1)\$" | head -1)
+xdotool mousemove --window "$form" 60 175 click --repeat 2 --delay 80 1
+sleep 3
 map=$(xdotool search --sync --name '^Relaywatch map$' | head -1)
 import -window "$map" docs/host-window.png
 
