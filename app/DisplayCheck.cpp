@@ -82,6 +82,9 @@ QString missingDisplayMessage()
         return {};
     if (askWayland && !wayland.isEmpty() && waylandAnswers(wayland))
         return {};
+    // Asked for by name, Wayland takes the compositor's usual socket when none is named.
+    if (!platform.isEmpty() && askWayland && wayland.isEmpty() && waylandAnswers("wayland-0"))
+        return {};
 
     QString what;
     if (display.isEmpty() && wayland.isEmpty())

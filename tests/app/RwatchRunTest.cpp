@@ -377,6 +377,10 @@ private slots:
                                    << ""
                                    << ("no X server answers at DISPLAY=" + display.toLatin1()
                                           + ", no Wayland compositor answers");
+        QTest::newRow("wayland asked for, no compositor")
+            << ""
+            << ""
+            << "wayland" << QByteArray("neither DISPLAY nor WAYLAND_DISPLAY is set");
         QTest::newRow("xcb asked for")
             << display << ""
             << "xcb" << ("no X server answers at DISPLAY=" + display.toLatin1());
