@@ -1,39 +1,16 @@
 #include "app/LiveFeedCommandLine.h"
 
+#include "feeds/FeedChecks.h"
+
 #include <QCommandLineParser>
-#include <QFile>
 
 namespace relaywatch {
 
 namespace {
 
-constexpr std::int32_t kDefaultBaud = 9600;
-
 std::string bytesOf(const QString& text)
 {
     return text.toLocal8Bit().toStdString();
-}
-
-QString textOf(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-// Reads the first line of path into passcode; returns what is wrong, or empty.
-QString readPasscodeFile(const QString& path, std::string& passcode)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read passcode file %1: %2").arg(path, file.errorString());
-    // trimmed() also drops the line's CR and LF.
-    passcode = file.readLine(256).trimmed().toStdString();
-    if (passcode.empty())
-        return QStringLiteral("passcode file %1 holds no passcode on its first line").arg(path);
-    if (!aprsIsPasscodeProblem(passcode).empty())
-        return QStringLiteral("passcode file %1 does not hold a passcode (a number of 1 to 5 "
-                              "digits, or -1) on its first line")
-            .arg(path);
-    return {};
 }
 
 } // namespace
@@ -73,22 +50,26 @@ QString readLiveFeedOptions(const QCommandLineParser& parser,
     const QProcessEnvironment& environment, LiveFeedOptions& options)
 {
     for (const QString& value : parser.values(QStringLiteral("aprs-is"))) {
-        const auto parsed = parseHostPort(bytesOf(value));
-        if (!parsed.ok())
-            return QStringLiteral("--aprs-is %1: %2").arg(value, textOf(parsed.error));
-        options.aprsIsServers.push_back(parsed.address);
+        HostPort server;
+        if (const QString problem = checkHostPort(QStringLiteral("--aprs-is"), value, server);
+            !problem.isEmpty())
+            return problem;
+        options.aprsIsServers.push_back(server);
     }
     for (const QString& value : parser.values(QStringLiteral("kiss"))) {
-        const auto parsed = parseHostPort(bytesOf(value));
-        if (!parsed.ok())
-            return QStringLiteral("--kiss %1: %2").arg(value, textOf(parsed.error));
-        options.kissServers.push_back(parsed.address);
+        HostPort server;
+        if (const QString problem = checkHostPort(QStringLiteral("--kiss"), value, server);
+            !problem.isEmpty())
+            return problem;
+        options.kissServers.push_back(server);
     }
     for (const QString& value : parser.values(QStringLiteral("kiss-serial"))) {
-        const auto parsed = parseSerialDevice(bytesOf(value), kDefaultBaud);
-        if (!parsed.ok())
-            return QStringLiteral("--kiss-serial %1: %2").arg(value, textOf(parsed.error));
-        options.kissDevices.push_back(parsed.address);
+        SerialDevice device;
+        if (const QString problem
+            = checkSerialDevice(QStringLiteral("--kiss-serial"), value, device);
+            !problem.isEmpty())
+            return problem;
+        options.kissDevices.push_back(device);
     }
 
     const bool aprsIs = !options.aprsIsServers.empty();
@@ -101,17 +82,17 @@ QString readLiveFeedOptions(const QCommandLineParser& parser,
 
     if (!parser.isSet(QStringLiteral("call")))
         return QStringLiteral("--aprs-is needs --call with your call sign");
-    const QString call = parser.values(QStringLiteral("call")).last().toUpper();
-    if (const std::string problem = aprsIsCallProblem(bytesOf(call)); !problem.empty())
-        return QStringLiteral("--call %1: %2").arg(call, textOf(problem));
-    options.login.call = bytesOf(call);
+    if (const QString problem = checkCall(QStringLiteral("--call"),
+            parser.values(QStringLiteral("call")).last(), options.login.call);
+        !problem.isEmpty())
+        return problem;
 
     const QStringList filters = parser.values(QStringLiteral("filter"));
     if (!filters.isEmpty()) {
-        const QString filter = filters.join(QLatin1Char(' '));
-        if (const std::string problem = aprsIsFilterProblem(bytesOf(filter)); !problem.empty())
-            return QStringLiteral("--filter %1: %2").arg(filter, textOf(problem));
-        options.login.filter = bytesOf(filter);
+        if (const QString problem = checkFilter(
+                QStringLiteral("--filter"), filters.join(QLatin1Char(' ')), options.login.filter);
+            !problem.isEmpty())
+            return problem;
     }
 
     options.login.passcode = "-1";

@@ -1,6 +1,7 @@
 // rwatch: the add-on's window, fed by the real host on Windows and by the stand-in host
 // elsewhere (and on Windows when a capture is replayed).
 #include "app/CommandLine.h"
+#include "app/DataFolder.h"
 #include "app/DisplayCheck.h"
 #include "app/Form1.h"
 #include "app/StandardError.h"
@@ -11,8 +12,6 @@
 #include "standin/StandinHost.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -74,18 +73,14 @@ int main(int argc, char* argv[])
     // Every window's icon, the map's too (the installed icon is the same drawing).
     QApplication::setWindowIcon(relaywatchIcon());
 
-    // --folder moves the data files only; the registration file still names the executable.
-    QString folderChoice = options.folder;
-    if (folderChoice.isEmpty() && !QFileInfo(Form1::executableFolder()).isWritable()) {
-        // Installed in a system folder (the package puts rwatch in /usr/bin), the program's
-        // folder cannot keep the station list; the user's data folder does.
-        folderChoice = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (!QDir().mkpath(folderChoice)) {
-            reportError(QStringLiteral("cannot make the folder %1").arg(folderChoice));
-            return 1;
-        }
+    // The registration file still names the executable's folder, whatever the data folder.
+    const DataFolderChoice data = chooseDataFolder(options.folder, Form1::executableFolder(),
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    if (data.folder.isEmpty()) {
+        reportError(data.error);
+        return 1;
     }
-    const QString folder = Form1::resolveDataFolder(folderChoice);
+    const QString folder = data.folder;
     PositionDatabase positions(folder.toLocal8Bit().toStdString());
 
     Form1Setup setup;
@@ -109,6 +104,8 @@ int main(int argc, char* argv[])
             feed.captureForm = CaptureForm::Radio;
         feed.map.tiles = options.tiles;
         feed.map.remember = true;
+        // Without a feed on the command line, the feeds set up in the host's Feeds dialog.
+        feed.savedFeeds = options.live.empty() && options.captureFile.empty();
         std::unique_ptr<StandinHost> host = createStandinHost(feed);
         standin = host.get();
         return host;
@@ -120,6 +117,13 @@ int main(int argc, char* argv[])
 #endif
 
     Form1Start start = Form1::create(std::move(setup));
+    // A list brought from an earlier version's place: said in the host's window too.
+    for (const QString& message : data.messages) {
+        if (standin)
+            standin->notice(message);
+        else
+            reportError(message);
+    }
     if (!start.form) {
         reportError(start.error);
         return 1;
@@ -130,6 +134,8 @@ int main(int argc, char* argv[])
             standin->stopFeeds();
     });
     start.form->show();
+    if (standin)
+        standin->showOnDesktop();
     const int status = app.exec();
     // A table that did not reach rwatch.lst ends the run with a failure, whatever closed it.
     const int exitCode = status != 0 ? status : start.form->exitStatus();

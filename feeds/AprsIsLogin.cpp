@@ -89,6 +89,15 @@ std::string aprsIsCallProblem(std::string_view call)
     return {};
 }
 
+std::string aprsIsFilterWarning(int port, const AprsIsLogin& login)
+{
+    if (port != kAprsIsFilteredPort || !login.filter.empty())
+        return {};
+    return "no filter: port 14580 sends nothing but messages to " + login.call
+        + "; give a filter, e.g. --filter r/51.5/-0.1/100 (everything within 100 km of "
+          "51.5 N 0.1 W) or a Filter in Settings > Feeds";
+}
+
 std::string aprsIsFilterProblem(std::string_view filter)
 {
     if (filter.empty())

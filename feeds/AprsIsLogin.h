@@ -32,6 +32,14 @@ std::string aprsIsFilterProblem(std::string_view filter);
 // Why passcode is not one, or empty: "-1" or 1 to 5 digits.
 std::string aprsIsPasscodeProblem(std::string_view passcode);
 
+// The port APRS-IS servers filter on: without a filter a login there hears nothing but the
+// messages sent to its call.
+inline constexpr int kAprsIsFilteredPort = 14580;
+
+// One line for a login on port that will hear next to nothing (the filtered port without a
+// filter): what will come, and how to give a filter. Empty when the login is fine.
+std::string aprsIsFilterWarning(int port, const AprsIsLogin& login);
+
 // "user CALL pass PASSCODE vers SOFTWARE VERSION[ filter FILTER]" with CR LF.
 // REQUIRES: call, passcode and filter passed the checks above.
 std::string aprsIsLoginLine(const AprsIsLogin& login);

@@ -6,13 +6,32 @@ namespace relaywatch {
 
 namespace {
 
-QString withoutDigits(const QString& text)
+// The words of a state without its numbers: "1 packet" and "12 packets" say the same.
+QString wordsOf(const QString& text)
 {
     QString words;
     words.reserve(text.size());
-    for (const QChar c : text) {
-        if (!c.isDigit())
-            words.append(c);
+    bool afterNumber = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isDigit()) {
+            if (!afterNumber)
+                words.append(QLatin1Char('#'));
+            afterNumber = true;
+            continue;
+        }
+        // A plural s ending the word after a number is part of the number.
+        const bool wordEnd = i + 1 == text.size() || !text[i + 1].isLetter();
+        if (c == QLatin1Char('s') && wordEnd && i > 0 && text[i - 1].isLetter()) {
+            qsizetype start = i;
+            while (start > 0 && text[start - 1].isLetter())
+                --start;
+            if (start >= 2 && text[start - 1] == QLatin1Char(' ') && text[start - 2].isDigit())
+                continue;
+        }
+        if (c != QLatin1Char('.') && c != QLatin1Char(','))
+            afterNumber = false;
+        words.append(c);
     }
     return words;
 }
@@ -51,17 +70,30 @@ void FeedStateReporter::stateChanged(const Feed& feed)
 
     if (entry->latest == entry->printed)
         return;
-    const bool first = !entry->sincePrint.isValid();
-    const qint64 since = first ? 0 : entry->sincePrint.elapsed();
-    const bool words = withoutDigits(entry->latest) != withoutDigits(entry->printed);
-    const qint64 wait = first ? 0 : (words ? kQuickMs : kCountersMs) - since;
+    // New words are printed as they come; they carry the newest counters with them.
+    if (!entry->sincePrint.isValid() || wordsOf(entry->latest) != wordsOf(entry->printed)) {
+        print(*entry);
+        return;
+    }
+    const qint64 wait = kCountersMs - entry->sincePrint.elapsed();
     if (wait <= 0) {
         print(*entry);
         return;
     }
-    // A pending counter line comes sooner when words change.
-    if (!entry->pending.isActive() || entry->pending.remainingTime() > wait)
+    if (!entry->pending.isActive())
         entry->pending.start(static_cast<int>(wait));
+}
+
+void FeedStateReporter::forget(const Feed& feed)
+{
+    const auto found = m_entries.find(&feed);
+    if (found == m_entries.end())
+        return;
+    print(*found->second);
+    m_entries.erase(found);
+    m_order.removeAll(&feed);
+    if (!m_status.isActive())
+        m_status.start(kStatusMs);
 }
 
 void FeedStateReporter::flush()

@@ -16,14 +16,14 @@ namespace relaywatch {
 class Feed;
 
 // Tells the user how each feed is doing: one line "rwatch: NAME: STATE" on standard error per
-// change, and the map window's status bar text, a line per feed. A busy feed changes its
-// state with every packet, so lines are rate-limited per feed: a change of words (connected,
-// retrying, a login answer, a new drop reason) is printed at once unless that feed printed
-// less than kQuickMs ago; a change of numbers only (counters) at most every kCountersMs. What
-// is held back is printed when its time comes, so the newest state is always seen.
+// change, and the host window's status text, a line per feed. A change of words (connecting,
+// connected, retrying, a login answer, a new drop reason) is printed as it happens, so every
+// step of a reconnecting feed is seen. A busy feed changes its counters with every packet, so
+// a change of numbers only (counters, and the plural that follows them) is printed at most
+// every kCountersMs per feed; what is held back is printed when its time comes, so the newest
+// state is always seen.
 class FeedStateReporter : public QObject {
 public:
-    static constexpr int kQuickMs = 1000;
     static constexpr int kCountersMs = 30000;
 
     // Lines go to out; onStatus gets the new status bar text, at most every kStatusMs.
@@ -32,6 +32,8 @@ public:
         std::FILE* out, std::function<void(const QString&)> onStatus, QObject* parent = nullptr);
 
     void stateChanged(const Feed& feed);
+    // The feed is gone: its line leaves the status (what it printed stays printed).
+    void forget(const Feed& feed);
     // Prints what is held back at once.
     void flush();
 

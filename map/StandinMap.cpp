@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -59,7 +60,14 @@ StandinMap::StandinMap(const MapOptions& options, QWidget* parent)
     setObjectName(QStringLiteral("standinMap"));
     // The add-on's window decides when the program ends, not this one.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setCentralWidget(m_view);
+    // The map over the host's status panel.
+    auto* centre = new QWidget(this);
+    auto* column = new QVBoxLayout(centre);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_view, 1);
+    column->addWidget(m_feedStatus);
+    setCentralWidget(centre);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* save
@@ -100,10 +108,15 @@ StandinMap::StandinMap(const MapOptions& options, QWidget* parent)
         QStringLiteral("00\u00b000.00'N 000\u00b000.00'W")));
     m_feedStatus->setObjectName(QStringLiteral("feedStatus"));
     m_feedStatus->setTextFormat(Qt::PlainText);
-    // A long text is cut rather than widening the window.
-    m_feedStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_feedStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_feedStatus->setWordWrap(true);
+    m_feedStatus->setContentsMargins(6, 3, 6, 3);
+    // A long text wraps to the window's width rather than widening the window; its height
+    // follows.
+    QSizePolicy wrapped(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    wrapped.setHeightForWidth(true);
+    m_feedStatus->setSizePolicy(wrapped);
     m_feedStatus->hide();
-    statusBar()->addPermanentWidget(m_feedStatus, 1);
     m_tileState->setObjectName(QStringLiteral("tileState"));
     statusBar()->addPermanentWidget(m_tileState);
     statusBar()->addPermanentWidget(m_pointer);
@@ -211,6 +224,15 @@ void StandinMap::showMap()
     QTimer::singleShot(0, this, &StandinMap::fitAfterDrawing);
 }
 
+void StandinMap::showBeside()
+{
+    if (!m_placed) {
+        m_placed = true;
+        placeBesideOtherWindow();
+    }
+    show();
+}
+
 void StandinMap::fitAfterDrawing()
 {
     m_fitPending = false;
@@ -239,8 +261,8 @@ QString StandinMap::feedStates() const
 
 void StandinMap::addStatusWidget(QWidget* widget)
 {
-    // After the feeds' states, before the tiles' state and the mouse position.
-    statusBar()->insertPermanentWidget(1, widget);
+    // Before the tiles' state and the mouse position.
+    statusBar()->insertPermanentWidget(0, widget);
 }
 
 void StandinMap::placeBesideOtherWindow()

@@ -52,6 +52,9 @@ public:
     // a saved geometry says otherwise); once the drawing calls of the current handler are done
     // (next event-loop turn) the view is fitted to the drawing. Raises no map event.
     void showMap();
+    // Shows the window beside the program's other one (unless a saved geometry says otherwise)
+    // without raising it or moving the view: the host's window from the start.
+    void showBeside();
     // Fits the view to the drawing again, as the Home key does; raises MapHasChanged after the
     // settle time, like any move of the view by the user.
     void fitDrawing();
@@ -65,8 +68,9 @@ public:
     // The tile loader, or nullptr without tiles.
     TileLoader* tiles() const { return m_tiles.get(); }
 
-    // Shows how the feeds are doing at the status bar's left; empty hides it. It stays put
-    // under the bar's temporary messages (QStatusBar::showMessage), which stay free for anyone.
+    // Shows how the feeds are doing, a line each (and the capture's progress, the host's
+    // notices) in a panel under the map, wrapped to the window's width so every word shows;
+    // empty hides it. The status bar's temporary messages stay free for anyone.
     void showFeedStates(const QString& text);
     QString feedStates() const;
     // Puts widget at the status bar's right end, before the mouse position.

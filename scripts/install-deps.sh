@@ -8,6 +8,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-serialport-dev # KISS TNCs on a serial line
+  libxcb1-dev # the display check asks the X server for a connection before Qt does
+  xvfb xauth # a real X server for the display check's test and scripts/desktop-screenshots.sh
+  xdotool imagemagick # scripts/desktop-screenshots.sh: opens the menu as a user would, takes the images
   # the .deb and its checks: help2man writes the man page, dpkg-dev's dpkg-shlibdeps (with file)
   # finds the dependencies, desktop-file-validate checks the desktop entry
   help2man dpkg-dev file desktop-file-utils

@@ -4,6 +4,8 @@
 #include "feeds/PrefetchText.h"
 #include "host/HostErrors.h"
 #include "map/StandinMap.h"
+#include "standin/FeedSettings.h"
+#include "standin/FeedsDialog.h"
 #include "standin/HostHeader.h"
 #include "standin/HostTrace.h"
 #include "standin/LiveFeeds.h"
@@ -11,8 +13,12 @@
 #include "standin/TracingMap.h"
 #include "standin/positions/PositionsHeard.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
+#include <QSettings>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,12 +36,17 @@ constexpr std::size_t kKeptTextRoom = 512;
 // wrote it, and a capture's batch has long left the cache by then.
 constexpr std::size_t kPrefetchAhead = 8;
 
+// How often a capture's progress is shown while it runs.
+constexpr int kProgressMs = 500;
+
 } // namespace
 
 std::unique_ptr<StandinHost> createStandinHost(const StandinOptions& options)
 {
     auto host = std::make_unique<StandinHost>(options);
     addLiveFeeds(*host, options.live);
+    if (options.savedFeeds)
+        host->startSavedFeeds();
     return host;
 }
 
@@ -43,11 +54,19 @@ StandinHost::StandinHost(const StandinOptions& options)
     : m_exitAtEnd(options.exitAtEnd)
     , m_admit(options.admit.begin(), options.admit.end())
     , m_map(std::make_unique<StandinMap>(options.map))
-    , m_reporter(stderr, [this](const QString& text) {
-        m_feedStates = text;
-        showStatus();
-    })
+    , m_reporter(stderr,
+          [this](const QString& text) {
+              m_feedStates = text;
+              showStatus();
+          })
+    , m_savedFeeds(options.savedFeeds)
 {
+    QMenu* menu = m_map->menuBar()->addMenu(QStringLiteral("&Settings"));
+    QAction* feeds
+        = menu->addAction(QStringLiteral("&Feeds..."), this, [this] { openFeedsDialog(); });
+    feeds->setObjectName(QStringLiteral("feedsAction"));
+    m_progress.setInterval(kProgressMs);
+    connect(&m_progress, &QTimer::timeout, this, &StandinHost::showCaptureProgress);
     if (!options.traceFile.empty()) {
         m_traceFile.reset(std::fopen(options.traceFile.c_str(), "wb"));
         if (!m_traceFile)
@@ -67,7 +86,9 @@ StandinHost::StandinHost(const StandinOptions& options)
             *this, options.captureFile, options.pace, options.captureForm);
         m_capture = capture.get();
         addFeed(std::move(capture));
+        m_progress.start();
     }
+    showStatus();
 }
 
 StandinHost::~StandinHost()
@@ -92,6 +113,108 @@ void StandinHost::addFeed(std::unique_ptr<Feed> feed)
     m_feeds.push_back(std::move(slot));
     QMetaObject::invokeMethod(
         started, [started] { started->start(); }, Qt::QueuedConnection);
+    showStatus();
+}
+
+void StandinHost::removeFeed(Feed& feed)
+{
+    FeedSlot& slot = slotOf(feed);
+    feed.stop();
+    m_reporter.forget(feed);
+    // Its words leave the status with it.
+    const QString prefix = feed.name() + QStringLiteral(": ");
+    m_notices.erase(std::remove_if(m_notices.begin(), m_notices.end(),
+                        [&prefix](const QString& text) { return text.startsWith(prefix); }),
+        m_notices.end());
+    slot.ended = true;
+    slot.reported = true;
+    slot.removed = true;
+    m_fromSettings.erase(std::remove_if(m_fromSettings.begin(), m_fromSettings.end(),
+                             [&feed](const auto& started) { return started.second == &feed; }),
+        m_fromSettings.end());
+    if (slot.pending == 0) {
+        slot.feed.release()->deleteLater();
+        m_feeds.erase(std::find_if(m_feeds.begin(), m_feeds.end(),
+            [&slot](const auto& held) { return held.get() == &slot; }));
+    }
+    showStatus();
+}
+
+std::unique_ptr<QSettings> StandinHost::settings()
+{
+    return std::make_unique<QSettings>(QString::fromLatin1(StandinMap::kSettingsOrganisation),
+        QString::fromLatin1(StandinMap::kSettingsApplication));
+}
+
+void StandinHost::showOnDesktop()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    showAtStart();
+}
+
+void StandinHost::showAtStart()
+{
+    m_map->showBeside();
+    if (!m_savedFeeds)
+        return;
+    const std::unique_ptr<QSettings> stored = settings();
+    if (!loadFeedEntries(*stored).isEmpty() || feedsOffered(*stored))
+        return;
+    setFeedsOffered(*stored);
+    FeedsDialog* dialog = openFeedsDialog();
+    dialog->setNote(QStringLiteral(
+        "Relaywatch hears nothing yet. Add the feeds it should listen to: they are saved and "
+        "used at every start that names no feed on the command line."));
+}
+
+FeedsDialog* StandinHost::openFeedsDialog()
+{
+    if (!m_dialog) {
+        m_dialog = new FeedsDialog(&StandinHost::settings, m_map.get());
+        m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+        if (!m_savedFeeds)
+            m_dialog->setNote(QStringLiteral("This run hears the feeds of the command line; the "
+                                             "feeds set up here are used at the next start "
+                                             "that names none."));
+        connect(m_dialog, &QDialog::accepted, this, [this] {
+            if (m_savedFeeds)
+                startSavedFeeds();
+        });
+    }
+    m_dialog->show();
+    m_dialog->raise();
+    m_dialog->activateWindow();
+    return m_dialog;
+}
+
+void StandinHost::startSavedFeeds()
+{
+    const QList<FeedEntry> saved = loadFeedEntries(*settings());
+    const auto kept
+        = [&saved](const FeedEntry& entry) { return entry.enabled && saved.contains(entry); };
+    for (const auto& [entry, feed] : std::vector(m_fromSettings)) {
+        if (!kept(entry))
+            removeFeed(*feed);
+    }
+    for (const FeedEntry& entry : saved) {
+        const bool running = std::any_of(m_fromSettings.begin(), m_fromSettings.end(),
+            [&entry](const auto& started) { return started.first == entry; });
+        if (!entry.enabled || running)
+            continue;
+        LiveFeedOptions live;
+        // A saved feed that no longer passes (its passcode file gone) is named, not started.
+        if (const QString problem = addFeedEntry(entry, live); !problem.isEmpty()) {
+            notice(
+                QStringLiteral("saved feed %1 not started: %2").arg(feedEntryText(entry), problem));
+            continue;
+        }
+        const std::size_t before = m_feeds.size();
+        addLiveFeeds(*this, live);
+        for (std::size_t i = before; i < m_feeds.size(); ++i)
+            m_fromSettings.emplace_back(entry, m_feeds[i]->feed.get());
+    }
 }
 
 void StandinHost::ShowMap()
@@ -181,10 +304,31 @@ void StandinHost::notice(const QString& text)
 
 void StandinHost::showStatus()
 {
-    QStringList parts = m_notices;
+    QStringList parts;
     if (!m_feedStates.isEmpty())
-        parts.prepend(m_feedStates);
-    m_map->showFeedStates(parts.join(QStringLiteral(" | ")));
+        parts.append(m_feedStates);
+    if (!m_captureProgress.isEmpty())
+        parts.append(m_captureProgress);
+    parts.append(m_notices);
+    if (m_feeds.empty())
+        parts.prepend(QStringLiteral(
+            "No feed: Settings > Feeds... sets up an APRS-IS server or a TNC to listen to."));
+    m_map->showFeedStates(parts.join(QLatin1Char('\n')));
+}
+
+void StandinHost::showCaptureProgress()
+{
+    QString text;
+    if (m_capture && !slotOf(*m_capture).reported)
+        text = QStringLiteral("%1: reading: %2, %3 delivered")
+                   .arg(m_capture->name(), m_capture->stateText())
+                   .arg(m_delivered);
+    else
+        m_progress.stop();
+    if (text == m_captureProgress)
+        return;
+    m_captureProgress = text;
+    showStatus();
 }
 
 void StandinHost::feedStateChanged(Feed& feed)
@@ -327,8 +471,21 @@ bool StandinHost::finishFeeds()
     for (auto& slot : m_feeds) {
         if (slot->ended && slot->pending == 0 && !slot->reported) {
             slot->reported = true;
+            if (slot->feed.get() == m_capture) {
+                m_progress.stop();
+                m_captureProgress.clear();
+            }
             // Also on the status bar: a user at the window sees what the capture held.
             notice(QStringLiteral("%1 ended: %2").arg(slot->feed->name(), slot->feed->stateText()));
+        }
+    }
+    // A removed feed goes once every beacon it heard was delivered.
+    for (auto slot = m_feeds.begin(); slot != m_feeds.end();) {
+        if ((*slot)->removed && (*slot)->pending == 0) {
+            (*slot)->feed.release()->deleteLater();
+            slot = m_feeds.erase(slot);
+        } else {
+            ++slot;
         }
     }
     if (captureFinished() && m_exitAtEnd && m_sink && !m_closingRaised) {

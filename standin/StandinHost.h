@@ -7,10 +7,14 @@
 #include "feeds/SlotRing.h"
 #include "host/HostApplication.h"
 #include "map/MapOptions.h"
+#include "standin/FeedSettings.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
+
+class QSettings;
 
 #include <array>
 #include <cstdint>
@@ -18,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace relaywatch {
@@ -30,6 +35,7 @@ class PositionsHeard;
 class HostTrace;
 class StandinMap;
 class TracingMap;
+class FeedsDialog;
 
 // How the stand-in host is fed.
 struct StandinOptions {
@@ -53,6 +59,10 @@ struct StandinOptions {
     // Where the map window's tiles come from (none unless set) and whether it remembers its
     // place and view.
     MapOptions map = {};
+    // Hear the feeds saved by the Feeds dialog as well (when the command line names none), and
+    // follow the dialog's changes at once. Otherwise the dialog's changes are for the next
+    // start.
+    bool savedFeeds = false;
 };
 
 // Creates the stand-in host: a HostApplication whose beacons come from its feeds and whose
@@ -85,6 +95,24 @@ public:
 
     // Takes a feed built with this host as its listener; it starts from the event loop.
     void addFeed(std::unique_ptr<Feed> feed);
+    // Stops feed and forgets it; the beacons it heard are still delivered.
+    void removeFeed(Feed& feed);
+    // Something the user should know that stays true (a file left alone, a feed that will
+    // hear little): a line on standard error, and kept in the host window's status.
+    void notice(const QString& text);
+
+    // The settings the host keeps its feeds (and its window) in.
+    static std::unique_ptr<QSettings> settings();
+    // On a desktop (not offscreen, where nobody would see them), showAtStart().
+    void showOnDesktop();
+    // Shows the host's window beside the add-on's; with saved feeds and none saved, opens the
+    // Feeds dialog, once: on the first start.
+    void showAtStart();
+    // Opens the Feeds dialog (or raises the one open) and returns it.
+    FeedsDialog* openFeedsDialog();
+    // Follows the feeds saved now: a feed whose entry is gone, disabled or changed stops, a new
+    // or changed one starts, and one left as it was goes on undisturbed.
+    void startSavedFeeds();
     // The program is ending: every feed stops hearing, and every beacon heard so far is handed
     // to the add-on now (while beacons flow), so the list the add-on saves at the end holds
     // them all. Called from the event loop, before the add-on unloads.
@@ -126,6 +154,7 @@ private:
         bool reported = false; // its summary was printed
         std::array<std::uint64_t, kTnc2LineKinds> skipped {};
         std::string name; // the feed's name, kept as bytes for the positions and messages
+        bool removed = false; // goes once its beacons are delivered
     };
     struct Pending {
         HeardPacket packet;
@@ -141,8 +170,8 @@ private:
     void schedule();
     void updatePauses();
     void dropOldestHeld();
-    void notice(const QString& text);
     void showStatus();
+    void showCaptureProgress();
     void reportDrops();
     bool beaconsFlow() const { return m_notify && m_sink != nullptr; }
     std::int32_t admitFor(const std::string& callsign) const;
@@ -176,6 +205,12 @@ private:
     FeedStateReporter m_reporter;
     QString m_feedStates; // the reporter's latest line
     QStringList m_notices; // the host's own words for the status bar, e.g. a file left alone
+    QString m_captureProgress;
+    QTimer m_progress;
+    const bool m_savedFeeds;
+    // The feeds started from the settings, each with the entry it was built from.
+    std::vector<std::pair<FeedEntry, Feed*>> m_fromSettings;
+    QPointer<FeedsDialog> m_dialog;
 };
 
 } // namespace relaywatch

@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -89,6 +92,131 @@ class RwatchLiveFeedTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every change of words on standard error as it happens, each wait as long as it says.
+    void aRefusedFeedSaysEveryStepAsItHappens()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString server = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+        closed.close();
+        QTemporaryDir folder;
+        RunningRwatch rwatch({ "--folder", folder.path(), "--tiles", "none", "--aprs-is", server,
+                                 "--call", "N0CALL", "--filter", "r/51.5/-0.1/100" },
+            environmentWith({}, {}));
+        const QByteArray prefix = "rwatch: APRS-IS " + server.toLatin1() + ": ";
+        QList<QByteArray> lines;
+        QList<qint64> heardAt;
+        QElapsedTimer clock;
+        clock.start();
+        qsizetype taken = 0;
+        while (lines.size() < 6 && clock.elapsed() < 20000) {
+            QTest::qWait(5);
+            const QByteArray& err = rwatch.err();
+            qsizetype end;
+            while ((end = err.indexOf('\n', taken)) >= 0) {
+                const QByteArray line = err.mid(taken, end - taken);
+                taken = end + 1;
+                if (line.startsWith(prefix)) {
+                    lines << line.mid(prefix.size());
+                    heardAt << clock.elapsed();
+                }
+            }
+        }
+        QCOMPARE(rwatch.terminate(), 0);
+        const QByteArray connecting
+            = "connecting to " + server.toLatin1() + " as N0CALL (receive-only), 0 packets";
+        QCOMPARE(lines.mid(0, 6),
+            (QList<QByteArray> { connecting, "retrying in 1 s (connection refused), 0 packets",
+                connecting, "retrying in 2 s (connection refused), 0 packets", connecting,
+                "retrying in 4 s (connection refused), 0 packets" }));
+        // Each attempt comes when its wait is over, not sooner (the clock's tick aside).
+        QVERIFY2(
+            heardAt[2] - heardAt[1] >= 900, qPrintable(QString::number(heardAt[2] - heardAt[1])));
+        QVERIFY2(
+            heardAt[4] - heardAt[3] >= 1900, qPrintable(QString::number(heardAt[4] - heardAt[3])));
+    }
+
+    // The filtered port without a filter hears next to nothing: one line says so, and how.
+    void aLoginOnTheFilteredPortWithoutAFilterIsWarnedOnce_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QStringList>("filter");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("14580 without a filter") << 14580 << QStringList {} << true;
+        QTest::newRow("14580 with a filter")
+            << 14580 << QStringList { "--filter", "r/51.5/-0.1/100" } << false;
+        QTest::newRow("full feed port without a filter") << 10152 << QStringList {} << false;
+    }
+
+    void aLoginOnTheFilteredPortWithoutAFilterIsWarnedOnce()
+    {
+        QFETCH(int, port);
+        QFETCH(QStringList, filter);
+        QFETCH(bool, warned);
+        QTemporaryDir folder;
+        const QString server = QStringLiteral("127.0.0.1:%1").arg(port);
+        RunningRwatch rwatch(QStringList { "--folder", folder.path(), "--tiles", "none",
+                                 "--aprs-is", server, "--call", "N0CALL" }
+                + filter,
+            environmentWith({}, {}));
+        // Whatever answers there (most likely nothing), the second attempt comes after the
+        // warning would have.
+        QTRY_VERIFY_WITH_TIMEOUT(rwatch.err().count("connecting to") >= 1, 20000);
+        QTest::qWait(200);
+        QCOMPARE(rwatch.terminate(), 0);
+        const QByteArray warning = "rwatch: APRS-IS " + server.toLatin1()
+            + ": no filter: port 14580 sends nothing but messages to N0CALL; give a filter, e.g. "
+              "--filter r/51.5/-0.1/100";
+        QCOMPARE(rwatch.err().count(warning), warned ? 1 : 0);
+        QCOMPARE(rwatch.err().count("no filter"), warned ? 1 : 0);
+    }
+
+    // Without a feed on the command line rwatch hears the feeds saved by the Feeds dialog; the
+    // command line's feeds are for their run only and leave the saved ones alone.
+    void savedFeedsAreHeardWhenTheCommandLineNamesNone()
+    {
+        LoopbackServer saved;
+        LoopbackServer given;
+        QVERIFY(saved.listen() && given.listen());
+        QTemporaryDir home;
+        QTemporaryDir folder;
+        const QString conf = home.filePath(QStringLiteral("config/Relaywatch/rwatch.conf"));
+        QVERIFY(QDir().mkpath(QFileInfo(conf).path()));
+        {
+            QSettings settings(conf, QSettings::IniFormat);
+            settings.beginGroup(QStringLiteral("feeds"));
+            settings.beginWriteArray(QStringLiteral("feed"), 1);
+            settings.setArrayIndex(0);
+            settings.setValue(QStringLiteral("kind"), QStringLiteral("kiss"));
+            settings.setValue(
+                QStringLiteral("address"), QStringLiteral("127.0.0.1:%1").arg(saved.port()));
+            settings.endArray();
+        }
+        const QByteArray before = fileContent(conf);
+        QProcessEnvironment environment = environmentWith(QStringLiteral("HOME"), home.path());
+        environment.insert(
+            QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+
+        {
+            RunningRwatch rwatch({ "--folder", folder.path(), "--tiles", "none" }, environment);
+            QTRY_VERIFY_WITH_TIMEOUT(saved.newestConnected(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(rwatch.err().contains("rwatch: KISS 127.0.0.1:"
+                                         + QByteArray::number(saved.port()) + ": connected"),
+                20000);
+            QCOMPARE(rwatch.terminate(), 0);
+        }
+        {
+            RunningRwatch rwatch({ "--folder", folder.path(), "--tiles", "none", "--kiss",
+                                     QStringLiteral("127.0.0.1:%1").arg(given.port()) },
+                environment);
+            QTRY_VERIFY_WITH_TIMEOUT(given.newestConnected(), 20000);
+            QTest::qWait(300);
+            QCOMPARE(rwatch.terminate(), 0);
+        }
+        QCOMPARE(saved.connections(), qsizetype(1));
+        QCOMPARE(fileContent(conf), before);
+    }
+
     void passcodeFromFileOrEnvironmentGoesToTheServerOnly_data()
     {
         QTest::addColumn<bool>("fromFile");

@@ -172,6 +172,68 @@ private slots:
             (QByteArrayList { "UIView32IsClosing", "BeaconNotify false", "BeaconNotify true" }));
     }
 
+    // rwatch in a folder it may write (a build, a --prefix ~/.local install) keeps its files in
+    // the user's data folder all the same; an earlier version's list beside it comes along once.
+    void theFilesLiveInTheUsersDataFolderAndAnOldListComesAlongOnce_data()
+    {
+        QTest::addColumn<bool>("programFolderWritable");
+        QTest::newRow("moved") << true;
+        QTest::newRow("copied from a folder that cannot change") << false;
+    }
+
+    void theFilesLiveInTheUsersDataFolderAndAnOldListComesAlongOnce()
+    {
+        QFETCH(bool, programFolderWritable);
+        QTemporaryDir program;
+        QTemporaryDir home;
+        const QString rwatch = QDir(program.path()).filePath(QStringLiteral("rwatch"));
+        QVERIFY(QFile::copy(QStringLiteral(RWATCH_EXECUTABLE), rwatch));
+        const QString oldList = QDir(program.path()).filePath(QStringLiteral("rwatch.lst"));
+        writeTestFile(oldList, kOldList);
+        std::unique_ptr<Immutable> fixed;
+        if (!programFolderWritable) {
+            if (getuid() == 0) {
+                // Permissions do not bind root; an immutable folder does.
+                fixed = std::make_unique<Immutable>(program.path());
+                if (!fixed->made())
+                    QSKIP("this file system keeps no immutable flag");
+            } else {
+                QVERIFY(QFile::setPermissions(program.path(),
+                    QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
+            }
+        }
+
+        RwatchSetup setup;
+        setup.program = rwatch;
+        setup.environment.insert(QStringLiteral("HOME"), home.path());
+        setup.environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath("data"));
+        setup.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath("config"));
+        setup.environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath("cache"));
+        const QStringList arguments { "--capture", kData + "e2e-capture.tnc2", "--admit", "TEST5",
+            "--exit-at-end", "--tiles", "none" };
+        const RwatchRun first = runRwatch(arguments, setup);
+        const RwatchRun second = runRwatch(arguments, setup);
+        fixed.reset();
+        QFile::setPermissions(
+            program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY2(first.exitCode == 0, first.err.constData());
+        QVERIFY2(second.exitCode == 0, second.err.constData());
+
+        const QString list = home.filePath(QStringLiteral("data/rwatch/rwatch.lst"));
+        const QByteArray said = (programFolderWritable ? "rwatch: moved" : "rwatch: copied")
+            + QByteArray(" the station list of an earlier version from ") + oldList.toLocal8Bit()
+            + " to " + list.toLocal8Bit();
+        QVERIFY2(first.err.contains(said), first.err.constData());
+        QVERIFY2(!second.err.contains("earlier version"), second.err.constData());
+        // The old stations were read and kept: the run's list is the one it makes from them.
+        QCOMPARE(fileContent(list), fileContent(kData + "e2e-expected.lst"));
+        QCOMPARE(QFile::exists(oldList), !programFolderWritable);
+        if (!programFolderWritable)
+            QCOMPARE(fileContent(oldList), kOldList);
+        QCOMPARE(QDir(program.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(),
+            programFolderWritable ? 1 : 2);
+    }
+
     // As the package installs it: rwatch in a folder the user cannot write (as root, the test
     // runs it as nobody, whom permissions do bind).
     void readOnlyProgramFolderKeepsTheListInTheUsersDataFolder()
@@ -288,15 +350,63 @@ private slots:
         QVERIFY(!QFile::exists(QDir(executableFolder).filePath("rwatch.lst")));
     }
 
+    void withoutADisplayRwatchSaysHowToRunAndEnds_data()
+    {
+        // A display number no X server listens on here, and a runtime folder without a
+        // compositor's socket.
+        int silent = 90;
+        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(silent)))
+            ++silent;
+        const QString display = QStringLiteral(":%1").arg(silent);
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QByteArray>("why");
+        QTest::newRow("none set") << ""
+                                  << ""
+                                  << "" << QByteArray("neither DISPLAY nor WAYLAND_DISPLAY is set");
+        QTest::newRow("X server gone")
+            << display << ""
+            << "" << ("no X server answers at DISPLAY=" + display.toLatin1());
+        QTest::newRow("compositor gone")
+            << ""
+            << "wayland-rwatch-none"
+            << ""
+            << QByteArray("no Wayland compositor answers at WAYLAND_DISPLAY=wayland-rwatch-none");
+        QTest::newRow("both gone") << display << "wayland-rwatch-none"
+                                   << ""
+                                   << ("no X server answers at DISPLAY=" + display.toLatin1()
+                                          + ", no Wayland compositor answers");
+        QTest::newRow("wayland asked for, no compositor")
+            << ""
+            << ""
+            << "wayland" << QByteArray("neither DISPLAY nor WAYLAND_DISPLAY is set");
+        QTest::newRow("xcb asked for")
+            << display << ""
+            << "xcb" << ("no X server answers at DISPLAY=" + display.toLatin1());
+    }
+
     void withoutADisplayRwatchSaysHowToRunAndEnds()
     {
+        QFETCH(QString, display);
+        QFETCH(QString, wayland);
+        QFETCH(QString, platform);
+        QFETCH(QByteArray, why);
         QTemporaryDir data;
+        QTemporaryDir runtime;
         RwatchSetup setup;
-        for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        const std::pair<const char*, QString> settings[] = { { "DISPLAY", display },
+            { "WAYLAND_DISPLAY", wayland }, { "QT_QPA_PLATFORM", platform } };
+        for (const auto& [name, value] : settings) {
             setup.environment.remove(QString::fromLatin1(name));
+            if (!value.isEmpty())
+                setup.environment.insert(QString::fromLatin1(name), value);
+        }
+        setup.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         const RwatchRun run = runRwatch({ "--folder", data.path() }, setup);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.startsWith("rwatch: no display"), run.err.constData());
+        QVERIFY2(run.err.contains(why), run.err.constData());
         QVERIFY2(run.err.contains("QT_QPA_PLATFORM=offscreen") && run.err.contains("--exit-at-end"),
             run.err.constData());
         QVERIFY(!run.err.contains("Reinstalling"));
@@ -308,6 +418,35 @@ private slots:
         const RwatchRun version = runRwatch({ "--version" }, setup);
         QCOMPARE(version.exitCode, 0);
         QCOMPARE(version.out, QByteArray("rwatch 1.0.0\n"));
+    }
+
+    void aRealXServerIsTakenAsADisplay()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            QSKIP("Xvfb is not installed (scripts/install-deps.sh installs it)");
+        QProcess server;
+        // Xvfb picks a free display number and writes it to the descriptor given.
+        server.setProcessChannelMode(QProcess::SeparateChannels);
+        server.start(xvfb,
+            { "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "1024x768x24" });
+        QVERIFY(server.waitForStarted());
+        QByteArray number;
+        QTRY_VERIFY_WITH_TIMEOUT((number += server.readAllStandardOutput()).contains('\n'), 20000);
+        QTemporaryDir data;
+        RwatchSetup setup;
+        setup.environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        setup.environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        setup.environment.insert(QStringLiteral("DISPLAY"), ":" + number.trimmed());
+        const RwatchRun run
+            = runRwatch({ "--folder", data.path(), "--capture", kData + "e2e-capture.tnc2",
+                            "--exit-at-end", "--tiles", "none" },
+                setup);
+        server.terminate();
+        server.waitForFinished();
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QVERIFY(!run.err.contains("no display"));
+        QVERIFY(QFile::exists(QDir(data.path()).filePath("rwatch.lst")));
     }
 
     void anUnreadableListEndsTheRunWithAFailureAndItsStationsBesideIt()

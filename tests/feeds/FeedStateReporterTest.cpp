@@ -70,11 +70,11 @@ private slots:
         }
         QCOMPARE(linesOf(out).size(), 1);
 
-        // Words changed: shown within a second or so, with the newest counters.
+        // Words changed: shown at once, with the newest counters.
         aprsIs.state
             = QStringLiteral("retrying in 1 s (server closed the connection), 1000 packets");
         reporter.stateChanged(aprsIs);
-        QTRY_COMPARE_WITH_TIMEOUT(linesOf(out).size(), 2, 10000);
+        QCOMPARE(linesOf(out).size(), 2);
         QCOMPARE(linesOf(out).last(),
             QStringLiteral("rwatch: APRS-IS a:14580: retrying in 1 s (server closed the "
                            "connection), 1000 packets"));
@@ -99,6 +99,37 @@ private slots:
         QCOMPARE(lines.size(), 4);
         QCOMPARE(
             lines.last(), QStringLiteral("rwatch: KISS b:8001: connecting to b:8001, 7 packets"));
+        std::fclose(out);
+    }
+
+    // A feed that is refused again and again: every step shows as it comes, however quickly
+    // they follow each other; only counters wait for their turn.
+    void everyChangeOfWordsIsPrintedAtOnce()
+    {
+        std::FILE* out = std::tmpfile();
+        QVERIFY(out);
+        FeedStateReporter reporter(out, {});
+        RecordingFeedListener listener;
+        ScriptedFeed feed(listener, QStringLiteral("KISS c:8001"));
+        const QStringList steps { "connecting to c:8001, 0 frames",
+            "retrying in 1 s (connection refused), 0 frames", "connecting to c:8001, 0 frames",
+            "retrying in 2 s (connection refused), 0 frames", "connecting to c:8001, 0 frames",
+            "connected to c:8001, 0 frames", "connected to c:8001, 1 frame",
+            "connected to c:8001, 2 frames",
+            "connected to c:8001, 2 frames, 1 frame dropped (not UI)",
+            "retrying in 1 s (connection reset), 2 frames, 1 frame dropped (not UI)" };
+        for (const QString& step : steps) {
+            feed.state = step;
+            reporter.stateChanged(feed);
+        }
+        QStringList expected;
+        for (const QString& step : steps) {
+            // The count of frames going from 1 to 2 is a counter: it waits.
+            if (step != QLatin1String("connected to c:8001, 1 frame")
+                && step != QLatin1String("connected to c:8001, 2 frames"))
+                expected << QStringLiteral("rwatch: KISS c:8001: ") + step;
+        }
+        QCOMPARE(linesOf(out), expected);
         std::fclose(out);
     }
 };

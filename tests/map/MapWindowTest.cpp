@@ -290,7 +290,7 @@ void MapWindowTest::statusBarShowsThePointAndKeepsRoomForOthers()
     QVERIFY(feed->isVisible());
     QVERIFY(feed->geometry().right() < pointer->geometry().left());
 
-    // The feeds' states stay beside a temporary message and leave the position alone.
+    // The feeds' states stay under a temporary message and leave the position alone.
     map.showFeedStates(QStringLiteral("APRS-IS rotate.aprs2.net:14580: connected"));
     auto* feeds = map.findChild<QLabel*>(QStringLiteral("feedStatus"));
     QVERIFY(feeds);
@@ -298,13 +298,30 @@ void MapWindowTest::statusBarShowsThePointAndKeepsRoomForOthers()
     QCOMPARE(map.feedStates(), QStringLiteral("APRS-IS rotate.aprs2.net:14580: connected"));
     map.statusBar()->showMessage(QStringLiteral("Saved /tmp/x.png"));
     QVERIFY(feeds->isVisible());
-    QVERIFY(feeds->geometry().right() < pointer->geometry().left());
     QVERIFY(!pointer->text().isEmpty());
-    // A long state does not widen the window.
+    // Long states do not widen the window: they wrap, every word in view, and the map keeps
+    // the rest of the height.
+    map.resize(480, 420);
+    QTest::qWait(20);
     const int width = map.width();
-    map.showFeedStates(QString(2000, QLatin1Char('x')));
+    const QString longState = QStringLiteral(
+        "APRS-IS 127.0.0.1:18432: connected to 127.0.0.1:18432 as N0CALL (receive-only), login "
+        "verified by T2TEST, 12345 packets, 3 lines dropped (too long)");
+    map.showFeedStates(longState + QLatin1Char('\n') + longState);
     QTest::qWait(20);
     QCOMPARE(map.width(), width);
+    QCOMPARE(map.feedStates(), longState + QLatin1Char('\n') + longState);
+    QVERIFY(feeds->width() <= map.width());
+    const auto wrappedHeight = [feeds] {
+        return feeds->fontMetrics()
+            .boundingRect(
+                QRect(0, 0, feeds->contentsRect().width(), 10000), Qt::TextWordWrap, feeds->text())
+            .height();
+    };
+    QTRY_VERIFY(feeds->contentsRect().height() >= wrappedHeight());
+    QVERIFY(feeds->fontMetrics().horizontalAdvance(longState) > feeds->width()); // it wraps
+    QVERIFY(map.view().height() > 0);
+    QVERIFY(map.view().geometry().bottom() < feeds->geometry().top());
     map.showFeedStates(QString());
     QVERIFY(!feeds->isVisible());
 

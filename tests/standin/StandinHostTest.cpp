@@ -203,6 +203,7 @@ private slots:
     void admitListIsExact();
     void readsStandardInputWithoutBlocking();
     void paceSpreadsBeacons();
+    void aCapturesProgressShowsWhileItRunsAndItsSummaryAtTheEnd();
     void fastReplayYieldsToTheEventLoop();
     void emptyCaptureClosesOnce();
     void disconnectedHostRaisesNothing();
@@ -391,6 +392,27 @@ void StandinHostTest::paceSpreadsBeacons()
     // 12 packets at 20 a second: eleven gaps of 50 ms at least (slower is allowed).
     QVERIFY2(sink->seen.back().atMs - sink->seen.front().atMs >= 500,
         qPrintable(QString::number(sink->seen.back().atMs - sink->seen.front().atMs)));
+}
+
+void StandinHostTest::aCapturesProgressShowsWhileItRunsAndItsSummaryAtTheEnd()
+{
+    auto sink = std::make_unique<AddonSink>();
+    auto host = makeHost({ kCapture, 5, true, {} });
+    host->connectEvents(sink.get());
+    host->BeaconNotify(true);
+    // 12 packets at 5 a second: the window shows how far it got, more than once.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        host->mapWindow().feedStates().contains(QStringLiteral(": reading: ")), 5000);
+    const QString early = host->mapWindow().feedStates();
+    QVERIFY2(early.contains(QStringLiteral(" delivered")), qPrintable(early));
+    QTRY_VERIFY_WITH_TIMEOUT(host->mapWindow().feedStates().contains(QStringLiteral(": reading: "))
+            && host->mapWindow().feedStates() != early,
+        5000);
+    QVERIFY(sink->closing == 0);
+    QTRY_COMPARE(sink->closing, 1);
+    const QString end = host->mapWindow().feedStates();
+    QVERIFY2(!end.contains(QStringLiteral("reading:")), qPrintable(end));
+    QVERIFY2(end.contains(QStringLiteral(" ended: 12 packets, 6 lines skipped")), qPrintable(end));
 }
 
 void StandinHostTest::fastReplayYieldsToTheEventLoop()
