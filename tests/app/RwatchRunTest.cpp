@@ -1,6 +1,7 @@
 // rwatch as a user runs it from a script: offscreen, fed by a capture, ending at its end.
 #include "tests/support/FileContent.h"
 #include "tests/support/RwatchProcess.h"
+#include "tests/support/Sanitizers.h"
 
 #include "tests/app/FileConditions.h"
 
@@ -438,6 +439,13 @@ private slots:
         setup.environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         setup.environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         setup.environment.insert(QStringLiteral("DISPLAY"), ":" + number.trimmed());
+        if (kAddressSanitized) {
+            // The system's keymap library hands strndup a name bounded by its length and not
+            // ended by a NUL, which AddressSanitizer's strict string checks take for an overflow.
+            const QString options = setup.environment.value(QStringLiteral("ASAN_OPTIONS"));
+            setup.environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                options + QStringLiteral(":strict_string_checks=0"));
+        }
         const RwatchRun run
             = runRwatch({ "--folder", data.path(), "--capture", kData + "e2e-capture.tnc2",
                             "--exit-at-end", "--tiles", "none" },
