@@ -176,9 +176,10 @@ void Form1::endOnHostFailure(const HostCallFailed& failure)
     const QByteArray content = rowsContent(false);
     if (m_list->saveDue(content))
         writeListFile(content, true);
-    const QString text = QStringLiteral("A call to the host failed: %1\nRelaywatch ends.")
-                             .arg(QString::fromLocal8Bit(failure.what()));
-    reportError(text);
+    const QString reason = QString::fromLocal8Bit(failure.what());
+    const QString text
+        = QStringLiteral("A call to the host failed: %1\nRelaywatch ends.").arg(reason);
+    reportError(QStringLiteral("A call to the host failed: %1; Relaywatch ends.").arg(reason));
     ask({ kTitle, text, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok });
     QCoreApplication::exit(1);
 }
@@ -516,6 +517,14 @@ void Form1::logHeader(
 void Form1::setStatus(const std::string& text)
 {
     m_ui.status->setText(shown(text));
+}
+
+void Form1::relayListFull(const std::string& callsign, std::size_t relays)
+{
+    reportError(QStringLiteral("the relay list of %1 is full (%2 relays): new relays of this "
+                               "station are not recorded, its beacons still are")
+                    .arg(shown(callsign))
+                    .arg(relays));
 }
 
 } // namespace relaywatch

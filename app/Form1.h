@@ -137,6 +137,7 @@ public:
     void logHeader(
         const std::string& kind, const std::string& callsign, const std::string& header) override;
     void setStatus(const std::string& text) override;
+    void relayListFull(const std::string& callsign, std::size_t relays) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 
 namespace relaywatch {
 
@@ -22,6 +23,9 @@ QString textOf(const std::string& text)
 // Reads the first line of path into passcode; returns what is wrong, or empty.
 QString readPasscodeFile(const QString& path, std::string& passcode)
 {
+    // A FIFO or device would block the open, or hand out anything: a secret is kept in a file.
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        return QStringLiteral("passcode file %1 is not a regular file").arg(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot read passcode file %1: %2").arg(path, file.errorString());

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace relaywatch;
@@ -172,6 +174,117 @@ private slots:
             (QByteArrayList { "UIView32IsClosing", "BeaconNotify false", "BeaconNotify true" }));
     }
 
+    // Control characters from outside never reach the terminal or the trace raw: a CR, an
+    // escape sequence and an 8-bit CSI (0x9B, in UTF-8 on the command line) come out as \xNN.
+    void controlCharactersFromOutsideAreEscaped()
+    {
+        const RwatchRun bad = runRwatch({ "--aprs-is", "127.0.0.1:1", "--call", "N0CALL",
+            "--filter", QString::fromUtf8("r/51.5/-0.1/100\rfoo\x1b[2J\xc2\x9b\xc3\xa9") });
+        QCOMPARE(bad.exitCode, 2);
+        QVERIFY2(bad.err.contains("--filter r/51.5/-0.1/100\\x0dfoo\\x1b[2J\\x9b\xc3\xa9:"),
+            bad.err.constData());
+        for (const char* raw : { "\r", "\x1b", "\xc2\x9b" })
+            QVERIFY2(!bad.err.contains(raw), bad.err.constData());
+
+        // The capture is 8-bit: 0x9B and 0x85 in a path pass into the header, and the trace
+        // shows them escaped.
+        QTemporaryDir folder;
+        const QString capture = QDir(folder.path()).filePath("c1.tnc2");
+        writeTestFile(capture, "C1TEST>APRS,R\x9bLY\x85*:>x\n");
+        const QString trace = QDir(folder.path()).filePath("trace.txt");
+        const RwatchRun run = runRwatch({ "--folder", folder.path(), "--capture", capture,
+            "--exit-at-end", "--trace-host", trace });
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QByteArray traced = fileContent(trace);
+        QVERIFY2(
+            traced.contains("Header=\"C1TEST>APRS,R\\x9bLY\\x85* Port=1\""), traced.constData());
+        QVERIFY(!traced.contains('\x9b') && !traced.contains('\x85'));
+        // The list keeps the bytes as they came.
+        QVERIFY(fileContent(QDir(folder.path()).filePath("rwatch.lst")).contains("R\x9bLY\x85,"));
+    }
+
+    // A feed of made-up relay names fills one station's list to the bound and no further, said
+    // once; a list loaded with more relays than that is saved back unchanged.
+    void relayListsAreBounded()
+    {
+        QTemporaryDir folder;
+        QByteArray loadedRow = "BIG         \t";
+        for (int i = 0; i < 3000; ++i)
+            loadedRow += "OLD" + QByteArray::number(i) + ",";
+        loadedRow += "\r\n";
+        writeTestFile(QDir(folder.path()).filePath("rwatch.lst"), loadedRow);
+        QByteArray capture;
+        for (int i = 0; i < 5000; ++i)
+            capture += "FLOOD>APRS,R" + QByteArray::number(i) + "*,WIDE2-1:>x\n";
+        capture += "BIG>APRS,NEW1*:>x\nFLOOD>APRS,R1*:>still heard\n";
+        const QString path = QDir(folder.path()).filePath("flood.tnc2");
+        writeTestFile(path, capture);
+        const RwatchRun run
+            = runRwatch({ "--folder", folder.path(), "--capture", path, "--exit-at-end" });
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(run.err.count("is full"), 2);
+        QVERIFY2(
+            run.err.contains("the relay list of FLOOD is full (2000 relays)"), run.err.constData());
+        QVERIFY2(
+            run.err.contains("the relay list of BIG is full (3000 relays)"), run.err.constData());
+        const QByteArrayList rows
+            = fileContent(QDir(folder.path()).filePath("rwatch.lst")).split('\n');
+        QCOMPARE(rows.size(), 3); // two rows and the end of the last
+        QVERIFY(rows[0] + '\n' == loadedRow);
+        QByteArray flood = "FLOOD       \t";
+        for (int i = 0; i < 2000; ++i)
+            flood += "R" + QByteArray::number(i) + ",";
+        QVERIFY(rows[1] == flood + '\r');
+    }
+
+    // A FIFO as capture is read once a writer comes, and the wait is said; nothing blocks
+    // before the window opens. A passcode FIFO is refused: a secret is kept in a file.
+    void aFifoCaptureWaitsForItsWriter()
+    {
+        QTemporaryDir folder;
+        const QString fifo = QDir(folder.path()).filePath("capture.fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QProcess rwatch;
+        rwatch.start(QStringLiteral(RWATCH_EXECUTABLE),
+            { "--folder", folder.path(), "--capture", fifo, "--exit-at-end" });
+        QVERIFY(rwatch.waitForStarted());
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (err += rwatch.readAllStandardError()).contains("is a FIFO: waiting for a writer"),
+            15000);
+        {
+            QFile writer(fifo);
+            QVERIFY(writer.open(QIODevice::WriteOnly));
+            writer.write("FIFO1>APRS,RLY1*,WIDE2-1:>from a fifo\n");
+        }
+        QVERIFY(rwatch.waitForFinished(30000));
+        QCOMPARE(rwatch.exitCode(), 0);
+        QCOMPARE(fileContent(QDir(folder.path()).filePath("rwatch.lst")),
+            QByteArray("FIFO1       \tRLY1,\r\n"));
+
+        const QString secret = QDir(folder.path()).filePath("passcode.fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(secret).constData(), 0600) == 0);
+        const RwatchRun run = runRwatch({ "--folder", folder.path(), "--aprs-is", "127.0.0.1:1",
+                                            "--call", "N0CALL", "--passcode-file", secret },
+            {}, 15000);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("is not a regular file"), run.err.constData());
+    }
+
+    // The test programs have a home and XDG folders of their own, and so has every rwatch they
+    // start: a map tile cache, settings or data never land in the user's folders.
+    void testsRunWithAHomeOfTheirOwn()
+    {
+        const passwd* user = ::getpwuid(::getuid());
+        QVERIFY(user);
+        const QString userHome = QFile::decodeName(user->pw_dir);
+        QVERIFY2(QDir::homePath() != QDir(userHome).absolutePath(), qPrintable(QDir::homePath()));
+        for (const auto location : { QStandardPaths::CacheLocation, QStandardPaths::AppDataLocation,
+                 QStandardPaths::ConfigLocation, QStandardPaths::GenericCacheLocation })
+            QVERIFY2(QStandardPaths::writableLocation(location).startsWith(QDir::homePath()),
+                qPrintable(QStandardPaths::writableLocation(location)));
+    }
+
     // As the package installs it: rwatch in a folder the user cannot write (as root, the test
     // runs it as nobody, whom permissions do bind).
     void readOnlyProgramFolderKeepsTheListInTheUsersDataFolder()
@@ -180,6 +293,11 @@ private slots:
         QTemporaryDir home;
         const QString rwatch = QDir(program.path()).filePath(QStringLiteral("rwatch"));
         QVERIFY(QFile::copy(QStringLiteral(RWATCH_EXECUTABLE), rwatch));
+        // Beside the program, which nobody can read: the checkout's folders need not be open to
+        // other users.
+        const QString capture = QDir(program.path()).filePath(QStringLiteral("capture.tnc2"));
+        QVERIFY(QFile::copy(kData + "e2e-capture.tnc2", capture));
+        QVERIFY(QFile::setPermissions(capture, QFile::ReadOwner | QFile::ReadOther));
         const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
             | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
         QVERIFY(QFile::setPermissions(program.path(), readOnly));
@@ -209,8 +327,8 @@ private slots:
         RwatchSetup setup;
         setup.environment = environment;
         setup.program = rwatch;
-        QStringList arguments { "--capture", kData + "e2e-capture.tnc2", "--admit", "TEST5",
-            "--exit-at-end", "--tiles", "none" };
+        QStringList arguments { "--capture", capture, "--admit", "TEST5", "--exit-at-end",
+            "--tiles", "none" };
         if (getuid() == 0) {
             arguments
                 = QStringList { "--reuid=nobody", "--regid=nogroup", "--clear-groups", rwatch }
@@ -271,15 +389,18 @@ private slots:
             QSettings settings(QStringLiteral("Peak Systems"), QStringLiteral("UI-View32"));
             settings.setValue(QStringLiteral("UI-View32/Program Folder"), host.path() + '/');
         }
+        // A copy of its own: a list a user's run left beside the built program changes nothing.
+        QTemporaryDir program;
+        const QString executableFolder = program.path();
         RwatchSetup setup;
+        setup.program = QDir(executableFolder).filePath(QStringLiteral("rwatch"));
+        QVERIFY(QFile::copy(QStringLiteral(RWATCH_EXECUTABLE), setup.program));
         setup.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
         const RwatchRun run = runRwatch(
             { "--folder", data.path(), "--capture", kData + "e2e-capture.tnc2", "--exit-at-end" },
             setup);
         QVERIFY2(run.exitCode == 0, run.err.constData());
 
-        const QString executableFolder
-            = QFileInfo(QStringLiteral(RWATCH_EXECUTABLE)).absolutePath();
         QCOMPARE(fileContent(QDir(host.path()).filePath("rwatch.xtr")),
             "Relaywatch\r\n\"" + QDir::toNativeSeparators(executableFolder).toLocal8Bit()
                 + "\\rwatch.exe\"\r\nFalse\r\nFalse\r\n");
