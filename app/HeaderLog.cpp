@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace relaywatch {
 
@@ -77,12 +78,16 @@ bool HeaderLog::append(
     line += "|\r\n";
 
     QFile file(m_path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append)
+    // Opening a FIFO for writing waits for a reader: only a regular file (or none yet) is used.
+    const QFileInfo info(m_path);
+    const bool regular = !info.exists() || info.isFile();
+    const bool written = regular && file.open(QIODevice::WriteOnly | QIODevice::Append)
         && file.write(line) == line.size() && file.flush();
     if (!written && !m_failureReported) {
         m_failureReported = true;
         reportError(QStringLiteral("cannot write the header log %1: %2")
-                        .arg(QDir::toNativeSeparators(m_path), file.errorString()));
+                        .arg(QDir::toNativeSeparators(m_path),
+                            regular ? file.errorString() : QStringLiteral("not a regular file")));
     }
     return written;
 }

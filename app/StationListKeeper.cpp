@@ -30,6 +30,8 @@ StationListRead StationListKeeper::load(std::size_t maxStations)
             QStringLiteral("removed %1, left by an interrupted save").arg(native(leftover)));
 
     StationListRead read = file.read(maxStations);
+    if (!read.notice.isEmpty())
+        reportError(read.notice);
     if (read.outcome == StationListRead::Outcome::Failed) {
         // What the unread file holds must survive this run.
         m_readFailed = true;

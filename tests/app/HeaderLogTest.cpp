@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace relaywatch;
 
 namespace {
@@ -87,6 +89,19 @@ private slots:
             "rwatch: cannot write the header log " + missing.toStdString()
                 + "/rwatch.log: No such file or directory\n");
         QVERIFY(!QFile::exists(log.path()));
+    }
+
+    // A FIFO in the log's place has no reader: writing to it would wait for one for good.
+    void aLogThatIsNoRegularFileIsNotOpened()
+    {
+        QTemporaryDir folder;
+        const QString fifo = QDir(folder.path()).filePath("rwatch.log");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        HeaderLog log(folder.path(), [] { return kNoon; });
+        StderrCapture stderrText;
+        QVERIFY(!log.append("Added", "TEST1", "TEST1>APRS"));
+        QCOMPARE(stderrText.text(),
+            "rwatch: cannot write the header log " + fifo.toStdString() + ": not a regular file\n");
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -431,6 +432,71 @@ private slots:
         QCOMPARE(version.out, QByteArray("rwatch 1.0.0\n"));
     }
 
+    // A list that is no regular file, or whose content cannot be a list, is left as it is: it is
+    // not read whole (a link to /dev/zero), nothing waits on it (a FIFO), and it is never
+    // overwritten; the run's stations go beside it, and the reason is said.
+    void aListThatCannotBeOneIsLeftAsItIs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("FIFO") << "fifo" << QByteArray("it is a FIFO, not a regular file");
+        QTest::newRow("link to /dev/zero")
+            << "/dev/zero" << QByteArray("it is a character device, not a regular file");
+        QTest::newRow("link to /dev/urandom")
+            << "/dev/urandom" << QByteArray("it is a character device, not a regular file");
+        QTest::newRow("3 MB of random bytes")
+            << "random" << QByteArray("the file is damaged: it holds ");
+        QTest::newRow("zero-filled, as a power cut leaves it")
+            << "zeros" << QByteArray("the file is damaged: it holds a NUL byte at offset 0");
+        // Judged by its size alone: not a byte of it is read.
+        QTest::newRow("300 MB, sparse")
+            << "sparse" << QByteArray("the file is damaged: it holds 314572800 bytes");
+    }
+    void aListThatCannotBeOneIsLeftAsItIs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, reason);
+        QTemporaryDir data;
+        const QString list = QDir(data.path()).filePath("rwatch.lst");
+        QByteArray content;
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(QFile::encodeName(list).constData(), 0600) == 0);
+        } else if (kind.startsWith('/')) {
+            QVERIFY(QFile::link(kind, list));
+        } else if (kind == QLatin1String("sparse")) {
+            QFile file(list);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(300 << 20));
+        } else {
+            content = QByteArray(kind == QLatin1String("zeros") ? 1 << 20 : 3 << 20, '\0');
+            if (kind == QLatin1String("random")) {
+                QRandomGenerator random(16);
+                for (char& byte : content)
+                    byte = static_cast<char>(random.bounded(256));
+            }
+            writeTestFile(list, content);
+        }
+        const RwatchRun run = runRwatch(
+            { "--folder", data.path(), "--capture", kData + "e2e-capture.tnc2", "--exit-at-end" },
+            {}, 30000);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(
+            run.err.contains("cannot read the station list " + list.toLocal8Bit() + ": " + reason),
+            run.err.constData());
+        const QStringList aside
+            = QDir(data.path()).entryList({ QStringLiteral("rwatch.lst.unsaved-*") }, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(fileContent(QDir(data.path()).filePath(aside.front()))
+                    .startsWith("N0CALL-15   \t\r\n"));
+        if (kind == QLatin1String("fifo"))
+            QVERIFY(QFileInfo(list).exists() && !QFileInfo(list).isFile());
+        else if (kind.startsWith('/'))
+            QCOMPARE(QFileInfo(list).symLinkTarget(), kind);
+        else if (kind == QLatin1String("sparse"))
+            QCOMPARE(QFileInfo(list).size(), qint64(300) << 20);
+        else
+            QVERIFY(fileContent(list) == content);
+    }
+
     void anUnreadableListEndsTheRunWithAFailureAndItsStationsBesideIt()
     {
         QTemporaryDir data;
@@ -548,25 +614,37 @@ private slots:
     void theFolderIsSyncedAfterTheListTakesItsName_data()
     {
         QTest::addColumn<bool>("replacing");
-        QTest::newRow("first save") << false;
-        QTest::newRow("replacing the list") << true;
+        QTest::addColumn<bool>("throughALink");
+        QTest::newRow("first save") << false << false;
+        QTest::newRow("replacing the list") << true << false;
+        // The link is kept and its target written: the target's folder is the one synced.
+        QTest::newRow("replacing the target of a link") << true << true;
     }
     void theFolderIsSyncedAfterTheListTakesItsName()
     {
         QFETCH(bool, replacing);
+        QFETCH(bool, throughALink);
         const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
         if (strace.isEmpty())
             QSKIP("no strace here");
         QTemporaryDir data;
-        const QString folder = QDir::cleanPath(data.path());
-        if (replacing)
+        QTemporaryDir elsewhere;
+        const QString dataFolder = QDir::cleanPath(data.path());
+        // Where the list's name is given: the target's folder.
+        const QString folder = throughALink ? QDir::cleanPath(elsewhere.path()) : dataFolder;
+        if (throughALink) {
             writeTestFile(QDir(folder).filePath("rwatch.lst"), kOldList);
-        const QString trace = QDir(folder).filePath("trace");
+            QVERIFY(QFile::link(
+                QDir(folder).filePath("rwatch.lst"), QDir(dataFolder).filePath("rwatch.lst")));
+        } else if (replacing) {
+            writeTestFile(QDir(folder).filePath("rwatch.lst"), kOldList);
+        }
+        const QString trace = QDir(dataFolder).filePath("trace");
         RwatchSetup setup;
         setup.program = strace;
         const RwatchRun run = runRwatch(
             { "-f", "-o", trace, "-e", "trace=openat,rename,renameat,renameat2,linkat,fsync",
-                QStringLiteral(RWATCH_EXECUTABLE), "--folder", folder, "--capture",
+                QStringLiteral(RWATCH_EXECUTABLE), "--folder", dataFolder, "--capture",
                 kData + "e2e-capture.tnc2", "--exit-at-end" },
             setup);
         if (run.err.contains("ptrace") || run.err.contains("Operation not permitted"))
@@ -594,6 +672,8 @@ private slots:
                 synced = true;
         }
         QVERIFY2(synced, lines.mid(at, 8).join('\n').constData());
+        if (throughALink)
+            QVERIFY(QFileInfo(QDir(dataFolder).filePath("rwatch.lst")).isSymLink());
     }
 };
 
