@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <dirent.h>
 #include <signal.h>
@@ -31,8 +32,8 @@ using namespace relaywatch;
 namespace {
 
 constexpr int kStations = 3001;
-// About how long writing the list over in place takes here (it is some megabytes, then synced).
-constexpr int kInPlaceWriteMicroseconds = 15000;
+// About how long writing the list over in place takes here (some megabytes, before the sync).
+constexpr int kInPlaceWriteMicroseconds = 3000;
 
 // A full table whose rows carry long relay lists, so that a save takes long enough to be hit.
 QByteArray oldList()
@@ -277,14 +278,21 @@ private slots:
             start(rwatch, folder, capturePath);
             QVERIFY(rwatch.waitForStarted());
             if (round % 2 == 0) {
-                // Even rounds: once the recovery copy has its name, the write in place begins;
-                // a random wait of up to the time it takes spreads the kills over it.
+                // Even rounds: once the list's bytes begin to change, the write in place is
+                // under way; a random wait of up to the time it takes spreads the kills over it.
                 const auto pid = static_cast<pid_t>(rwatch.processId());
                 const auto delay = std::chrono::microseconds(
                     QRandomGenerator::global()->bounded(kInPlaceWriteMicroseconds));
-                watcher = std::thread([&ended, pid, delay, path = copies.toStdString()] {
+                watcher = std::thread([&ended, pid, delay, path = list.toStdString()] {
+                    const auto stamp = [&path] {
+                        struct stat info { };
+                        ::stat(path.c_str(), &info);
+                        return std::pair(info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec,
+                            static_cast<long long>(info.st_size));
+                    };
+                    const auto unchanged = stamp();
                     while (!ended.load()) {
-                        if (hasFileStartingWith(path, "rwatch-in-place-", ".lst")) {
+                        if (stamp() != unchanged) {
                             std::this_thread::sleep_for(delay);
                             ::kill(pid, SIGKILL);
                             return;
