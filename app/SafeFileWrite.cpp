@@ -105,9 +105,9 @@ int syncFolder(const QString& folder)
 QStringList removeTemporaryFiles(const QString& target)
 {
     const QFileInfo file(target);
-    const QRegularExpression ours(QStringLiteral("^%1%2[A-Za-z0-9]{6}$")
-                                      .arg(QRegularExpression::escape(file.fileName()),
-                                          QLatin1String(kSavingInfix)));
+    const QRegularExpression ours(
+        QStringLiteral("^%1%2[A-Za-z0-9]{6}$")
+            .arg(QRegularExpression::escape(file.fileName()), QLatin1String(kSavingInfix)));
     QStringList removed;
     const QDir folder = file.absoluteDir();
     const QStringList names
@@ -181,8 +181,8 @@ InPlaceWrite writeInPlace(const QString& target, const QByteArray& content)
     QByteArray previous;
     {
         QFile file;
-        if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
-                QFileDevice::DontCloseHandle)) {
+        if (!file.open(
+                fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
             result.error = file.errorString();
             ::close(fd);
             result.opened = false;
