@@ -108,9 +108,9 @@ void AddonCore::endOnHostFailure(const HostCallFailed& failure)
         if (m_list->saveDue(content))
             m_list->save(content, true);
     }
-    const std::string text
-        = std::string("A call to the host failed: ") + failure.what() + "\nRelaywatch ends.";
-    m_setup.errors->report(text);
+    const std::string reason = failure.what();
+    const std::string text = "A call to the host failed: " + reason + "\nRelaywatch ends.";
+    m_setup.errors->report("A call to the host failed: " + reason + "; Relaywatch ends.");
     m_view.ask({ kTitle, text, AddonMessageBox::Icon::Stop, AddonMessageBox::Buttons::Ok,
         AddonMessageBox::Answer::Ok });
     m_view.quit(1);
@@ -430,6 +430,12 @@ void AddonCore::logHeader(
 void AddonCore::setStatus(const std::string& text)
 {
     m_view.setStatus(text);
+}
+
+void AddonCore::relayListFull(const std::string& callsign, std::size_t relays)
+{
+    m_setup.errors->report("the relay list of " + callsign + " is full (" + std::to_string(relays)
+        + " relays): new relays of this station are not recorded, its beacons still are");
 }
 
 } // namespace relaywatch

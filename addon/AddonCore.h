@@ -163,6 +163,8 @@ public:
     void logHeader(
         const std::string& kind, const std::string& callsign, const std::string& header) override;
     void setStatus(const std::string& text) override;
+    // A station's relay list reached its bound: said once per station, where errors go.
+    void relayListFull(const std::string& callsign, std::size_t relays) override;
 
 private:
     enum class PlotRequest { ShowMapAndPlot, Plot };

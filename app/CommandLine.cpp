@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/LiveFeedCommandLine.h"
+#include "app/StandardError.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -17,7 +18,7 @@ constexpr int kBadCommandLine = 2;
 CommandLineResult failure(const QString& message)
 {
     CommandLineResult result;
-    result.message = QStringLiteral("rwatch: ") + message
+    result.message = QStringLiteral("rwatch: ") + withControlsEscaped(message)
         + QStringLiteral("\nTry 'rwatch --help' for more information.");
     result.exitCode = kBadCommandLine;
     return result;
@@ -30,6 +31,10 @@ QString captureProblem(const QString& path)
         return QStringLiteral("capture file %1 does not exist").arg(path);
     if (info.isDir())
         return QStringLiteral("capture file %1 is a folder").arg(path);
+    // Opening a FIFO waits for its writer: the capture's own open does not, and says so.
+    if (!info.isFile())
+        return info.isReadable() ? QString()
+                                 : QStringLiteral("cannot read capture file %1").arg(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot read capture file %1: %2").arg(path, file.errorString());

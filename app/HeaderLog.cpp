@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace relaywatch {
 
@@ -70,12 +71,15 @@ QString HeaderLog::generalDate(const QDateTime& when, const QLocale& locale)
 bool HeaderLog::append(const std::string& line, std::string& error)
 {
     QFile file(m_path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append)
+    // Opening a FIFO for writing waits for a reader: only a regular file (or none yet) is used.
+    const QFileInfo info(m_path);
+    const bool regular = !info.exists() || info.isFile();
+    const bool written = regular && file.open(QIODevice::WriteOnly | QIODevice::Append)
         && file.write(line.data(), static_cast<qint64>(line.size()))
             == static_cast<qint64>(line.size())
         && file.flush();
     if (!written)
-        error = file.errorString().toLocal8Bit().toStdString();
+        error = regular ? file.errorString().toLocal8Bit().toStdString() : "not a regular file";
     return written;
 }
 

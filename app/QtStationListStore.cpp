@@ -62,6 +62,7 @@ ListStoreRead QtStationListStore::read(const std::string& path, std::size_t maxS
     result.stations = std::move(read.stations);
     result.linesNotLoaded = read.linesNotLoaded;
     result.error = bytes(read.error);
+    result.notice = bytes(read.notice);
     return result;
 }
 

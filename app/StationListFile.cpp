@@ -1,93 +1,112 @@
 #include "app/StationListFile.h"
 
+#include "app/ListRecoveryCopy.h"
+#include "app/SafeFileWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
 
-#ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace relaywatch {
 
 namespace {
 
-QString systemReason(int error)
+StationListSave failed(const QString& reason)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return { false, false, reason };
 }
 
-// Writes all of bytes. A write that stops part-way is tried again for the rest, so that the
-// device reports the system's reason instead of a short count with no error.
-bool writeAll(QFileDevice& file, const QByteArray& bytes)
+// What a path that is not a regular file is, in a few words.
+QString kindOf(mode_t mode)
 {
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            return false;
-        done += written;
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISCHR(mode))
+        return QStringLiteral("a character device");
+    if (S_ISBLK(mode))
+        return QStringLiteral("a block device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("not a regular file");
+}
+
+// Reads the regular file at path whole. Opened without waiting (a FIFO put there meanwhile
+// would block a plain open) and checked on the open descriptor, so what is read is what was
+// checked. False with error set when it is not a regular file or cannot be read.
+bool readRegularFile(const QString& path, QByteArray& bytes, QString& error)
+{
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = systemReason(errno);
+        return false;
+    }
+    struct stat info { };
+    if (::fstat(fd, &info) != 0) {
+        error = systemReason(errno);
+        ::close(fd);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        error = systemReason(EISDIR);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = QStringLiteral("it is %1, not a regular file").arg(kindOf(info.st_mode));
+        ::close(fd);
+        return false;
+    }
+    // Judged by its size before a byte is read: no list of stations is that large.
+    if (static_cast<std::size_t>(info.st_size) > kMaxListFileBytes) {
+        error = QStringLiteral("the file is damaged: it holds %1 bytes, more than any list of "
+                               "stations")
+                    .arg(static_cast<qint64>(info.st_size));
+        ::close(fd);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        error = file.errorString();
+        ::close(fd);
+        return false;
+    }
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return false;
     }
     return true;
 }
 
-// 0 when the folder's entries are on disk; otherwise the errno. A file system that cannot
-// sync a folder (EINVAL) counts as synced; so does every folder where there is no such call.
-int syncFolder([[maybe_unused]] const QString& folder)
+// The leftovers of interrupted saves beside target: ours, named exactly; and those of earlier
+// versions, which let QSaveFile name the file (a dot and six random letters). A name of that
+// length in one case only, or capitalised like a word, is more likely a copy a person made
+// ("rwatch.lst.backup"), so it is left alone.
+QStringList removeLeftoversBeside(const QString& target)
 {
-#ifdef Q_OS_UNIX
-    const int fd
-        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int result = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-    ::close(fd);
-    return result;
-#else
-    return 0;
-#endif
-}
-
-// 0 when what was written to the open file fd is on disk; otherwise the errno. A file system
-// that cannot sync (EINVAL) counts as synced; so does every system where there is no such call.
-int syncData([[maybe_unused]] int fd)
-{
-#ifdef Q_OS_UNIX
-    return ::fdatasync(fd) == 0 || errno == EINVAL ? 0 : errno;
-#else
-    return 0;
-#endif
-}
-
-// 0 when the file may be written; otherwise why not.
-int writeDenied(const QString& path)
-{
-#ifdef Q_OS_UNIX
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0 ? 0 : errno;
-#else
-    return QFileInfo(path).isWritable() ? 0 : EACCES;
-#endif
-}
-
-// Puts what was written to file on disk.
-bool syncFile(QFile& file)
-{
-#ifdef Q_OS_UNIX
-    return ::fsync(file.handle()) == 0;
-#else
-    return file.flush();
-#endif
-}
-
-StationListSave failed(const QString& reason)
-{
-    return { false, false, reason };
+    QStringList removed = removeTemporaryFiles(target);
+    const QFileInfo list(target);
+    const QRegularExpression earlier(QStringLiteral("^%1\\.(?=[A-Za-z]*[a-z])(?=[A-Za-z]*[A-Z])"
+                                                    "(?![A-Z][a-z]{5}$)[A-Za-z]{6}$")
+                                         .arg(QRegularExpression::escape(list.fileName())));
+    const QDir folder = list.absoluteDir();
+    const QStringList names = folder.entryList({ list.fileName() + QStringLiteral(".??????") },
+        QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const QString path = folder.filePath(name);
+        if (earlier.match(name).hasMatch() && QFile::remove(path))
+            removed << path;
+    }
+    return removed;
 }
 
 } // namespace
@@ -101,113 +120,88 @@ StationListRead StationListFile::read(std::size_t maxStations) const
 {
     StationListRead result;
     const QFileInfo info(m_path);
+    // A link to nothing counts as no file; a save then says why it cannot write there.
     if (!info.exists())
         return result;
     result.outcome = StationListRead::Outcome::Failed;
-    if (info.isDir()) {
-        result.error = systemReason(EISDIR);
+    // An in-place save cut short is put right before anything is read.
+    const QString target = saveTarget(m_path);
+    if (const ListRecovery recovery = recoverInPlaceSave(target); !recovery.error.isEmpty()) {
+        result.error = recovery.error;
         return result;
+    } else {
+        result.notice = recovery.notice;
     }
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
+
+    QByteArray bytes;
+    if (!readRegularFile(m_path, bytes, result.error))
         return result;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (const std::string damage = listFileDamage(view); !damage.empty()) {
+        result.error
+            = QStringLiteral("the file is damaged: %1").arg(QString::fromStdString(damage));
         return result;
     }
     result.outcome = StationListRead::Outcome::Loaded;
-    result.stations
-        = parseListFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-            maxStations, &result.linesNotLoaded);
+    result.stations = parseListFile(view, maxStations, &result.linesNotLoaded);
     return result;
 }
 
 StationListSave StationListFile::save(const QByteArray& content) const
 {
-    // QSaveFile's own words for these two name no system reason.
-    const QFileInfo target(m_path);
-    if (target.isDir())
+    const QString target = saveTarget(m_path);
+    const QFileInfo info(target);
+    if (info.isDir())
         return failed(systemReason(EISDIR));
-    if (target.exists())
-        if (const int denied = writeDenied(m_path))
+    if (info.exists())
+        if (const int denied = writeDenied(target))
             return failed(systemReason(denied));
 
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        // The temporary file could not be made. QSaveFile's direct-write fallback would cover
-        // EACCES only, and truncates before it writes; an immutable folder gives EPERM.
-        const int cause = errno;
-        const QString reason = file.errorString();
-        if ((cause == EACCES || cause == EPERM) && target.isFile())
-            return saveInPlace(content, reason);
-        return failed(reason);
+    const WholeWrite whole = replaceWhole(target, content);
+    if (!whole.created) {
+        // The temporary file could not be made: where the folder takes no new file (EACCES;
+        // EPERM where it is immutable) but the list may be written, it is written in place.
+        if ((whole.error == EACCES || whole.error == EPERM) && info.isFile())
+            return saveInPlace(target, content, systemReason(whole.error));
+        return failed(systemReason(whole.error));
     }
-    if (!writeAll(file, content)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return failed(reason);
-    }
-    // QSaveFile::commit syncs too but drops the result: a disk that loses the write (EIO)
-    // would pass for a save. Synced here, a failure keeps the old list in place.
-    if (const int error = syncData(file.handle())) {
-        file.cancelWriting();
-        return failed(systemReason(error));
-    }
-    if (!file.commit())
-        return failed(file.errorString());
-    if (const int error = syncFolder(QFileInfo(file.fileName()).absolutePath()))
+    if (!whole.renamed)
+        return failed(systemReason(whole.error));
+    if (whole.error)
         return failed(QStringLiteral("saved, but the folder could not be synced: %1")
-                          .arg(systemReason(error)));
+                          .arg(systemReason(whole.error)));
     return { true, false, {} };
 }
 
 StationListSave StationListFile::saveInPlace(
-    const QByteArray& content, const QString& whyNotReplaced) const
+    const QString& target, const QByteArray& content, const QString& whyNotReplaced) const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+    if (writeDenied(target))
         return failed(whyNotReplaced);
-    // Kept to put back if the new content does not fit.
-    const QByteArray previous = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failed(file.errorString());
-
-    const auto writeAt0 = [&file](const QByteArray& bytes) {
-        return file.seek(0) && writeAll(file, bytes) && file.resize(bytes.size()) && syncFile(file);
-    };
-    if (writeAt0(content))
+    // The new content is kept elsewhere first: a write cut short here is put right at the next
+    // read from that copy.
+    const RecoveryCopy copy = writeRecoveryCopy(target, content);
+    const InPlaceWrite written = writeInPlace(target, content);
+    if (written.error.isEmpty()) {
+        copy.remove();
         return { true, true, {} };
-    const QString reason
-        = file.error() != QFileDevice::NoError ? file.errorString() : systemReason(errno);
-    file.unsetError();
-    if (!writeAt0(previous))
-        return failed(reason + QStringLiteral("; the previous content could not be put back"));
-    return failed(reason);
+    }
+    if (written.opened && !written.previousPutBack) {
+        // Torn, and the previous bytes could not be put back: the copy puts the new ones in
+        // place at the next start.
+        return failed(
+            written.error + QStringLiteral("; the previous content could not be put back"));
+    }
+    copy.remove();
+    return failed(written.opened ? written.error : whyNotReplaced);
 }
 
 QStringList StationListFile::removeInterruptedSaves() const
 {
-    const QFileInfo list(m_path);
-    // QSaveFile names its temporary file after the list, a dot and six random letters. A name
-    // in one case only, or capitalised like a word, is more likely a copy a person made
-    // ("rwatch.lst.backup"), so it is left alone.
-    const QRegularExpression temporary(QStringLiteral("^%1\\.(?=[A-Za-z]*[a-z])(?=[A-Za-z]*[A-Z])"
-                                                      "(?![A-Z][a-z]{5}$)[A-Za-z]{6}$")
-                                           .arg(QRegularExpression::escape(list.fileName())));
-    QStringList removed;
-    const QDir folder = list.absoluteDir();
-    const QStringList names = folder.entryList({ list.fileName() + QStringLiteral(".??????") },
-        QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString& name : names) {
-        if (!temporary.match(name).hasMatch())
-            continue;
-        const QString path = folder.filePath(name);
-        if (QFile::remove(path))
-            removed << path;
-    }
+    QStringList removed = removeLeftoversBeside(m_path);
+    const QString target = saveTarget(m_path);
+    if (QFileInfo(target).absoluteFilePath() != QFileInfo(m_path).absoluteFilePath())
+        removed += removeLeftoversBeside(target);
     return removed;
 }
 

@@ -17,13 +17,15 @@ struct StationListRead {
     enum class Outcome {
         Missing, // no file: a normal first start
         Loaded, // read; stations holds its lines
-        Failed, // there, but it could not be read; error says why
+        Failed, // there, but it could not be read or cannot be a list; error says why
     };
     Outcome outcome = Outcome::Missing;
     std::vector<ListFileLine> stations;
     // Station lines after the first maxStations, which were not loaded.
     std::size_t linesNotLoaded = 0;
     QString error;
+    // Said once read: a list an interrupted save in place left torn was put right.
+    QString notice;
 };
 
 // What a save gave.
@@ -36,23 +38,28 @@ struct StationListSave {
 };
 
 // The station list file on disk. Saving never leaves a half-written list in the file's place:
-// the new content goes to a temporary file beside it that replaces it only when complete, and
-// the folder is synced so that the new name survives a power cut. Where the folder takes no
-// new file but the list itself is writable, the list is written over in place, and a write
-// that fails there puts the previous bytes back.
+// the new content goes to a temporary file of our own name beside the file (beside the link's
+// target where the list is a symbolic link) that replaces it only when complete, and that
+// folder is synced so that the new name survives a power cut. Where the folder takes no new
+// file but the list itself is writable, the list is written over in place: a recovery copy of
+// the new content goes first to the user's data location (or the temporary folder), so that a
+// write cut short is put right at the next read; a write that fails puts the previous bytes
+// back. Nothing here opens a file in a way that can block (a FIFO, a device).
 class StationListFile {
 public:
     explicit StationListFile(QString path);
 
-    // Reads the whole file and takes it apart, keeping at most maxStations stations.
+    // Reads the whole file and takes it apart, keeping at most maxStations stations. A file that
+    // is not a regular file, or whose content cannot be a station list, fails unread.
     StationListRead read(std::size_t maxStations) const;
 
     // Replaces the file's content with content. On failure the previous file stays as it was
     // and error holds the system's reason.
     StationListSave save(const QByteArray& content) const;
 
-    // Removes the temporary files that an interrupted save left beside the file (named after
-    // it, a dot and six letters of mixed case) and returns their paths.
+    // Removes the temporary files that interrupted saves left beside the file and beside its
+    // link's target (named after it, ".saving-" and six characters; or, from earlier versions,
+    // a dot and six letters of mixed case) and returns their paths.
     QStringList removeInterruptedSaves() const;
 
     // Where a run whose start-up read failed keeps its stations: beside path, named after it
@@ -60,7 +67,8 @@ public:
     static QString unsavedPath(const QString& path, const QDateTime& when);
 
 private:
-    StationListSave saveInPlace(const QByteArray& content, const QString& whyNotReplaced) const;
+    StationListSave saveInPlace(
+        const QString& target, const QByteArray& content, const QString& whyNotReplaced) const;
 
     QString m_path;
 };

@@ -101,8 +101,15 @@ QVariant StationListModel::data(const QModelIndex& index, int role) const
         return {};
     // The tool tip shows relay lists too long for the list's width.
     // Converted when asked for: a view asks only for the rows it shows.
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return shownText(m_rows[static_cast<std::size_t>(index.row())]);
+    const std::string& row = m_rows[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole)
+        return shownText(row);
+    // A tip is read, not scrolled: its first few thousand characters, and a word that more follow.
+    constexpr std::size_t kToolTipBytes = 4096;
+    if (role == Qt::ToolTipRole)
+        return row.size() <= kToolTipBytes ? shownText(row)
+                                           : shownText(row.substr(0, kToolTipBytes))
+                + QStringLiteral(" ... (%1 more bytes)").arg(row.size() - kToolTipBytes);
     return {};
 }
 

@@ -6,7 +6,25 @@
 #include <QPainter>
 #include <QTextOption>
 
+#include <algorithm>
+
 namespace relaywatch {
+
+namespace {
+
+// The start of text that a row width pixels wide can show: the call-sign column and its tab,
+// then at most one character per pixel (no character that shows is narrower).
+QString visiblePart(const QString& text, int width)
+{
+    const qsizetype tab = text.left(kCallsignColumn + 1).indexOf(QLatin1Char('\t'));
+    const qsizetype keep = tab + 1 + std::max(width, 0) + 1;
+    return text.size() <= keep ? text : text.left(keep);
+}
+
+// Rows are one line: a few hundred characters give the height as well as all of them.
+constexpr int kSizeHintCharacters = 256;
+
+} // namespace
 
 void StationRowDelegate::paint(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -37,8 +55,19 @@ void StationRowDelegate::paint(
     painter->setPen(
         item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setClipRect(textRect);
-    painter->drawText(QRectF(textRect), text, textOption);
+    painter->drawText(QRectF(textRect), visiblePart(text, textRect.width()), textOption);
     painter->restore();
+}
+
+QSize StationRowDelegate::sizeHint(
+    const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    item.text = visiblePart(item.text, kSizeHintCharacters);
+    const QWidget* widget = item.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    return style->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), widget);
 }
 
 } // namespace relaywatch

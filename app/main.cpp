@@ -45,7 +45,8 @@ int main(int argc, char* argv[])
     if (QString problem;
         !options.tiles.isEmpty() && !TileSource::fromTemplate(options.tiles, &problem)) {
         std::fprintf(stderr, "rwatch: --tiles %s: %s\nTry 'rwatch --help' for more information.\n",
-            qPrintable(options.tiles), qPrintable(problem));
+            qPrintable(withControlsEscaped(options.tiles)),
+            qPrintable(withControlsEscaped(problem)));
         return 2;
     }
 

@@ -12,6 +12,9 @@ constexpr std::size_t kTimestampBytes = 7;
 constexpr std::size_t kObjectNameBytes = 9;
 constexpr std::size_t kMinItemName = 3;
 constexpr std::size_t kMaxItemName = 9;
+// A "!" position may follow leading text (older trackers put some before it) when it starts
+// within the information field's first 40 bytes.
+constexpr std::size_t kLeadingTextBytes = 40;
 
 bool isDigit(char c) noexcept
 {
@@ -66,6 +69,28 @@ bool decodeItem(std::string_view information, AprsPosition& position)
     return true;
 }
 
+// True when information starts with a data type of its own (a message, a status, telemetry,
+// weather, a query, ...): then a "!" further on is part of that data, not a position.
+bool startsWithDataType(std::string_view information) noexcept
+{
+    const char type = information[0];
+    if (type == 'T')
+        return information.size() > 1 && information[1] == '#';
+    if (type == '\x1c' || type == '\x1d')
+        return true;
+    return std::string_view("!#$%&')*+,./:;<=>?@[_`{}").find(type) != std::string_view::npos;
+}
+
+// The "!" position after leading text, as the protocol allows.
+bool decodeAfterLeadingText(std::string_view information, AprsPosition& position)
+{
+    if (startsWithDataType(information))
+        return false;
+    const std::size_t bang = information.substr(0, kLeadingTextBytes).find('!');
+    return bang != std::string_view::npos
+        && decodeAnyPosition(information.substr(bang + 1), position);
+}
+
 } // namespace
 
 namespace {
@@ -91,8 +116,8 @@ bool decodeSplitLine(
             return false;
         information = line.substr(colon + 1);
     }
-    // Nothing is searched before this: a packet whose first byte is no position form
-    // costs only the switch.
+    // Nothing is searched before this: a packet whose first byte is a position form costs
+    // only the switch; others look for a "!" in their first 40 bytes.
     if (information.empty())
         return false;
 
@@ -125,7 +150,8 @@ bool decodeSplitLine(
     case ')':
         return decodeItem(information, position);
     default:
-        return false;
+        found = decodeAfterLeadingText(information, position);
+        break;
     }
     if (found)
         position.name.assign(line.substr(0, arrow));

@@ -25,7 +25,8 @@ struct AprsPosition {
 // uncompressed with and without time stamp, compressed, Mic-E (current and old forms, decoded
 // with the destination), raw NMEA ($GPRMC, $GPGGA and their GNSS twins $GNRMC, $GNGGA), objects
 // and items under their own names, and the inner packet of third-party traffic ("}"), which is
-// decoded for its own sender.
+// decoded for its own sender. A "!" position may also follow leading text within the first 40
+// bytes of an information field that starts with no data type of its own ("testing!4903.50N...").
 // Mic-E's old form is the "'" type (the 0x1C / 0x1D types of early beta firmware are not read).
 // Uncompressed and Mic-E positions keep their texts as sent, ambiguity spaces included; the
 // latitude's ambiguity blanks the same digits of the longitude, as the protocol asks. Blanked

@@ -16,14 +16,15 @@ bool isControlByte(char byte)
     return code < 0x20 || code == 0x7F;
 }
 
-// One element of a path (the destination counts as one): a q construct, TCPIP or TCPXX.
+// One element of a path (the destination counts as one): a q construct, at its start or glued
+// after a "*" ("TCPIP*qAS", the comma missing as some servers send it), or TCPIP or TCPXX
+// alone or before a "*". A call that merely holds the letters ("TCPIPX") is a digipeater.
 bool isInternetElement(std::string_view element)
 {
-    if (element.size() >= 2 && element[0] == 'q' && element[1] == 'A')
-        return true;
-    if (!element.empty() && element.back() == '*')
-        element.remove_suffix(1);
-    return element == "TCPIP" || element == "TCPXX";
+    const auto starts
+        = [element](std::string_view word) { return element.substr(0, word.size()) == word; };
+    return starts("qA") || element == "TCPIP" || element == "TCPXX" || starts("TCPIP*")
+        || starts("TCPXX*") || element.find("*qA") != std::string_view::npos;
 }
 
 } // namespace

@@ -53,8 +53,8 @@ Tnc2Line parseTnc2Line(std::string_view line);
 const char* tnc2LineKindName(Tnc2LineKind kind);
 
 // True when a packet's address part (the text before its first ":") shows that it came
-// through the internet: a path element starting with "qA" (a q construct), or TCPIP or TCPXX
-// (with or without "*").
+// through the internet: a path element starting with "qA" (a q construct) or holding one after
+// a "*" ("TCPIP*qAS"), or TCPIP or TCPXX alone or before a "*".
 bool cameThroughInternet(std::string_view addressPart);
 
 } // namespace relaywatch

@@ -1,10 +1,13 @@
 include(GoogleTest)
 
+# Every test program runs with a home and XDG folders of its own (tests/support/TestHome.cpp).
+set(RELAYWATCH_TEST_HOME_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../tests/support/TestHome.cpp)
+
 # relaywatch_gtest(NAME source... LIBS lib...)
 # One executable per test file; every TEST becomes its own ctest entry.
 function(relaywatch_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${RELAYWATCH_TEST_HOME_SOURCE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE RELAYWATCH_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
@@ -16,7 +19,7 @@ endfunction()
 # (never the user's: rwatch keeps its feeds, its window and its files there).
 function(relaywatch_qtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${RELAYWATCH_TEST_HOME_SOURCE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
   target_compile_definitions(${name} PRIVATE RELAYWATCH_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   add_test(NAME ${name} COMMAND ${name})

@@ -34,6 +34,7 @@ void AprsIsFeed::openLink()
 
 void AprsIsFeed::closeLink()
 {
+    m_receiver.endSession();
     dropSocket(m_socket);
 }
 

@@ -35,10 +35,17 @@ std::size_t AprsIsReceiver::feed(
     return m_lines.size() + static_cast<std::size_t>(tooLong);
 }
 
+void AprsIsReceiver::endSession()
+{
+    // A line cut off by the disconnect is not a packet, but it was lost: count it.
+    std::size_t cut = 0;
+    m_splitter.finish([&cut](std::string_view) { ++cut; });
+    m_drops.add("cut off", cut);
+}
+
 void AprsIsReceiver::newSession()
 {
-    std::vector<std::string> rest;
-    m_splitter.finish(rest); // a line cut off by the disconnect is not a packet
+    endSession();
     m_answer.reset();
 }
 

@@ -25,8 +25,11 @@ public:
     // lines they completed, dropped ones and server lines included.
     std::size_t feed(std::string_view bytes, const std::function<void(std::string&&)>& onPacket);
 
-    // Forgets a partial line, the login answer and nothing else: for a new connection. Counters
-    // go on across connections.
+    // The connection ended: a line it cut off is no packet, and is counted as "cut off".
+    void endSession();
+
+    // Forgets a partial line (counted as endSession does), the login answer and nothing else:
+    // for a new connection. Counters go on across connections.
     void newSession();
 
     // The server's login answer of this session, once it came.

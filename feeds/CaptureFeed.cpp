@@ -4,6 +4,7 @@
 #include "feeds/CaptureWorker.h"
 #include "feeds/PrefetchText.h"
 #include "host/HostErrors.h"
+#include "text/ControlEscape.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,11 +38,17 @@ CaptureFeed::CaptureFeed(
     , m_decoder(form)
 {
     const bool owned = path != "-";
-    const int fd = owned ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : STDIN_FILENO;
+    // Without O_NONBLOCK, opening a FIFO would wait for its writer before the window opens.
+    const int fd = owned ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : STDIN_FILENO;
     if (fd < 0)
         throw HostCallFailed("cannot open capture \"" + path + "\": " + std::strerror(errno));
     struct stat info { };
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    const bool statted = ::fstat(fd, &info) == 0;
+    if (owned && statted && S_ISFIFO(info.st_mode))
+        // Until a writer opens it, the FIFO is not readable; its close then ends the capture.
+        std::fprintf(stderr, "rwatch: %s is a FIFO: waiting for a writer\n",
+            escapeControlsUtf8(m_what).c_str());
+    if (statted && S_ISREG(info.st_mode)) {
         m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (m_wakeFd < 0) {
             const int error = errno;
@@ -139,7 +146,8 @@ void CaptureFeed::onInputEnded()
     m_decoder.finish();
     m_inputEnded = true;
     if (!m_reader->errorString().isEmpty())
-        std::fprintf(stderr, "rwatch: %s\n", qPrintable(m_reader->errorString()));
+        std::fprintf(stderr, "rwatch: %s\n",
+            escapeControlsUtf8(m_reader->errorString().toUtf8().toStdString()).c_str());
     schedule();
 }
 
@@ -150,7 +158,7 @@ void CaptureFeed::onWorkerWoke()
         m_inputEnded = true;
         const std::string error = m_worker->handOver().error();
         if (!error.empty())
-            std::fprintf(stderr, "rwatch: %s\n", error.c_str());
+            std::fprintf(stderr, "rwatch: %s\n", escapeControlsUtf8(error).c_str());
     }
     schedule();
 }

@@ -1,6 +1,7 @@
 #include "feeds/FeedStateReporter.h"
 
 #include "feeds/Feed.h"
+#include "text/ControlEscape.h"
 
 namespace relaywatch {
 
@@ -120,8 +121,9 @@ void FeedStateReporter::print(Entry& entry)
     entry.pending.stop();
     if (entry.latest == entry.printed)
         return;
-    std::fprintf(m_out, "rwatch: %s: %s\n", entry.name.toLocal8Bit().constData(),
-        entry.latest.toLocal8Bit().constData());
+    std::fprintf(m_out, "rwatch: %s: %s\n",
+        escapeControlsUtf8(entry.name.toUtf8().toStdString()).c_str(),
+        escapeControlsUtf8(entry.latest.toUtf8().toStdString()).c_str());
     std::fflush(m_out);
     entry.printed = entry.latest;
     entry.sincePrint.start();

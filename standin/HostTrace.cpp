@@ -1,6 +1,7 @@
 #include "standin/HostTrace.h"
 
 #include "standin/UtcTime.h"
+#include "text/ControlEscape.h"
 
 #include <chrono>
 
@@ -33,17 +34,14 @@ HostTrace& HostTrace::begin(std::string_view call)
 
 HostTrace& HostTrace::text(std::string_view value)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
     m_line.append(" \"");
     for (const char c : value) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             m_line += '\\';
             m_line += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            m_line.append("\\x");
-            m_line += kHex[byte >> 4];
-            m_line += kHex[byte & 0x0F];
+        } else if (isControlCode(byte)) {
+            appendEscapedCode(m_line, byte);
         } else {
             m_line += c;
         }

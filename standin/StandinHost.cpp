@@ -12,6 +12,7 @@
 #include "standin/StandinStation.h"
 #include "standin/TracingMap.h"
 #include "standin/positions/PositionsHeard.h"
+#include "text/ControlEscape.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -295,7 +296,7 @@ HeardPositionWriter* StandinHost::positionWriter()
 
 void StandinHost::notice(const QString& text)
 {
-    std::fprintf(stderr, "rwatch: %s\n", qPrintable(text));
+    std::fprintf(stderr, "rwatch: %s\n", escapeControlsUtf8(text.toUtf8().toStdString()).c_str());
     // Kept on the status bar beside the feeds: each says something that stays true.
     if (!m_notices.contains(text))
         m_notices.push_back(text);
@@ -365,7 +366,7 @@ void StandinHost::skip(FeedSlot& slot, Tnc2LineKind reason)
     // One word per feed and reason; the rest is counted.
     if (slot.skipped[static_cast<std::size_t>(reason)]++ == 0)
         std::fprintf(stderr, "rwatch: %s: skipped a packet: %s (further ones are counted)\n",
-            slot.name.c_str(), tnc2LineKindName(reason));
+            escapeControlsUtf8(slot.name).c_str(), tnc2LineKindName(reason));
 }
 
 StandinHost::FeedSlot& StandinHost::slotOf(const Feed& feed) const

@@ -44,6 +44,29 @@ std::vector<ListFileLine> parseListFile(
     return lines;
 }
 
+std::string listFileDamage(std::string_view bytes)
+{
+    if (bytes.size() > kMaxListFileBytes)
+        return "it holds " + std::to_string(bytes.size()) + " bytes, more than any list of "
+            + "stations";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x20 && byte != 0x7F)
+            continue;
+        if (byte == '\t' || byte == '\r' || byte == '\n')
+            continue;
+        static constexpr char kHex[] = "0123456789abcdef";
+        std::string what = byte == 0 ? "a NUL byte" : "the control byte 0x";
+        if (byte != 0) {
+            what += kHex[byte >> 4];
+            what += kHex[byte & 0x0F];
+        }
+        return "it holds " + what + " at offset " + std::to_string(i)
+            + ", which no list of stations holds";
+    }
+    return {};
+}
+
 std::string listFileLine(std::string_view rowText)
 {
     std::string line(rowText);

@@ -25,4 +25,15 @@ std::vector<ListFileLine> parseListFile(
 // One line of the file for a list row: the row text followed by CR LF.
 std::string listFileLine(std::string_view rowText);
 
+// The most bytes a list file can hold that is not damaged: 3001 rows of a relay list past its
+// bound, with a long last name, and room for lists of earlier versions, which knew no bound.
+inline constexpr std::size_t kMaxListFileBytes = std::size_t { 256 } * 1024 * 1024;
+
+// Why bytes cannot be a station list, or empty when they can. A list file holds call signs,
+// tabs, relay names and line ends: a NUL byte (a file a power cut left zero-filled) or another
+// control byte (random bytes, a binary file) is damage; so is a size beyond kMaxListFileBytes.
+// Every list the program writes, and hand-edited ones (CR or LF alone as line ends, relay lists
+// without their final comma, lines without a tab, more lines than the table has slots), can.
+std::string listFileDamage(std::string_view bytes);
+
 } // namespace relaywatch

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace relaywatch {
@@ -18,6 +19,13 @@ public:
         = 0;
     // Replaces the status line.
     virtual void setStatus(const std::string& text) = 0;
+    // Said once per station: its relay list is full (StationTable::kMaxRelays names, or
+    // kMaxRelayListBytes), so new relays are not recorded; its beacons still are.
+    virtual void relayListFull(const std::string& callsign, std::size_t relays)
+    {
+        static_cast<void>(callsign);
+        static_cast<void>(relays);
+    }
 };
 
 // Status texts: the call sign and header as given, with seven spaces between them.

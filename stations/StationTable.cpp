@@ -3,6 +3,7 @@
 #include "text/TextTrim.h"
 #include "text/WordSearch.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -73,6 +74,10 @@ void StationTable::recordBeacon(
 {
     if (const auto known = findStation(callsign); known >= 0) {
         mergePath(header, known);
+        if (m_relaysFull[known] && !m_fullReported[known]) {
+            m_fullReported[known] = true;
+            reports.relayListFull(m_slots[known].callsign, m_relayCounts[known]);
+        }
         return;
     }
     const auto index = findFreeSlot();
@@ -81,6 +86,9 @@ void StationTable::recordBeacon(
     markUsed(index, trimmedSpaces(callsign));
     m_slots[index].relays.clear();
     m_relayNames[index].clear();
+    m_relayCounts[index] = 0;
+    m_relaysFull[index] = false;
+    m_fullReported[index] = false;
     mergePath(header, index);
     reports.logHeader(kLogAdded, callsign, header);
     reports.setStatus(addedStatusText(callsign, header));
@@ -131,7 +139,12 @@ void StationTable::mergePath(std::string& header, std::int16_t index)
         } else if (isExcludedHop(element)) {
             continue;
         }
-        names.appendIfMissing(relays, element, id, m_intern);
+        if (m_relayCounts[index] >= kMaxRelays || relays.size() >= kMaxRelayListBytes) {
+            m_relaysFull[index] = true;
+            return;
+        }
+        if (names.appendIfMissing(relays, element, id, m_intern))
+            ++m_relayCounts[index];
     }
 }
 
@@ -159,6 +172,11 @@ void StationTable::fillSlot(std::int16_t index, std::string callsign, std::strin
     markUsed(index, std::move(callsign));
     m_slots[index].relays = std::move(relays);
     m_relayNames[index].clear();
+    const std::string& list = m_slots[index].relays;
+    // Names are counted by their commas, as each append adds one.
+    m_relayCounts[index] = static_cast<std::size_t>(std::count(list.begin(), list.end(), ','));
+    m_relaysFull[index] = false;
+    m_fullReported[index] = false;
 }
 
 void StationTable::markUsed(std::int16_t index, std::string callsign)

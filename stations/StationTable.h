@@ -8,6 +8,7 @@
 #include "stations/StationReports.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -24,6 +25,11 @@ namespace relaywatch {
 class StationTable {
 public:
     static constexpr std::int16_t kSlotCount = 3001;
+    // The most relays kept for one station. A station heard through every IGate and digipeater
+    // of a busy area over years gathers a few hundred; a feed of made-up names would otherwise
+    // grow one list without end. A list also stops growing once it holds kMaxRelayListBytes.
+    static constexpr std::size_t kMaxRelays = 2000;
+    static constexpr std::size_t kMaxRelayListBytes = 32 * 1024;
 
     StationTable();
     StationTable(const StationTable&) = delete;
@@ -35,7 +41,9 @@ public:
     // Records one admitted beacon. callsign is taken exactly as delivered; header comes back
     // cleaned (see mergePath). A station new to the table is stored with its call sign trimmed
     // and reported through reports ("Added" log line, then the status text); a known station
-    // merges silently. When the table is full a new station is dropped without a word.
+    // merges silently. When the table is full a new station is dropped without a word. A station
+    // whose relay list is full keeps it as it is; the first beacon that finds it so is reported
+    // (relayListFull), once per station.
     void recordBeacon(const std::string& callsign, std::string& header, StationReports& reports);
 
     // The lowest free slot index, or -1 when all slots are used.
@@ -48,7 +56,8 @@ public:
     // and appends "element," for each element after the first that is not empty, not excluded
     // (isExcludedHop) and not yet one of the names of the slot's relay list. Names are compared
     // whole: "RLY2" is new beside "XRLY2," and "N1ABC" beside "KN1ABC,"; the list's last name
-    // counts also without its final comma. REQUIRES: index names a used slot.
+    // counts also without its final comma. Nothing is appended to a list that holds
+    // kMaxRelays names or kMaxRelayListBytes. REQUIRES: index names a used slot.
     void mergePath(std::string& header, std::int16_t index);
 
     // Frees the lowest used slot whose call sign equals key exactly. False when none matched.
@@ -57,7 +66,8 @@ public:
     void deleteAll();
 
     // Marks slot index used with the given texts, as loading the list file does: no search for
-    // a free slot and no comparison of call signs. REQUIRES: 0 <= index < kSlotCount.
+    // a free slot and no comparison of call signs. A list longer than the bound is kept whole,
+    // and grows no further. REQUIRES: 0 <= index < kSlotCount.
     void fillSlot(std::int16_t index, std::string callsign, std::string relays);
 
     // How many slots are used.
@@ -74,6 +84,11 @@ private:
     std::array<RelayNameIndex, kSlotCount> m_relayNames;
     // The ids of m_relayNames' bitsets; forgotten only when no slot is used.
     RelayNameIntern m_intern;
+    // Names in each used slot's relay list, for the bound.
+    std::array<std::size_t, kSlotCount> m_relayCounts {};
+    // A merge found the slot's list full / that was reported. Reset when the slot is refilled.
+    std::array<bool, kSlotCount> m_relaysFull {};
+    std::array<bool, kSlotCount> m_fullReported {};
 };
 
 } // namespace relaywatch

@@ -1,5 +1,6 @@
 // Any bytes as a list file: loading them into a table never fails and never writes past it,
-// no field keeps a line end, and what a save writes loads back the same.
+// no field keeps a line end, and what a save writes loads back the same. Bytes that can be a
+// list give a save that can be one too: a list the program wrote is never judged damaged.
 #include "stations/ListFileFormat.h"
 #include "stations/RowText.h"
 #include "stations/StationTable.h"
@@ -37,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         saved += listFileLine(rowText(table.slot(index)));
         ++index;
     }
+    if (listFileDamage(bytes).empty() && !listFileDamage(saved).empty())
+        __builtin_trap();
     const auto reloaded = parseListFile(saved, StationTable::kSlotCount);
     if (reloaded.size() != lines.size())
         __builtin_trap();

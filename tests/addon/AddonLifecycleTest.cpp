@@ -198,7 +198,9 @@ TEST(AddonLifecycleTest, AFailingHostCallEndsTheProgramKeepingWhatWasRecorded)
             = std::string("A call to the host failed: ") + c.failOn + " failed\nRelaywatch ends.";
         EXPECT_EQ(h.view.boxes[0].text, told);
         EXPECT_EQ(h.view.boxes[0].icon, AddonMessageBox::Icon::Stop);
-        EXPECT_EQ(h.errors.lines.back(), told);
+        // One line where errors go: a line end there would come out escaped.
+        EXPECT_EQ(h.errors.lines.back(),
+            std::string("A call to the host failed: ") + c.failOn + " failed; Relaywatch ends.");
 
         // Nothing more reaches the host, and the unload saves nothing again.
         h.takeCalls();

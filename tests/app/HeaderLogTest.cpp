@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace relaywatch;
 
 namespace {
@@ -87,6 +89,18 @@ private slots:
         QCOMPARE(error, std::string("No such file or directory"));
         QCOMPARE(log.path(), missing.toStdString() + "/rwatch.log");
         QVERIFY(!QFile::exists(log.filePath()));
+    }
+
+    // A FIFO in the log's place has no reader: writing to it would wait for one for good.
+    void aLogThatIsNoRegularFileIsNotOpened()
+    {
+        QTemporaryDir folder;
+        const QString fifo = QDir(folder.path()).filePath("rwatch.log");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        HeaderLog log(folder.path());
+        std::string error;
+        QVERIFY(!log.append("line\r\n", error));
+        QCOMPARE(error, std::string("not a regular file"));
     }
 };
 QTEST_GUILESS_MAIN(HeaderLogTest)

@@ -10,11 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace relaywatch;
@@ -235,6 +238,117 @@ private slots:
             programFolderWritable ? 1 : 2);
     }
 
+    // Control characters from outside never reach the terminal or the trace raw: a CR, an
+    // escape sequence and an 8-bit CSI (0x9B, in UTF-8 on the command line) come out as \xNN.
+    void controlCharactersFromOutsideAreEscaped()
+    {
+        const RwatchRun bad = runRwatch({ "--aprs-is", "127.0.0.1:1", "--call", "N0CALL",
+            "--filter", QString::fromUtf8("r/51.5/-0.1/100\rfoo\x1b[2J\xc2\x9b\xc3\xa9") });
+        QCOMPARE(bad.exitCode, 2);
+        QVERIFY2(bad.err.contains("--filter r/51.5/-0.1/100\\x0dfoo\\x1b[2J\\x9b\xc3\xa9:"),
+            bad.err.constData());
+        for (const char* raw : { "\r", "\x1b", "\xc2\x9b" })
+            QVERIFY2(!bad.err.contains(raw), bad.err.constData());
+
+        // The capture is 8-bit: 0x9B and 0x85 in a path pass into the header, and the trace
+        // shows them escaped.
+        QTemporaryDir folder;
+        const QString capture = QDir(folder.path()).filePath("c1.tnc2");
+        writeTestFile(capture, "C1TEST>APRS,R\x9bLY\x85*:>x\n");
+        const QString trace = QDir(folder.path()).filePath("trace.txt");
+        const RwatchRun run = runRwatch({ "--folder", folder.path(), "--capture", capture,
+            "--exit-at-end", "--trace-host", trace });
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QByteArray traced = fileContent(trace);
+        QVERIFY2(
+            traced.contains("Header=\"C1TEST>APRS,R\\x9bLY\\x85* Port=1\""), traced.constData());
+        QVERIFY(!traced.contains('\x9b') && !traced.contains('\x85'));
+        // The list keeps the bytes as they came.
+        QVERIFY(fileContent(QDir(folder.path()).filePath("rwatch.lst")).contains("R\x9bLY\x85,"));
+    }
+
+    // A feed of made-up relay names fills one station's list to the bound and no further, said
+    // once; a list loaded with more relays than that is saved back unchanged.
+    void relayListsAreBounded()
+    {
+        QTemporaryDir folder;
+        QByteArray loadedRow = "BIG         \t";
+        for (int i = 0; i < 3000; ++i)
+            loadedRow += "OLD" + QByteArray::number(i) + ",";
+        loadedRow += "\r\n";
+        writeTestFile(QDir(folder.path()).filePath("rwatch.lst"), loadedRow);
+        QByteArray capture;
+        for (int i = 0; i < 5000; ++i)
+            capture += "FLOOD>APRS,R" + QByteArray::number(i) + "*,WIDE2-1:>x\n";
+        capture += "BIG>APRS,NEW1*:>x\nFLOOD>APRS,R1*:>still heard\n";
+        const QString path = QDir(folder.path()).filePath("flood.tnc2");
+        writeTestFile(path, capture);
+        const RwatchRun run
+            = runRwatch({ "--folder", folder.path(), "--capture", path, "--exit-at-end" });
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(run.err.count("is full"), 2);
+        QVERIFY2(
+            run.err.contains("the relay list of FLOOD is full (2000 relays)"), run.err.constData());
+        QVERIFY2(
+            run.err.contains("the relay list of BIG is full (3000 relays)"), run.err.constData());
+        const QByteArrayList rows
+            = fileContent(QDir(folder.path()).filePath("rwatch.lst")).split('\n');
+        QCOMPARE(rows.size(), 3); // two rows and the end of the last
+        QVERIFY(rows[0] + '\n' == loadedRow);
+        QByteArray flood = "FLOOD       \t";
+        for (int i = 0; i < 2000; ++i)
+            flood += "R" + QByteArray::number(i) + ",";
+        QVERIFY(rows[1] == flood + '\r');
+    }
+
+    // A FIFO as capture is read once a writer comes, and the wait is said; nothing blocks
+    // before the window opens. A passcode FIFO is refused: a secret is kept in a file.
+    void aFifoCaptureWaitsForItsWriter()
+    {
+        QTemporaryDir folder;
+        const QString fifo = QDir(folder.path()).filePath("capture.fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QProcess rwatch;
+        rwatch.start(QStringLiteral(RWATCH_EXECUTABLE),
+            { "--folder", folder.path(), "--capture", fifo, "--exit-at-end" });
+        QVERIFY(rwatch.waitForStarted());
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (err += rwatch.readAllStandardError()).contains("is a FIFO: waiting for a writer"),
+            15000);
+        {
+            QFile writer(fifo);
+            QVERIFY(writer.open(QIODevice::WriteOnly));
+            writer.write("FIFO1>APRS,RLY1*,WIDE2-1:>from a fifo\n");
+        }
+        QVERIFY(rwatch.waitForFinished(30000));
+        QCOMPARE(rwatch.exitCode(), 0);
+        QCOMPARE(fileContent(QDir(folder.path()).filePath("rwatch.lst")),
+            QByteArray("FIFO1       \tRLY1,\r\n"));
+
+        const QString secret = QDir(folder.path()).filePath("passcode.fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(secret).constData(), 0600) == 0);
+        const RwatchRun run = runRwatch({ "--folder", folder.path(), "--aprs-is", "127.0.0.1:1",
+                                            "--call", "N0CALL", "--passcode-file", secret },
+            {}, 15000);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("is not a regular file"), run.err.constData());
+    }
+
+    // The test programs have a home and XDG folders of their own, and so has every rwatch they
+    // start: a map tile cache, settings or data never land in the user's folders.
+    void testsRunWithAHomeOfTheirOwn()
+    {
+        const passwd* user = ::getpwuid(::getuid());
+        QVERIFY(user);
+        const QString userHome = QFile::decodeName(user->pw_dir);
+        QVERIFY2(QDir::homePath() != QDir(userHome).absolutePath(), qPrintable(QDir::homePath()));
+        for (const auto location : { QStandardPaths::CacheLocation, QStandardPaths::AppDataLocation,
+                 QStandardPaths::ConfigLocation, QStandardPaths::GenericCacheLocation })
+            QVERIFY2(QStandardPaths::writableLocation(location).startsWith(QDir::homePath()),
+                qPrintable(QStandardPaths::writableLocation(location)));
+    }
+
     // As the package installs it: rwatch in a folder the user cannot write (as root, the test
     // runs it as nobody, whom permissions do bind).
     void readOnlyProgramFolderKeepsTheListInTheUsersDataFolder()
@@ -243,6 +357,11 @@ private slots:
         QTemporaryDir home;
         const QString rwatch = QDir(program.path()).filePath(QStringLiteral("rwatch"));
         QVERIFY(QFile::copy(QStringLiteral(RWATCH_EXECUTABLE), rwatch));
+        // Beside the program, which nobody can read: the checkout's folders need not be open to
+        // other users.
+        const QString capture = QDir(program.path()).filePath(QStringLiteral("capture.tnc2"));
+        QVERIFY(QFile::copy(kData + "e2e-capture.tnc2", capture));
+        QVERIFY(QFile::setPermissions(capture, QFile::ReadOwner | QFile::ReadOther));
         const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
             | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
         QVERIFY(QFile::setPermissions(program.path(), readOnly));
@@ -272,8 +391,8 @@ private slots:
         RwatchSetup setup;
         setup.environment = environment;
         setup.program = rwatch;
-        QStringList arguments { "--capture", kData + "e2e-capture.tnc2", "--admit", "TEST5",
-            "--exit-at-end", "--tiles", "none" };
+        QStringList arguments { "--capture", capture, "--admit", "TEST5", "--exit-at-end",
+            "--tiles", "none" };
         if (getuid() == 0) {
             arguments
                 = QStringList { "--reuid=nobody", "--regid=nogroup", "--clear-groups", rwatch }
@@ -334,15 +453,18 @@ private slots:
             QSettings settings(QStringLiteral("Peak Systems"), QStringLiteral("UI-View32"));
             settings.setValue(QStringLiteral("UI-View32/Program Folder"), host.path() + '/');
         }
+        // A copy of its own: a list a user's run left beside the built program changes nothing.
+        QTemporaryDir program;
+        const QString executableFolder = program.path();
         RwatchSetup setup;
+        setup.program = QDir(executableFolder).filePath(QStringLiteral("rwatch"));
+        QVERIFY(QFile::copy(QStringLiteral(RWATCH_EXECUTABLE), setup.program));
         setup.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
         const RwatchRun run = runRwatch(
             { "--folder", data.path(), "--capture", kData + "e2e-capture.tnc2", "--exit-at-end" },
             setup);
         QVERIFY2(run.exitCode == 0, run.err.constData());
 
-        const QString executableFolder
-            = QFileInfo(QStringLiteral(RWATCH_EXECUTABLE)).absolutePath();
         QCOMPARE(fileContent(QDir(host.path()).filePath("rwatch.xtr")),
             "Relaywatch\r\n\"" + QDir::toNativeSeparators(executableFolder).toLocal8Bit()
                 + "\\rwatch.exe\"\r\nFalse\r\nFalse\r\n");
@@ -455,6 +577,71 @@ private slots:
         QVERIFY2(run.exitCode == 0, run.err.constData());
         QVERIFY(!run.err.contains("no display"));
         QVERIFY(QFile::exists(QDir(data.path()).filePath("rwatch.lst")));
+    }
+
+    // A list that is no regular file, or whose content cannot be a list, is left as it is: it is
+    // not read whole (a link to /dev/zero), nothing waits on it (a FIFO), and it is never
+    // overwritten; the run's stations go beside it, and the reason is said.
+    void aListThatCannotBeOneIsLeftAsItIs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("FIFO") << "fifo" << QByteArray("it is a FIFO, not a regular file");
+        QTest::newRow("link to /dev/zero")
+            << "/dev/zero" << QByteArray("it is a character device, not a regular file");
+        QTest::newRow("link to /dev/urandom")
+            << "/dev/urandom" << QByteArray("it is a character device, not a regular file");
+        QTest::newRow("3 MB of random bytes")
+            << "random" << QByteArray("the file is damaged: it holds ");
+        QTest::newRow("zero-filled, as a power cut leaves it")
+            << "zeros" << QByteArray("the file is damaged: it holds a NUL byte at offset 0");
+        // Judged by its size alone: not a byte of it is read.
+        QTest::newRow("300 MB, sparse")
+            << "sparse" << QByteArray("the file is damaged: it holds 314572800 bytes");
+    }
+    void aListThatCannotBeOneIsLeftAsItIs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, reason);
+        QTemporaryDir data;
+        const QString list = QDir(data.path()).filePath("rwatch.lst");
+        QByteArray content;
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(QFile::encodeName(list).constData(), 0600) == 0);
+        } else if (kind.startsWith('/')) {
+            QVERIFY(QFile::link(kind, list));
+        } else if (kind == QLatin1String("sparse")) {
+            QFile file(list);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(300 << 20));
+        } else {
+            content = QByteArray(kind == QLatin1String("zeros") ? 1 << 20 : 3 << 20, '\0');
+            if (kind == QLatin1String("random")) {
+                QRandomGenerator random(16);
+                for (char& byte : content)
+                    byte = static_cast<char>(random.bounded(256));
+            }
+            writeTestFile(list, content);
+        }
+        const RwatchRun run = runRwatch(
+            { "--folder", data.path(), "--capture", kData + "e2e-capture.tnc2", "--exit-at-end" },
+            {}, 30000);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(
+            run.err.contains("cannot read the station list " + list.toLocal8Bit() + ": " + reason),
+            run.err.constData());
+        const QStringList aside
+            = QDir(data.path()).entryList({ QStringLiteral("rwatch.lst.unsaved-*") }, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(fileContent(QDir(data.path()).filePath(aside.front()))
+                    .startsWith("N0CALL-15   \t\r\n"));
+        if (kind == QLatin1String("fifo"))
+            QVERIFY(QFileInfo(list).exists() && !QFileInfo(list).isFile());
+        else if (kind.startsWith('/'))
+            QCOMPARE(QFileInfo(list).symLinkTarget(), kind);
+        else if (kind == QLatin1String("sparse"))
+            QCOMPARE(QFileInfo(list).size(), qint64(300) << 20);
+        else
+            QVERIFY(fileContent(list) == content);
     }
 
     void anUnreadableListEndsTheRunWithAFailureAndItsStationsBesideIt()
@@ -574,25 +761,37 @@ private slots:
     void theFolderIsSyncedAfterTheListTakesItsName_data()
     {
         QTest::addColumn<bool>("replacing");
-        QTest::newRow("first save") << false;
-        QTest::newRow("replacing the list") << true;
+        QTest::addColumn<bool>("throughALink");
+        QTest::newRow("first save") << false << false;
+        QTest::newRow("replacing the list") << true << false;
+        // The link is kept and its target written: the target's folder is the one synced.
+        QTest::newRow("replacing the target of a link") << true << true;
     }
     void theFolderIsSyncedAfterTheListTakesItsName()
     {
         QFETCH(bool, replacing);
+        QFETCH(bool, throughALink);
         const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
         if (strace.isEmpty())
             QSKIP("no strace here");
         QTemporaryDir data;
-        const QString folder = QDir::cleanPath(data.path());
-        if (replacing)
+        QTemporaryDir elsewhere;
+        const QString dataFolder = QDir::cleanPath(data.path());
+        // Where the list's name is given: the target's folder.
+        const QString folder = throughALink ? QDir::cleanPath(elsewhere.path()) : dataFolder;
+        if (throughALink) {
             writeTestFile(QDir(folder).filePath("rwatch.lst"), kOldList);
-        const QString trace = QDir(folder).filePath("trace");
+            QVERIFY(QFile::link(
+                QDir(folder).filePath("rwatch.lst"), QDir(dataFolder).filePath("rwatch.lst")));
+        } else if (replacing) {
+            writeTestFile(QDir(folder).filePath("rwatch.lst"), kOldList);
+        }
+        const QString trace = QDir(dataFolder).filePath("trace");
         RwatchSetup setup;
         setup.program = strace;
         const RwatchRun run = runRwatch(
             { "-f", "-o", trace, "-e", "trace=openat,rename,renameat,renameat2,linkat,fsync",
-                QStringLiteral(RWATCH_EXECUTABLE), "--folder", folder, "--capture",
+                QStringLiteral(RWATCH_EXECUTABLE), "--folder", dataFolder, "--capture",
                 kData + "e2e-capture.tnc2", "--exit-at-end" },
             setup);
         if (run.err.contains("ptrace") || run.err.contains("Operation not permitted"))
@@ -620,6 +819,8 @@ private slots:
                 synced = true;
         }
         QVERIFY2(synced, lines.mid(at, 8).join('\n').constData());
+        if (throughALink)
+            QVERIFY(QFileInfo(QDir(dataFolder).filePath("rwatch.lst")).isSymLink());
     }
 };
 

@@ -1,6 +1,8 @@
 // The station list file without a window: reading, safe saving, the system's reasons for a
 // failed save, writing in place where the folder takes no new file, and interrupted saves.
 #include "app/StationListFile.h"
+#include "app/ListRecoveryCopy.h"
+#include "app/SafeFileWrite.h"
 
 #include "tests/app/FileConditions.h"
 #include "tests/support/FileContent.h"
@@ -191,11 +193,16 @@ private slots:
 
     void interruptedSavesAreRemovedAndLookalikesKept()
     {
-        const QStringList leftovers { "rwatch.lst.AbCdEf", "rwatch.lst.xYzzYx",
-            "rwatch.lst.qqqqQq" };
-        const QStringList kept { "rwatch.lst", "rwatch.lst.backup", "rwatch.lst.BACKUP",
-            "rwatch.lst.Backup", "rwatch.lst.AbCd3f", "rwatch.lst.AbCdEfG", "rwatch.lst.AbCdE",
-            "rwatch.lst.unsaved-20261222-120005", "other.lst.AbCdEf", "xrwatch.lst.AbCdEf" };
+        // Ours in any case (the names earlier versions' clean-up missed among them), and those
+        // of earlier versions.
+        const QStringList leftovers { "rwatch.lst.saving-CSXEKI", "rwatch.lst.saving-Eppsss",
+            "rwatch.lst.saving-jjibxz", "rwatch.lst.saving-Zc0uv9", "rwatch.lst.AbCdEf",
+            "rwatch.lst.xYzzYx", "rwatch.lst.qqqqQq" };
+        const QStringList kept { "rwatch.lst.saving-backup2", "rwatch.lst.saving-AbC",
+            "rwatch.lst.saving", "rwatch.lst.saving-AbCd_f", "rwatch.lst", "rwatch.lst.backup",
+            "rwatch.lst.BACKUP", "rwatch.lst.Backup", "rwatch.lst.AbCd3f", "rwatch.lst.AbCdEfG",
+            "rwatch.lst.AbCdE", "rwatch.lst.unsaved-20261222-120005", "other.lst.AbCdEf",
+            "xrwatch.lst.AbCdEf" };
         for (const QString& name : leftovers + kept)
             write(m_dir->filePath(name), kOld);
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("rwatch.lst.FoLder")));
@@ -214,6 +221,63 @@ private slots:
         left.sort();
         expectedLeft.sort();
         QCOMPARE(left, expectedLeft);
+    }
+
+    // A save cut short leaves its temporary file under our own name; the next start removes it,
+    // also when the list is a link: there it lies beside the link's target.
+    void aSavesTemporaryFileIsOursAndIsRemovedBesideALinksTarget()
+    {
+        QTemporaryDir elsewhere;
+        const QString target = QDir(elsewhere.path()).filePath(QStringLiteral("kept.lst"));
+        write(target, kOld);
+        QVERIFY(QFile::link(target, list()));
+        const QStringList leftovers { QDir(elsewhere.path()).filePath("kept.lst.saving-ZCNUVO"),
+            QDir(elsewhere.path()).filePath("kept.lst.AbCdEf") };
+        for (const QString& leftover : leftovers)
+            write(leftover, kOld);
+        QStringList removed = StationListFile(list()).removeInterruptedSaves();
+        removed.sort();
+        QStringList expected = leftovers;
+        expected.sort();
+        QCOMPARE(removed, expected);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList { "kept.lst" });
+
+        // The link is kept, its target written, and nothing is left in either folder.
+        QVERIFY(StationListFile(list()).save(kNew).saved);
+        QCOMPARE(fileContent(target), kNew);
+        QVERIFY(QFileInfo(list()).isSymLink());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::System),
+            QStringList { "rwatch.lst" });
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList { "kept.lst" });
+    }
+
+    // An in-place save cut short: the recovery copy it made first is whole, so the next read
+    // puts it in place, says so and removes it. A copy equal to the list (the save had ended)
+    // just goes.
+    void aListTornInPlaceIsPutRightFromItsCopy()
+    {
+        write(list(), kOld);
+        const RecoveryCopy copy = writeRecoveryCopy(saveTarget(list()), kNew);
+        QVERIFY(!copy.path().isEmpty());
+        QVERIFY(!copy.path().startsWith(m_dir->path()));
+        // The first bytes new, the rest old.
+        write(list(), kNew.left(10) + kOld.mid(10));
+        const StationListRead read = StationListFile(list()).read(3001);
+        QCOMPARE(read.outcome, StationListRead::Outcome::Loaded);
+        QCOMPARE(read.stations.size(), std::size_t(2));
+        QCOMPARE(read.stations[0].callsign, std::string("NEW1"));
+        QVERIFY2(read.notice.contains("was being written over in place when rwatch last ended: "
+                                      "it is put right from "
+                     + QDir::toNativeSeparators(copy.path())),
+            qPrintable(read.notice));
+        QCOMPARE(fileContent(list()), kNew);
+        QVERIFY(!QFileInfo::exists(copy.path()));
+
+        const RecoveryCopy done = writeRecoveryCopy(saveTarget(list()), kNew);
+        const StationListRead again = StationListFile(list()).read(3001);
+        QVERIFY(again.notice.isEmpty());
+        QVERIFY(!QFileInfo::exists(done.path()));
+        QCOMPARE(fileContent(list()), kNew);
     }
 
     void qtsTemporaryNamesHaveTheShapeThatIsRemoved()

@@ -1,6 +1,8 @@
 // The station list: refresh, sorting, selection and the buttons, Delete and Delete All.
 #include "tests/app/FormHarness.h"
 
+#include <QPainter>
+#include <QPicture>
 #include <QPushButton>
 #include <QTimer>
 #include <QTimerEvent>
@@ -307,6 +309,45 @@ private slots:
         }
         QVERIFY(relayStarts[0] > 0);
         QCOMPARE(relayStarts[1], relayStarts[0]);
+    }
+
+    // A row of megabytes (a loaded list, or a feed before relay lists were bounded) is laid out
+    // only as far as it can be seen: what painting records stays the size of a short row's.
+    void aRowOfMegabytesIsPaintedOnlyAsFarAsItShows()
+    {
+        std::string relays;
+        for (int i = 0; relays.size() < 4 * 1024 * 1024; ++i)
+            relays += "R" + std::to_string(i) + ",";
+        m_h->form->stations().fillSlot(0, "BIG", relays);
+        m_h->form->stations().fillSlot(1, "SMALL", "RLY1,");
+        m_h->form->refreshList();
+        QListView* list = m_h->list();
+        const auto recorded = [list](int row) {
+            QStyleOptionViewItem option;
+            option.initFrom(list);
+            option.rect = QRect(0, 0, 600, list->fontMetrics().height() + 4);
+            option.widget = list;
+            QPicture picture;
+            QPainter painter(&picture);
+            list->itemDelegate()->paint(&painter, option, list->model()->index(row, 0));
+            painter.end();
+            return picture.size();
+        };
+        const auto big = recorded(0);
+        const auto small = recorded(1);
+        qInfo("painting recorded %lld bytes for the 4 MB row, %lld for a short one",
+            static_cast<long long>(big), static_cast<long long>(small));
+        QVERIFY2(big < 64 * 1024, qPrintable(QString::number(big)));
+        QVERIFY(list->itemDelegate()
+                    ->sizeHint(QStyleOptionViewItem(), list->model()->index(0, 0))
+                    .height()
+            > 0);
+        // The tip says how much more there is instead of holding it all.
+        const QString tip = list->model()->index(0, 0).data(Qt::ToolTipRole).toString();
+        QVERIFY2(tip.size() < 8192 && tip.endsWith(QLatin1String("more bytes)")),
+            qPrintable(tip.right(40)));
+        // The list itself keeps every byte.
+        QCOMPARE(m_h->rows()[0].size(), 13 + relays.size());
     }
 
 private:

@@ -138,6 +138,17 @@ const std::vector<Expected> kPositions = {
     { "third party nested twice",
         "IGATE>APRS:}GATE2>APRS,TCPIP*:}W1AW>APRS:;LEADER   *092345z4903.50N/07201.75W>", "LEADER",
         dm(49, 3.5), -dm(72, 1.75), "4903.50N", "07201.75W", 0, '/', '>' },
+    // A "!" position after leading text, within the information field's first 40 bytes.
+    { "position after leading text",
+        "OH2RDU>BEACON,DIGI1*,WIDE2-1,qAR,IGATE1:testing!6028.51N/02505.68E#PHG2360", "OH2RDU",
+        dm(60, 28.51), dm(25, 5.68), "6028.51N", "02505.68E", 0, '/', '#' },
+    { "compressed position after leading text", "N0CALL>APRS:Tx beacon !/5L!!<*e7>7P[", "N0CALL",
+        49.5, -180 + 20427156 / 190463.0, "4930.00N", "07245.00W", 0, '/', '>' },
+    { "leading text of 39 bytes", "N0CALL>APRS:" + std::string(39, 'x') + "!4903.50N/07201.75W-",
+        "N0CALL", dm(49, 3.5), -dm(72, 1.75), "4903.50N", "07201.75W" },
+    { "leading text before a third party's inner position",
+        "IGATE>APRS:}W1AW>APRS,TCPIP,IGATE*:W1AW !4903.50N/07201.75W-", "W1AW", dm(49, 3.5),
+        -dm(72, 1.75), "4903.50N", "07201.75W" },
 };
 
 // The entry told a line's split, as a feed that checked the line calls it.
@@ -235,6 +246,17 @@ const std::vector<NoPosition> kNoPositions = {
     { "item without position", "N0CALL>APRS:)AID #2!" },
     { "third party without a position", "IGATE>APRS:}W1AW>APRS,TCPIP*:>status" },
     { "third party without an inner header", "IGATE>APRS:}!4903.50N/07201.75W-" },
+    // A "!" after leading text counts only within the first 40 bytes, and only where the field
+    // starts with no data type of its own.
+    { "leading text of 40 bytes", "N0CALL>APRS:" + std::string(40, 'x') + "!4903.50N/07201.75W-" },
+    { "status with a position after it", "N0CALL>APRS:>here!4903.50N/07201.75W-" },
+    { "telemetry with a position after it", "N0CALL>APRS:T#005!4903.50N/07201.75W-" },
+    { "weather with a position after it", "N0CALL>APRS:_10090556!4903.50N/07201.75W-" },
+    { "query with a position after it", "N0CALL>APRS:?APRS?!4903.50N/07201.75W-" },
+    { "capabilities with a position after it", "N0CALL>APRS:<IGATE!4903.50N/07201.75W-" },
+    { "user-defined data with a position after it", "N0CALL>APRS:{Q1!4903.50N/07201.75W-" },
+    { "leading text, the first \"!\" without a position",
+        "N0CALL>APRS:hi! 4903.50N/07201.75W- !4903.50N/07201.75W-" },
 };
 
 TEST(AprsPositionTest, FindsNoPosition)

@@ -72,6 +72,30 @@ std::string innermost(std::string line)
     }
 }
 
+// The offset of a "!" position after leading text in line's information field (a lower-case
+// letter or a space first, so no data type, and the "!" within its first 40 bytes), or npos.
+std::size_t leadingTextEnd(const std::string& line)
+{
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos || colon + 1 >= line.size())
+        return std::string::npos;
+    const char first = line[colon + 1];
+    if (!(first == ' ' || (first >= 'a' && first <= 'z')))
+        return std::string::npos;
+    const std::size_t bang = line.find('!', colon + 1);
+    return bang != std::string::npos && bang - (colon + 1) < 40 ? bang : std::string::npos;
+}
+
+// decode_aprs (direwolf 1.6) reads the data type at the field's first byte only, so a "!"
+// position after leading text goes to it from the "!" on: the position itself is compared.
+std::string withoutLeadingText(const std::string& line)
+{
+    const std::size_t bang = leadingTextEnd(line);
+    if (bang == std::string::npos)
+        return line;
+    return line.substr(0, line.find(':') + 1) + line.substr(bang);
+}
+
 struct DirewolfReading {
     bool hasPosition = false;
     char latitudeLetter = 0, longitudeLetter = 0;
@@ -211,7 +235,7 @@ TEST(DirewolfAgreementTest, EveryPacketOfTheCorpus)
     std::vector<std::string> forDirewolf;
     std::string input;
     for (const std::string& line : corpus) {
-        forDirewolf.push_back(innermost(line));
+        forDirewolf.push_back(withoutLeadingText(innermost(line)));
         input += forDirewolf.back() + "\n";
     }
     folder.write("packets.txt", input);
@@ -263,7 +287,9 @@ TEST(DirewolfAgreementTest, EveryPacketOfTheCorpus)
         if (!ours)
             continue;
         ++compared;
-        formsDecoded.insert(formOf(forDirewolf[i]));
+        formsDecoded.insert(leadingTextEnd(innermost(corpus[i])) != std::string::npos
+                ? "leading text"
+                : formOf(forDirewolf[i]));
         if (theirs.objectName) {
             // direwolf keeps an object's trailing spaces; we drop them.
             std::string name = *theirs.objectName;
@@ -284,10 +310,10 @@ TEST(DirewolfAgreementTest, EveryPacketOfTheCorpus)
     }
 
     // The corpus must keep covering every form.
-    const std::set<std::string> everyForm
-        = { "! uncompressed", "! compressed", "= uncompressed", "= compressed", "/ uncompressed",
-              "/ compressed", "@ uncompressed", "@ compressed", "Mic-E `", "Mic-E '", "$GPRMC",
-              "$GPGGA", "$GNRMC", "$GNGGA", "object uncompressed", "object compressed", "item" };
+    const std::set<std::string> everyForm = { "! uncompressed", "! compressed", "= uncompressed",
+        "= compressed", "/ uncompressed", "/ compressed", "@ uncompressed", "@ compressed",
+        "Mic-E `", "Mic-E '", "$GPRMC", "$GPGGA", "$GNRMC", "$GNGGA", "object uncompressed",
+        "object compressed", "item", "leading text" };
     for (const std::string& form : everyForm)
         EXPECT_TRUE(formsDecoded.count(form))
             << "the corpus has no decoded packet of form " << form;

@@ -155,9 +155,9 @@ TEST(Tnc2LineTest, OnePassSplitAgreesWithPlainSearches)
         }
         return want;
     };
-    const char* const pieces[]
-        = { "qAR", "qAC", "qA", "q", "QAR", "qBR", "TCPIP", "TCPIP*", "TCPXX", "TCPXX*", "TCPIPX",
-              "TCPI", "*TCPIP", "RLY1*", "", ",", ">", ":", " ", "\t", "\x7f", "N0CALL", "#" };
+    const char* const pieces[] = { "qAR", "qAC", "qA", "q", "QAR", "qBR", "TCPIP", "TCPIP*",
+        "TCPXX", "TCPXX*", "TCPIPX", "TCPI", "*TCPIP", "RLY1*", "", ",", ">", ":", " ", "\t",
+        "\x7f", "N0CALL", "#", "TCPIP*qAS", "RLY1*qAR", "RLYqAR", "*q" };
     std::mt19937 random(20261224);
     for (int round = 0; round < 50000; ++round) {
         std::string line;
@@ -181,6 +181,14 @@ TEST(Tnc2LineTest, OnePassSplitAgreesWithPlainSearches)
     EXPECT_TRUE(splitTnc2Line("A>APRS,RLY1*,qAO:x").internet);
     EXPECT_FALSE(splitTnc2Line("A>APRS,RLY1*:qAR,TCPIP").internet);
     EXPECT_FALSE(splitTnc2Line("qAR>APRS,RLY1*:x").internet);
+    // A q construct glued to the element before it, as APRS-IS lines hold it.
+    EXPECT_TRUE(splitTnc2Line("KA1QAV>APRS,TCPIP*qAS,T2USA:=4903.50N/07201.75W-").internet);
+    EXPECT_TRUE(splitTnc2Line("A>APRS,RLY1*qAR,GATE9:x").internet);
+    EXPECT_TRUE(splitTnc2Line("A>APRS,TCPXX*qAX,GATE9:x").internet);
+    EXPECT_TRUE(cameThroughInternet("A>APRS,TCPIP*qAS,T2USA"));
+    // Not a q construct: no "*" before it, or not at the element's start.
+    EXPECT_FALSE(splitTnc2Line("A>APRS,RLYqAR,GATE9:x").internet);
+    EXPECT_FALSE(splitTnc2Line("A>APRS,RLY1*,XTCPIP:x").internet);
 }
 
 } // namespace

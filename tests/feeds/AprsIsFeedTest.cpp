@@ -152,6 +152,25 @@ private slots:
         QCOMPARE(feed.attempts(), 2);
     }
 
+    // The server closes in the middle of a line: the part is no packet, and is counted.
+    void aLineCutByTheCloseIsCounted()
+    {
+        LoopbackServer server;
+        QVERIFY(server.listen());
+        RecordingFeedListener listener;
+        AprsIsFeed feed(listener, settingsFor("127.0.0.1", server.port()));
+        feed.start();
+        QTRY_VERIFY_WITH_TIMEOUT(server.newestConnected(), 10000);
+        QVERIFY(server.send("TEST1>APRS,qAR,GATE9:>whole\r\nTEST2>APRS,qAR,GATE9:>cut o"));
+        QTRY_COMPARE_WITH_TIMEOUT(listener.packets.size(), std::size_t(1), 10000);
+        server.closeNewest();
+        QTRY_COMPARE_WITH_TIMEOUT(feed.phase(), LiveFeed::Phase::Waiting, 10000);
+        QVERIFY2(feed.stateText().endsWith("1 packet, 1 line dropped (1 cut off)"),
+            qPrintable(feed.stateText()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.connections(), qsizetype(2), 15000);
+        QCOMPARE(listener.packets.size(), std::size_t(1));
+    }
+
     // Refused twice, so the wait doubles; a session that heard something starts it afresh.
     void reconnectsAfterRefusalWithBackoff()
     {

@@ -79,5 +79,19 @@ TEST(AprsIsReceiverTest, ANewSessionForgetsTheCutLineAndTheAnswer)
     EXPECT_FALSE(receiver.loginAnswer().has_value());
     const auto packets = feedAll(receiver, "lf\r\nTEST2>APRS:whole\r\n");
     EXPECT_EQ(packets, (std::vector<std::string> { "TEST2>APRS:whole" }));
-    EXPECT_EQ(receiver.drops().text("line"), "1 line dropped (1 no colon)");
+    EXPECT_EQ(receiver.drops().text("line"), "2 lines dropped (1 cut off, 1 no colon)");
+}
+
+// A line the server's close cut off was lost: it is counted, once.
+TEST(AprsIsReceiverTest, TheEndOfASessionCountsTheLineItCut)
+{
+    AprsIsReceiver receiver;
+    feedAll(receiver, "TEST1>APRS:whole\r\nTEST2>APRS:cut in ha");
+    receiver.endSession();
+    receiver.newSession();
+    EXPECT_EQ(receiver.drops().count("cut off"), 1u);
+    // Nothing pending: a session ending on a line end cuts nothing.
+    feedAll(receiver, "TEST3>APRS:whole\r\n");
+    receiver.endSession();
+    EXPECT_EQ(receiver.drops().text("line"), "1 line dropped (1 cut off)");
 }

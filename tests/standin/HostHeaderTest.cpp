@@ -44,6 +44,9 @@ TEST(HostHeaderTest, CaptureLinesGetTheFormOfTheirPath)
         { "TEST3>APRS,TCPXX*:>x", CaptureForm::Auto, "TEST3>APRS,TCPXX*:" },
         { "TEST3>APRS,TCPIP:>x", CaptureForm::Auto, "TEST3>APRS,TCPIP:" },
         { "TEST3>APRS,qAo,GATE5:>x", CaptureForm::Auto, "TEST3>APRS,qAo,GATE5:" },
+        // A q construct glued to the element before it, as some APRS-IS servers send it.
+        { "KA1QAV>APRS,TCPIP*qAS,T2USA:=x", CaptureForm::Auto, "KA1QAV>APRS,TCPIP*qAS,T2USA:" },
+        { "TEST3>APRS,RLY1*qAR,GATE5:>x", CaptureForm::Auto, "TEST3>APRS,RLY1*qAR,GATE5:" },
         // A forced form holds for every line.
         { "RF1>APRS,DIGI1*:hello", CaptureForm::Internet, "RF1>APRS,DIGI1*:" },
         { "TEST1>APRS,RLY1*,qAR,GATE9:!x", CaptureForm::Radio,

@@ -101,6 +101,69 @@ TEST(RecordBeacon, FullTableDropsNewStationsButMergesKnownOnes)
     EXPECT_TRUE(reports.events.empty());
 }
 
+// A feed of made-up relay names fills one station's list up to the bound and no further; that is
+// said once, and the station's beacons are still taken (a known relay merges as before).
+TEST(RecordBeacon, ARelayListStopsGrowingAtTheBound)
+{
+    StationTable table;
+    RecordingReports reports;
+    const auto beacon = [&](const std::string& relays) {
+        std::string header = "FLOOD>APRS," + relays + " Port=1";
+        table.recordBeacon("FLOOD", header, reports);
+    };
+    std::string expected;
+    for (std::size_t i = 0; i < StationTable::kMaxRelays; ++i) {
+        beacon("R" + std::to_string(i) + "*");
+        expected += "R" + std::to_string(i) + ",";
+    }
+    ASSERT_TRUE(table.slot(0).relays == expected); // compared whole, not printed
+    EXPECT_EQ(reports.events.size(), 2u); // the "Added" log line and status
+    for (int i = 0; i < 100; ++i)
+        beacon("NEW" + std::to_string(i) + ",R7");
+    EXPECT_TRUE(table.slot(0).relays == expected);
+    EXPECT_EQ(reports.events.back(), "full:FLOOD|" + std::to_string(StationTable::kMaxRelays));
+    EXPECT_EQ(reports.events.size(), 3u);
+    // Other stations are not bound by it.
+    std::string header = "OTHER>APRS,NEW1* Port=1";
+    table.recordBeacon("OTHER", header, reports);
+    EXPECT_EQ(table.slot(1).relays, "NEW1,");
+
+    // Long names meet the bound in bytes first.
+    const std::string longName(1000, 'L');
+    for (int i = 0; i < 100; ++i)
+        beacon("X" + std::to_string(i) + longName);
+    StationTable bytes;
+    for (int i = 0; i < 100; ++i) {
+        std::string longHeader = "LONG>APRS,X" + std::to_string(i) + longName + " Port=1";
+        bytes.recordBeacon("LONG", longHeader, reports);
+    }
+    EXPECT_GE(bytes.slot(0).relays.size(), StationTable::kMaxRelayListBytes);
+    EXPECT_LT(bytes.slot(0).relays.size(), StationTable::kMaxRelayListBytes + 1010);
+    EXPECT_EQ(reports.events.back(), "full:LONG|33");
+}
+
+// A loaded list longer than the bound is kept whole: nothing the user had is cut, and it grows
+// no further.
+TEST(RecordBeacon, ALoadedListBeyondTheBoundIsKeptWhole)
+{
+    StationTable table;
+    RecordingReports reports;
+    std::string loaded;
+    for (std::size_t i = 0; i < StationTable::kMaxRelays + 500; ++i)
+        loaded += "OLD" + std::to_string(i) + ",";
+    table.fillSlot(0, "BIG", loaded);
+    std::string header = "BIG>APRS,NEW1*,OLD3 Port=1";
+    table.recordBeacon("BIG", header, reports);
+    EXPECT_TRUE(table.slot(0).relays == loaded);
+    EXPECT_EQ(
+        reports.events, (Events { "full:BIG|" + std::to_string(StationTable::kMaxRelays + 500) }));
+    // Refilled, the slot starts afresh.
+    table.fillSlot(0, "BIG", "OLD1,");
+    header = "BIG>APRS,NEW1* Port=1";
+    table.recordBeacon("BIG", header, reports);
+    EXPECT_EQ(table.slot(0).relays, "OLD1,NEW1,");
+}
+
 TEST(StationTable, DuplicatesAfterLoadingActOnTheLowerSlot)
 {
     StationTable table;

@@ -18,6 +18,10 @@ public:
         events.push_back("log:" + kind + "|" + callsign + "|" + header);
     }
     void setStatus(const std::string& text) override { events.push_back("status:" + text); }
+    void relayListFull(const std::string& callsign, std::size_t relays) override
+    {
+        events.push_back("full:" + callsign + "|" + std::to_string(relays));
+    }
 };
 
 } // namespace relaywatch

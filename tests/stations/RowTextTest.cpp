@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <utility>
+
 using namespace relaywatch;
 
 TEST(PadRight, PadsTrimsAndKeepsLongCallsignsWhole)
@@ -71,6 +75,44 @@ TEST(ListFileFormat, ReadsWhatItWritesAndToleratesHandEdits)
         EXPECT_EQ(lines[i].callsign, expected[i].first) << i;
         EXPECT_EQ(lines[i].relays, expected[i].second) << i;
     }
+}
+
+// Content that cannot be a list is told from every list written or edited by hand.
+TEST(ListFileFormat, DamageIsToldFromEveryListWrittenOrEdited)
+{
+    std::mt19937 random(20261225);
+    std::string noise(1 << 16, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    std::string many;
+    for (int i = 0; i < 5000; ++i)
+        many += listFileLine("S" + std::to_string(i) + "          \tRLY1,GATE9:,");
+    const std::pair<const char*, std::string> damaged[] = {
+        { "zero-filled", std::string(4096, '\0') },
+        { "rows, then zeros", "TEST1       \tRLY1,\r\n" + std::string(512, '\0') },
+        { "random bytes", noise },
+        { "a control byte in a call sign", "TE\x01ST1\tRLY1,\r\n" },
+        { "an escape in a relay list", "TEST1\tR\x1b[2J,\r\n" },
+        { "DEL", "TEST1\tR\x7f,\r\n" },
+    };
+    for (const auto& [what, bytes] : damaged)
+        EXPECT_FALSE(listFileDamage(bytes).empty()) << what;
+    EXPECT_EQ(listFileDamage(std::string("AB\0", 3)),
+        "it holds a NUL byte at offset 2, which no list of stations holds");
+    EXPECT_EQ(listFileDamage("A\x1f"),
+        "it holds the control byte 0x1f at offset 1, which no list of stations holds");
+
+    const std::pair<const char*, std::string> lists[] = {
+        { "empty", "" },
+        { "written", listFileLine("TEST1       \tRLY1,GATE9:,") + listFileLine("TEST2       \t") },
+        { "CR only", "TEST1\tRLY1,\rTEST2\t\r" },
+        { "no final commas, no tab, blank lines",
+            "TEST1\tRLY1,GATE9:\r\n\r\n  \nNOTAB\n MORE\tR2,\textra\t\r\n" },
+        { "8-bit bytes", "T\xe9ST\xff\tR\x9bLY\x80,\r\n" },
+        { "more lines than slots", many },
+    };
+    for (const auto& [what, bytes] : lists)
+        EXPECT_EQ(listFileDamage(bytes), "") << what;
 }
 
 TEST(ListFileFormat, EmptyFileAndLineLimit)

@@ -92,7 +92,15 @@ public:
         }
         for (std::size_t i = 1; i < elements.size(); ++i) {
             const std::string& element = elements[i];
-            if (element.empty() || isExcludedHop(element) || holdsName(relays, element))
+            if (element.empty() || isExcludedHop(element))
+                continue;
+            // A full list takes no more names (counted by their commas).
+            const auto names
+                = static_cast<std::size_t>(std::count(relays.begin(), relays.end(), ','));
+            if (names >= StationTable::kMaxRelays
+                || relays.size() >= StationTable::kMaxRelayListBytes)
+                return;
+            if (holdsName(relays, element))
                 continue;
             relays += element + ",";
         }
@@ -285,7 +293,8 @@ TEST(StationIndex, LongRelayListAgreesWithPlainSearch)
         ScanningTable::mergePath(copy, expected);
         ASSERT_EQ(table.slot(0).relays, expected) << "line " << line;
     }
-    EXPECT_GT(std::count(expected.begin(), expected.end(), ','), 10000);
+    // Grown to the bound, and merged into for long after.
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), ','), StationTable::kMaxRelays);
 }
 
 // Thousands of call signs on a full table, so that the call-sign index has long probe runs
