@@ -12,6 +12,7 @@ namespace {
 
 const wchar_t kStripClass[] = L"RelaywatchStrip";
 constexpr UINT_PTR kTimer1 = 1;
+constexpr UINT kSessionEndingPosted = WM_APP + 10;
 // WM_DPICHANGED, for headers older than Windows 8.1's.
 constexpr UINT kDpiChanged = 0x02E0;
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -82,8 +83,8 @@ HMENU form1Menu()
     return bar;
 }
 
-HWND child(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style,
-    DWORD exStyle, int id, HINSTANCE instance)
+HWND child(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle,
+    int id, HINSTANCE instance)
 {
     return CreateWindowExW(exStyle, windowClass, text, WS_CHILD | style, 0, 0, 0, 0, parent,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
@@ -127,14 +128,20 @@ Form1Window::Form1Window(HINSTANCE instance, Form1WindowEvents& events, unsigned
         CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, nullptr, form1Menu(), instance, this);
     if (!m_window)
         return;
+    // The icons also as the window's own, so that the frame, the task bar and Alt+Tab find them.
+    SendMessageW(m_window, WM_SETICON, ICON_BIG,
+        reinterpret_cast<LPARAM>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_RWATCH), IMAGE_ICON, 32,
+            32, LR_DEFAULTCOLOR | LR_SHARED)));
+    SendMessageW(m_window, WM_SETICON, ICON_SMALL,
+        reinterpret_cast<LPARAM>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_RWATCH), IMAGE_ICON, 16,
+            16, LR_DEFAULTCOLOR | LR_SHARED)));
     createControls();
     m_dpi = dpiForWindow(m_window);
     const SIZE fitted = windowSizeForClient(twipsToPixels(kClientWidthTwips, m_dpi),
         twipsToPixels(kClientHeightTwips, m_dpi), kWindowStyle, 0, m_dpi);
-    SetWindowPos(m_window, nullptr, 0, 0, fitted.cx, fitted.cy,
-        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(
+        m_window, nullptr, 0, 0, fitted.cx, fitted.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     layout(m_dpi);
-    SetTimer(m_window, kTimer1, m_timer1Milliseconds, nullptr);
 }
 
 Form1Window::~Form1Window()
@@ -158,11 +165,11 @@ void Form1Window::createControls()
     child(m_window, L"BUTTON", L"Display On UI-View32", button, 0, form1::kCommand1, m_instance);
     child(m_window, L"BUTTON", L"Delete", button, 0, form1::kCommand2, m_instance);
     child(m_window, L"BUTTON", L"Delete All", button, 0, form1::kCommand3, m_instance);
-    child(m_window, L"BUTTON", L"Log Packet Headers", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
-        0, form1::kCheck1, m_instance);
+    child(m_window, L"BUTTON", L"Log Packet Headers", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
+        form1::kCheck1, m_instance);
 
-    child(m_window, L"STATIC", L"applicationDir", SS_LEFT | SS_NOPREFIX, 0,
-        form1::kApplicationDir, m_instance);
+    child(m_window, L"STATIC", L"applicationDir", SS_LEFT | SS_NOPREFIX, 0, form1::kApplicationDir,
+        m_instance);
     child(m_window, L"STATIC",
         L"Identifies digis and IGates which have been used to transport data across the APRS "
         L"Network for specific stations.",
@@ -204,10 +211,10 @@ void Form1Window::layout(int dpi)
         const ControlPlace& place = form1Place(entry.name);
         MoveWindow(window, twipsToPixels(place.left, dpi), twipsToPixels(place.top, dpi),
             twipsToPixels(place.width, dpi), twipsToPixels(place.height, dpi), TRUE);
-        const bool legend = entry.id == form1::kHome || entry.id == form1::kDigied
-            || entry.id == form1::kIGated;
-        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(legend ? m_legendFont : m_font),
-            TRUE);
+        const bool legend
+            = entry.id == form1::kHome || entry.id == form1::kDigied || entry.id == form1::kIGated;
+        SendMessageW(
+            window, WM_SETFONT, reinterpret_cast<WPARAM>(legend ? m_legendFont : m_font), TRUE);
     }
     dockStatusStrip();
     if (oldFont)
@@ -233,18 +240,20 @@ void Form1Window::show()
     SetFocus(control(form1::kList1));
 }
 
-void Form1Window::unload()
+void Form1Window::setTimerRunning(bool running)
 {
-    if (m_unloaded)
+    if (!m_window || running == m_timerRunning)
         return;
-    m_unloaded = true;
-    m_events.unloading();
+    m_timerRunning = running;
+    if (running)
+        SetTimer(m_window, kTimer1, m_timer1Milliseconds, nullptr);
+    else
+        KillTimer(m_window, kTimer1);
 }
 
-void Form1Window::close()
+void Form1Window::postSessionEnding()
 {
-    unload();
-    destroy();
+    PostMessageW(m_window, kSessionEndingPosted, 0, 0);
 }
 
 void Form1Window::destroy()
@@ -270,10 +279,12 @@ void Form1Window::addRow(const std::string& row)
 {
     HWND list = control(form1::kList1);
     const std::wstring shown = hostTextToWide(row);
-    const LRESULT index = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+    const LRESULT index
+        = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
     if (index < 0)
         return;
-    SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(m_rows.size()));
+    SendMessageW(
+        list, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(m_rows.size()));
     m_rows.push_back(row);
 }
 
@@ -351,23 +362,10 @@ bool Form1Window::logging() const
     return SendMessageW(control(form1::kCheck1), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-bool Form1Window::askYesNo(const std::wstring& text, const std::wstring& title)
+int Form1Window::messageBox(const std::wstring& text, const std::wstring& title, UINT style)
 {
     ModalBox box(*this);
-    return MessageBoxW(m_window, text.c_str(), title.c_str(), MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2)
-        == IDYES;
-}
-
-void Form1Window::showAbout(const std::wstring& text)
-{
-    ModalBox box(*this);
-    MessageBoxW(m_window, text.c_str(), form1::kWindowCaption, MB_OK);
-}
-
-void Form1Window::showFailure(const std::wstring& text)
-{
-    ModalBox box(*this);
-    MessageBoxW(m_window, text.c_str(), form1::kWindowCaption, MB_OK | MB_ICONERROR);
+    return MessageBoxW(m_window, text.c_str(), title.c_str(), style);
 }
 
 Form1Window::ModalBox::ModalBox(Form1Window& window)
@@ -407,7 +405,7 @@ void Form1Window::command(int id, int code)
             m_events.deleteAllClicked();
         break;
     case form1::kMenuFileExit:
-        close();
+        m_events.closeRequested();
         break;
     case form1::kMenuAbout:
         m_events.aboutChosen();
@@ -424,7 +422,7 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
         command(LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_TIMER:
-        if (wParam == kTimer1) {
+        if (wParam == kTimer1 && m_timerRunning) {
             if (m_modalDepth > 0)
                 m_tickPending = true;
             else
@@ -447,25 +445,26 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
             m_lastFocus = GetFocus();
         } else {
             HWND focus = m_lastFocus && IsWindowEnabled(m_lastFocus) ? m_lastFocus
-                                                                      : control(form1::kList1);
+                                                                     : control(form1::kList1);
             SetFocus(focus);
         }
         return 0;
     case WM_CLOSE:
-        close();
+        m_events.closeRequested();
+        return 0;
+    case kSessionEndingPosted:
+        m_events.sessionEnding();
         return 0;
     case WM_QUERYENDSESSION:
         // The window never holds up a log-off or shut-down; it saves when the session ends.
         return TRUE;
     case WM_ENDSESSION:
-        if (wParam) {
-            // The process may be ended as soon as this returns: save now.
-            unload();
-            destroy();
-        }
+        // The process may be ended as soon as this returns: save now.
+        if (wParam)
+            m_events.sessionEnding();
         return 0;
     case WM_DESTROY:
-        KillTimer(m_window, kTimer1);
+        setTimerRunning(false);
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:
@@ -483,7 +482,8 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT CALLBACK Form1Window::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
-        auto* self = static_cast<Form1Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        auto* self
+            = static_cast<Form1Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         self->m_window = window;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }

@@ -25,9 +25,12 @@ public:
     virtual void timerTicked() = 0;
     // About was chosen on the menu bar.
     virtual void aboutChosen() = 0;
-    // The window is about to go (File > Exit, its frame, the host, the session's end): the one
-    // moment to save. Never cancels.
-    virtual void unloading() = 0;
+    // File > Exit, or the window's frame (close box, system menu, Alt+F4) asks it to close. The
+    // window stays until destroy() is called.
+    virtual void closeRequested() = 0;
+    // The user logs off or the system shuts down: the process may be ended as soon as this
+    // returns, so it is the last moment to save. Also a console's Ctrl+C or close, posted.
+    virtual void sessionEnding() = 0;
 };
 
 // Form1 in the platform's own controls: List1 (sorted by the platform, single selection, tabs as
@@ -42,6 +45,7 @@ public:
     // Registers the window classes; once per process.
     static bool registerClasses(HINSTANCE instance);
 
+    // Creates the window and its controls, hidden, Timer1 stopped.
     Form1Window(HINSTANCE instance, Form1WindowEvents& events, unsigned timer1Milliseconds);
     ~Form1Window();
     Form1Window(const Form1Window&) = delete;
@@ -49,12 +53,14 @@ public:
 
     // The top-level window, created hidden; nullptr when it could not be created.
     HWND handle() const { return m_window; }
-    // Shows the window and starts Timer1's ticks being reported.
+    // Shows the window with the keyboard focus on List1.
     void show();
-    // Unloads: reports unloading (once) and destroys the window, which ends the message loop.
-    void close();
-    // Destroys the window without reporting unloading (after a failure).
+    // Destroys the window, which ends the message loop.
     void destroy();
+    // Starts or stops Timer1.
+    void setTimerRunning(bool running);
+    // Asks for sessionEnding from another thread (a console control handler).
+    void postSessionEnding();
     // The dialog keyboard handling (Tab between controls); true when msg was used.
     bool translateDialogMessage(MSG& msg);
 
@@ -77,10 +83,8 @@ public:
     // Check1's state.
     bool logging() const;
 
-    // The modal boxes, owned by the window.
-    bool askYesNo(const std::wstring& text, const std::wstring& title);
-    void showAbout(const std::wstring& text);
-    void showFailure(const std::wstring& text);
+    // A modal message box owned by the window (MessageBoxW's style); its answer.
+    int messageBox(const std::wstring& text, const std::wstring& title, UINT style);
 
 private:
     // While one lives, a message box of the window is open.
@@ -103,7 +107,6 @@ private:
     void layout(int dpi);
     void dockStatusStrip();
     void command(int id, int code);
-    void unload();
     HWND control(int id) const;
 
     HINSTANCE m_instance;
@@ -115,7 +118,7 @@ private:
     HFONT m_font = nullptr;
     HFONT m_legendFont = nullptr;
     int m_dpi = 96;
-    bool m_unloaded = false;
+    bool m_timerRunning = false;
     bool m_listHadFocus = false;
     HWND m_lastFocus = nullptr;
     int m_modalDepth = 0;

@@ -7,6 +7,7 @@ namespace relaywatch {
 //   beacon<TAB>callsign<TAB>header<TAB>admit   NotifyBeaconData with a new station
 //   mapchanged | redrawn | closing             MapHasChanged, MapRedrawn, UIView32IsClosing
 //   fail<TAB>member                            from now on member fails
+//   waitfile<TAB>path                          the script waits until a file path exists
 // Blank lines and lines starting with "#" are skipped; anything else is recorded as unknown.
 
 // Reads the script and starts its timer. Does nothing without a script.
