@@ -6,7 +6,9 @@
 ;   makensis -DRWATCH_EXE=path\to\rwatch.exe -DOUTFILE=path\to\setup.exe rwatch.nsi
 ; Silent use: setup.exe /S [/D=C:\Folder] and rwatch-uninstall.exe /S.
 
-Unicode true
+; A 64-bit installer for the 64-bit program (and for systems that run only 64-bit programs, such
+; as a Wine with no 32-bit part).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !ifndef RWATCH_EXE
