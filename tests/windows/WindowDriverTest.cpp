@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -538,23 +539,59 @@ TEST_F(WindowDriverTest, BytesAboveAsciiAreShownInTheCodePageAndSavedUnchanged)
 
 TEST_F(WindowDriverTest, AnUnreadableListIsKeptAndTheRunSavesBesideIt)
 {
+    for (const bool folderInItsPlace : { false, true }) {
+        SCOPED_TRACE(folderInItsPlace ? "a folder in its place" : "held open by another program");
+        const std::string folder = makeRunFolder();
+        const std::string list = folder + "\\rwatch.lst";
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (folderInItsPlace) {
+            ASSERT_TRUE(CreateDirectoryA(list.c_str(), nullptr));
+            writeFile(list, "inside", "kept");
+        } else {
+            writeFile(folder, "rwatch.lst", "OLD1        \tRLYX,\r\n");
+            // Shared with no one.
+            held = CreateFileA(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        ShownRun shown({ "beacon\tTEST1\tTEST1>APRS,RLY1*\t0\nclosing\n" }, "", folder);
+        ASSERT_NE(shown.window, nullptr) << shown.run.errors();
+        EXPECT_EQ(shown.run.waitForExit(), 1u) << shown.run.errors();
+        EXPECT_NE(shown.run.errors().find("rwatch: cannot read the station list " + list + ": "),
+            std::string::npos)
+            << shown.run.errors();
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        if (folderInItsPlace)
+            EXPECT_EQ(readFile(list + "\\inside"), "kept");
+        else
+            EXPECT_EQ(readFile(list), "OLD1        \tRLYX,\r\n");
+        // The run's stations went to a file of its own beside the list.
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((list + ".unsaved-*").c_str(), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        FindClose(search);
+        EXPECT_EQ(readFile(folder + "\\" + found.cFileName), "TEST1       \tRLY1,\r\n");
+    }
+}
+
+TEST_F(WindowDriverTest, AHandEditedListIsReadAsFarAsItGoesAndAnInterruptedSaveCleanedUp)
+{
     const std::string folder = makeRunFolder();
-    writeFile(folder, "rwatch.lst", "OLD1        \tRLYX,\r\n");
-    // Held open by another program that shares it with no one.
-    HANDLE held = CreateFileA((folder + "\\rwatch.lst").c_str(), GENERIC_READ, 0, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    ShownRun shown({ "beacon\tTEST1\tTEST1>APRS,RLY1*\t0\nclosing\n" }, "", folder);
+    // Lone CR and LF line ends, a blank line, a call sign without relays or tab, relays without
+    // their last comma, a third field; and what a save cut short left beside it.
+    writeFile(
+        folder, "rwatch.lst", "  AAA1  \tRLY1,RLY2\rBBB2\n\r\nCCC3        \tGATE9:,\tjunk\r\n");
+    writeFile(folder, "rwatch.lst.saving", "half a li");
+    ShownRun shown({ "closing\n" }, "", folder);
     ASSERT_NE(shown.window, nullptr) << shown.run.errors();
-    EXPECT_EQ(shown.run.waitForExit(), 1u) << shown.run.errors();
-    CloseHandle(held);
-    EXPECT_EQ(readFile(folder + "\\rwatch.lst"), "OLD1        \tRLYX,\r\n");
-    // The run's stations went to a file of its own beside the list.
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\rwatch.lst.unsaved-*").c_str(), &found);
-    ASSERT_NE(search, INVALID_HANDLE_VALUE);
-    FindClose(search);
-    EXPECT_EQ(readFile(folder + "\\" + found.cFileName), "TEST1       \tRLY1,\r\n");
+    EXPECT_EQ(shown.run.waitForExit(), 0u) << shown.run.errors();
+    EXPECT_EQ(readFile(folder + "\\rwatch.lst"),
+        "AAA1        \tRLY1,RLY2,\r\nBBB2        \t\r\nCCC3        \tGATE9:,\r\n");
+    EXPECT_EQ(readFile(folder + "\\rwatch.lst.saving"), "(missing)");
+    EXPECT_NE(shown.run.errors().find("rwatch.lst.saving, left by an interrupted save"),
+        std::string::npos)
+        << shown.run.errors();
 }
 
 TEST_F(WindowDriverTest, FailingHostCallEndsTheProgramAndTheListIsSaved)
@@ -704,4 +741,89 @@ TEST(RwatchExecutable, CarriesItsIconAndVersionRecord)
             << text.name;
         EXPECT_STREQ(value, text.value) << text.name;
     }
+}
+
+namespace {
+
+// True when this runs with a real screen (an X server), where painted pixels can be read.
+bool onScreen()
+{
+    return GetEnvironmentVariableA("RELAYWATCH_SCREEN_TEST", nullptr, 0) > 0;
+}
+
+// Whether any pixel of the control's on-screen rectangle has colour.
+bool paintedWith(HWND control, COLORREF colour)
+{
+    RECT rect {};
+    GetWindowRect(control, &rect);
+    HDC screen = GetDC(nullptr);
+    bool found = false;
+    for (LONG y = rect.top; y < rect.bottom && !found; ++y)
+        for (LONG x = rect.left; x < rect.right && !found; ++x)
+            found = GetPixel(screen, x, y) == colour;
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+} // namespace
+
+// On a real screen (run under Xvfb by the test command): the legend as painted, and, for
+// scripts/windows-screenshot.sh, a window worth a picture held open until it is taken.
+TEST(WindowOnScreen, LegendLabelsArePaintedInTheirColoursOnBlack)
+{
+    if (!onScreen())
+        GTEST_SKIP() << "needs a screen: RELAYWATCH_SCREEN_TEST=1 under an X server";
+    ASSERT_EQ(registerHostDouble(), "");
+    const std::string folder = makeRunFolder();
+    writeFile(folder, "STNPOS.OUT", kPositions);
+    const std::string list = "TEST1       \tRLY1,GATE9:,XYZ,\r\n"
+                             "N0CALL-9    \tRLY9,WIDE2-1,GATE7:,\r\n"
+                             "N0CALL-10   \tRLY2,RLY3,\r\n"
+                             "N0CALL1     \tRLY1,\r\n";
+    ShownRun shown({}, list, folder);
+    ASSERT_NE(shown.window, nullptr) << shown.run.errors();
+    WindowRun& run = shown.run;
+    SetWindowPos(shown.window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    run.clickRow(3);
+    ASSERT_TRUE(waitUntil([&] { return IsWindowEnabled(run.control(form1::kCommand1)) != 0; }));
+    run.press(form1::kCommand1);
+    ASSERT_TRUE(waitUntil(
+        [&] { return WindowRun::textOf(run.control(form1::kIGated)) == L"Used 1 IGate(s)"; }));
+    Sleep(500);
+
+    const struct {
+        int id;
+        COLORREF colour;
+    } legend[] = {
+        { form1::kHome, RGB(0, 192, 0) },
+        { form1::kDigied, RGB(255, 0, 0) },
+        { form1::kIGated, RGB(255, 255, 0) },
+    };
+    for (const auto& label : legend) {
+        SCOPED_TRACE(label.id);
+        EXPECT_TRUE(
+            waitUntil([&] { return paintedWith(run.control(label.id), label.colour); }, 3000));
+        EXPECT_TRUE(paintedWith(run.control(label.id), RGB(0, 0, 0)));
+        // No other legend's colour in it.
+        for (const auto& other : legend) {
+            if (other.id != label.id) {
+                EXPECT_FALSE(paintedWith(run.control(label.id), other.colour));
+            }
+        }
+    }
+
+    // The screenshot script takes its picture now.
+    char ready[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("RELAYWATCH_SCREENSHOT_READY", ready, MAX_PATH)) {
+        // Where the window is on the screen: left, top, width, height.
+        RECT outer {};
+        GetWindowRect(shown.window, &outer);
+        std::ofstream(ready) << outer.left << " " << outer.top << " " << outer.right - outer.left
+                             << " " << outer.bottom - outer.top << "\n";
+        char done[MAX_PATH] = {};
+        GetEnvironmentVariableA("RELAYWATCH_SCREENSHOT_DONE", done, MAX_PATH);
+        waitUntil([&] { return GetFileAttributesA(done) != INVALID_FILE_ATTRIBUTES; }, 60000);
+    }
+    run.chooseMenu(form1::kMenuFileExit);
+    EXPECT_EQ(run.waitForExit(), 0u);
 }
