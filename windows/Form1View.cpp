@@ -126,6 +126,7 @@ void Form1View::quit(int exitCode)
 
 void Form1View::listSelectionChanged()
 {
+    const EventDeferral::Scope busy(m_deferral);
     if (m_window.selectedRow() >= 0)
         m_core->rowSelected();
     else
@@ -134,42 +135,50 @@ void Form1View::listSelectionChanged()
 
 void Form1View::listDoubleClicked()
 {
+    const EventDeferral::Scope busy(m_deferral);
     if (m_window.selectedRow() >= 0)
         m_core->displayOnHost();
 }
 
 void Form1View::displayClicked()
 {
+    const EventDeferral::Scope busy(m_deferral);
     m_core->displayOnHost();
 }
 
 void Form1View::deleteClicked()
 {
+    const EventDeferral::Scope busy(m_deferral);
     m_core->deleteStation();
 }
 
 void Form1View::deleteAllClicked()
 {
+    const EventDeferral::Scope busy(m_deferral);
     m_core->deleteAllStations();
 }
 
 void Form1View::timerTicked()
 {
+    const EventDeferral::Scope busy(m_deferral);
     m_core->Timer1Tick();
 }
 
 void Form1View::aboutChosen()
 {
+    const EventDeferral::Scope busy(m_deferral);
     m_core->showAbout();
 }
 
 void Form1View::closeRequested()
 {
+    const EventDeferral::Scope busy(m_deferral);
     m_core->unloadAndClose(AddonCore::UnloadReason::PersonClosed);
 }
 
 void Form1View::sessionEnding()
 {
+    const EventDeferral::Scope busy(m_deferral);
     m_core->unloadAndClose(AddonCore::UnloadReason::SessionEnd);
 }
 

@@ -2,6 +2,7 @@
 
 #include "addon/AddonCore.h"
 #include "addon/AddonView.h"
+#include "host/com/EventDeferral.h"
 #include "windows/Form1Window.h"
 
 #include <string>
@@ -17,6 +18,10 @@ public:
 
     // The core the window's events go to. REQUIRED before the message loop runs.
     void attach(AddonCore& core) { m_core = &core; }
+    // The host's event deferral: while one of the window's own handlers runs (a click, a tick, a
+    // box it opens), the host's events wait for it. nullptr: none (before the host exists and
+    // after it is gone).
+    void setEventDeferral(EventDeferral* deferral) { m_deferral = deferral; }
     Form1Window& window() { return m_window; }
 
     // AddonView
@@ -51,6 +56,7 @@ public:
 private:
     Form1Window m_window;
     AddonCore* m_core = nullptr;
+    EventDeferral* m_deferral = nullptr;
 };
 
 // MessageBoxW's style for box: its buttons, icon and default button.

@@ -116,7 +116,11 @@ int run(HINSTANCE instance)
         return 1;
     }
     AddonSetup setup;
-    setup.createHost = [] { return std::unique_ptr<HostApplication>(new ComHostApplication); };
+    setup.createHost = [&view] {
+        auto host = std::make_unique<ComHostApplication>();
+        view.setEventDeferral(&host->eventDeferral());
+        return std::unique_ptr<HostApplication>(std::move(host));
+    };
     setup.registerAddon = [&settings](const std::string& applicationFolder, std::string* error) {
         return registerAddon(settings, applicationFolder, error);
     };
@@ -134,6 +138,7 @@ int run(HINSTANCE instance)
         view.attach(core);
         std::string error;
         if (!core.startUp(error)) {
+            view.setEventDeferral(nullptr);
             tellStartFailure(error);
             return 1;
         }
@@ -153,6 +158,8 @@ int run(HINSTANCE instance)
         core.unload(AddonCore::UnloadReason::SessionEnd);
         exitCode = loopCode != 0 ? loopCode : core.exitStatus();
         g_window = nullptr;
+        // The host goes with the core.
+        view.setEventDeferral(nullptr);
     }
     // The core has let go of the host; now the window goes.
     view.window().destroy();

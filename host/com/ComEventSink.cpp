@@ -6,7 +6,9 @@
 
 #include "host/com/WindowsHeaders.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <memory>
 
 namespace relaywatch {
 
@@ -42,41 +44,87 @@ ComRef<ITypeLib> registeredTypeLibrary(const IID& iid)
     return found;
 }
 
+// The event interface in library, as a dispatch interface: a dual interface's own type
+// information describes its vtable, its dispatch side is the implemented type -1.
+ComRef<ITypeInfo> eventInterfaceIn(ITypeLib* library, const IID& events)
+{
+    ComRef<ITypeInfo> info;
+    if (!library || FAILED(library->GetTypeInfoOfGuid(events, info.put())) || !info)
+        return {};
+    TYPEATTR* attributes = nullptr;
+    if (FAILED(info->GetTypeAttr(&attributes)) || !attributes)
+        return {};
+    const bool dual
+        = attributes->typekind == TKIND_INTERFACE && (attributes->wTypeFlags & TYPEFLAG_FDUAL);
+    info->ReleaseTypeAttr(attributes);
+    if (!dual)
+        return info;
+    HREFTYPE dispatchSide = 0;
+    ComRef<ITypeInfo> dispatchInfo;
+    if (SUCCEEDED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &dispatchSide))
+        && SUCCEEDED(info->GetRefTypeInfo(dispatchSide, dispatchInfo.put())) && dispatchInfo)
+        return dispatchInfo;
+    return info;
+}
+
+// The event interface's type information: from the type library registered for it, or else
+// from the library that holds source's own type information (a proxy of the host's, when the
+// host runs in a process of its own).
 ComRef<ITypeInfo> eventTypeInfo(IDispatch* source, const IID& events)
 {
+    if (ComRef<ITypeInfo> info = eventInterfaceIn(registeredTypeLibrary(events).get(), events))
+        return info;
     ComRef<ITypeInfo> own;
     ComRef<ITypeLib> library;
     UINT index = 0;
     if (SUCCEEDED(source->GetTypeInfo(0, LOCALE_USER_DEFAULT, own.put())) && own
-        && SUCCEEDED(own->GetContainingTypeLib(library.put(), &index)) && library) {
-        ComRef<ITypeInfo> info;
-        if (SUCCEEDED(library->GetTypeInfoOfGuid(events, info.put())) && info)
-            return info;
-    }
-    library = registeredTypeLibrary(events);
-    ComRef<ITypeInfo> info;
-    if (library && SUCCEEDED(library->GetTypeInfoOfGuid(events, info.put())) && info)
-        return info;
+        && SUCCEEDED(own->GetContainingTypeLib(library.put(), &index)) && library)
+        return eventInterfaceIn(library.get(), events);
     return {};
+}
+
+// Every method of the interface with its member id, by name. Reads the function
+// descriptions one by one (GetTypeAttr, GetFuncDesc, GetNames): unlike GetIDsOfNames they
+// are carried across processes.
+std::unordered_map<std::string, DISPID> methodIds(ITypeInfo* info)
+{
+    std::unordered_map<std::string, DISPID> ids;
+    TYPEATTR* attributes = nullptr;
+    if (FAILED(info->GetTypeAttr(&attributes)) || !attributes)
+        return ids;
+    const UINT count = attributes->cFuncs;
+    info->ReleaseTypeAttr(attributes);
+    for (UINT i = 0; i < count; ++i) {
+        FUNCDESC* function = nullptr;
+        if (FAILED(info->GetFuncDesc(i, &function)) || !function)
+            continue;
+        const MEMBERID id = function->memid;
+        info->ReleaseFuncDesc(function);
+        BSTR name = nullptr;
+        UINT found = 0;
+        if (SUCCEEDED(info->GetNames(id, &name, 1, &found)) && found == 1)
+            ids.emplace(bytesFromBstr(name), id);
+        SysFreeString(name);
+    }
+    return ids;
 }
 
 } // namespace
 
 std::vector<DISPID> eventMemberIds(IDispatch* source, const IID& events,
-    const std::vector<std::string>& names, const std::string& objectName)
+    const std::vector<std::string>& names, const std::string& objectName, EventDeferral* deferral)
 {
+    const EventDeferral::Scope call(deferral);
     const ComRef<ITypeInfo> info = eventTypeInfo(source, events);
     if (!info)
         throw HostCallFailed(objectName + " events: no type information for the event interface");
+    const auto known = methodIds(info.get());
     std::vector<DISPID> ids;
     for (const std::string& name : names) {
-        const ComBstr wide { std::string_view(name) };
-        LPOLESTR nameList[] = { wide.get() };
-        DISPID id = DISPID_UNKNOWN;
-        const HRESULT hr = info->GetIDsOfNames(nameList, 1, &id);
-        if (FAILED(hr))
-            throwHostCallFailed(objectName + "." + name, hr);
-        ids.push_back(id);
+        const auto found = known.find(name);
+        if (found == known.end())
+            throwHostCallFailed(objectName + "." + name, DISP_E_UNKNOWNNAME);
+        ids.push_back(found->second);
     }
     return ids;
 }
@@ -96,18 +144,44 @@ IDispatch* dispatchArgument(const DISPPARAMS& parameters, UINT index)
     return nullptr;
 }
 
-ComRef<ComEventSink> ComEventSink::create(
-    const IID& events, std::unordered_map<DISPID, Handler> handlers, FailureHandler onFailure)
+EventArguments::EventArguments(const DISPPARAMS& parameters)
 {
-    return ComRef<ComEventSink>::adopt(
-        new ComEventSink(events, std::move(handlers), std::move(onFailure)));
+    const UINT count = parameters.rgvarg ? parameters.cArgs : 0;
+    m_values.resize(count);
+    for (UINT i = 0; i < count; ++i) {
+        VariantInit(&m_values[i]);
+        // By value: what a by-reference argument points to may be gone once the event returns.
+        if (FAILED(VariantCopyInd(&m_values[i], &parameters.rgvarg[i])))
+            VariantInit(&m_values[i]);
+    }
+    if (parameters.rgdispidNamedArgs)
+        m_named.assign(parameters.rgdispidNamedArgs,
+            parameters.rgdispidNamedArgs + std::min(parameters.cNamedArgs, count));
+    m_parameters.rgvarg = m_values.empty() ? nullptr : m_values.data();
+    m_parameters.cArgs = count;
+    m_parameters.rgdispidNamedArgs = m_named.empty() ? nullptr : m_named.data();
+    m_parameters.cNamedArgs = static_cast<UINT>(m_named.size());
 }
 
-ComEventSink::ComEventSink(
-    const IID& events, std::unordered_map<DISPID, Handler> handlers, FailureHandler onFailure)
+EventArguments::~EventArguments()
+{
+    for (VARIANT& value : m_values)
+        VariantClear(&value);
+}
+
+ComRef<ComEventSink> ComEventSink::create(const IID& events,
+    std::unordered_map<DISPID, Handler> handlers, FailureHandler onFailure, EventDeferral* deferral)
+{
+    return ComRef<ComEventSink>::adopt(
+        new ComEventSink(events, std::move(handlers), std::move(onFailure), deferral));
+}
+
+ComEventSink::ComEventSink(const IID& events, std::unordered_map<DISPID, Handler> handlers,
+    FailureHandler onFailure, EventDeferral* deferral)
     : m_events(events)
     , m_handlers(std::move(handlers))
     , m_onFailure(std::move(onFailure))
+    , m_deferral(deferral)
 {
 }
 
@@ -161,27 +235,41 @@ HRESULT STDMETHODCALLTYPE ComEventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, L
 HRESULT STDMETHODCALLTYPE ComEventSink::Invoke(
     DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*, UINT*)
 {
-    const auto handler = m_handlers.find(id);
-    if (handler == m_handlers.end())
+    if (m_handlers.find(id) == m_handlers.end())
         return S_OK;
     DISPPARAMS none {};
+    // The event may run later, when the host's own reference to what it passed is gone.
+    auto arguments = std::make_shared<EventArguments>(parameters ? *parameters : none);
+    // The sink lives until the event has run, whenever that is.
+    const ComRef<ComEventSink> self = ComRef<ComEventSink>::share(this);
+    EventDeferral::Event event = [self, id, arguments] { self->run(id, arguments->parameters()); };
+    if (m_deferral)
+        m_deferral->deliver(std::move(event));
+    else
+        event();
+    return S_OK;
+}
+
+void ComEventSink::run(DISPID id, DISPPARAMS& parameters)
+{
+    // Detached since the event came: it is dropped.
+    const auto handler = m_handlers.find(id);
+    if (handler == m_handlers.end())
+        return;
     // The sink may be detached, and the handler with it, while the handler runs.
     const Handler run = handler->second;
-    // A handler may end the connection while it runs: keep the sink alive until it returns.
-    AddRef();
     try {
-        run(parameters ? *parameters : none);
+        run(parameters);
     } catch (...) {
         if (m_onFailure)
             m_onFailure(std::current_exception());
     }
-    Release();
-    return S_OK;
 }
 
-void ComEventConnection::connect(
-    IDispatch* source, const IID& events, ComRef<ComEventSink> sink, const std::string& objectName)
+void ComEventConnection::connect(IDispatch* source, const IID& events, ComRef<ComEventSink> sink,
+    const std::string& objectName, EventDeferral* deferral)
 {
+    const EventDeferral::Scope call(deferral);
     ComRef<IConnectionPointContainer> container;
     HRESULT hr = source->QueryInterface(
         IID_IConnectionPointContainer, reinterpret_cast<void**>(container.put()));
@@ -198,17 +286,21 @@ void ComEventConnection::connect(
     m_point = std::move(point);
     m_sink = std::move(sink);
     m_cookie = cookie;
+    m_deferral = deferral;
 }
 
 void ComEventConnection::disconnect() noexcept
 {
     if (m_sink)
         m_sink->detach();
-    if (m_point)
+    if (m_point) {
+        const EventDeferral::Scope call(m_deferral);
         m_point->Unadvise(m_cookie);
+    }
     m_point.reset();
     m_sink.reset();
     m_cookie = 0;
+    m_deferral = nullptr;
 }
 
 } // namespace relaywatch

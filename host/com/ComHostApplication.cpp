@@ -24,19 +24,22 @@ ComRef<IDispatch> createApplication()
 } // namespace
 
 ComHostApplication::ComHostApplication()
-    : m_application(createApplication(), "HostApplication")
+    : m_application(createApplication(), "HostApplication", &m_events.deferral())
 {
     ComVariant map;
     m_application.get("Map", VT_DISPATCH, map);
     if (!map.value.pdispVal)
         throw HostCallFailed("HostApplication.Map: the host returned no map");
-    m_map = std::make_unique<ComHostMap>(ComRef<IDispatch>::share(map.value.pdispVal),
-        [this](std::exception_ptr failure) { keepEventFailure(failure); });
+    m_map = std::make_unique<ComHostMap>(
+        ComRef<IDispatch>::share(map.value.pdispVal),
+        [this](std::exception_ptr failure) { keepEventFailure(failure); }, &m_events.deferral());
 }
 
 ComHostApplication::~ComHostApplication()
 {
-    m_events.disconnect();
+    // Events still waiting hold the host's objects they were given: they go first.
+    m_events.deferral().stop();
+    m_connection.disconnect();
     m_map->release();
     m_application.release();
 }
@@ -54,31 +57,35 @@ void ComHostApplication::BeaconNotify(bool enabled)
 
 void ComHostApplication::connectEvents(HostApplicationEvents* sink)
 {
-    m_events.disconnect();
+    m_connection.disconnect();
     if (!sink)
         return;
+    EventDeferral* deferral = &m_events.deferral();
     const auto ids = eventMemberIds(m_application.get(), kHostApplicationEvents,
-        { "UIView32IsClosing", "NotifyBeaconData" }, "HostApplication");
+        { "UIView32IsClosing", "NotifyBeaconData" }, "HostApplication", deferral);
     std::unordered_map<DISPID, ComEventSink::Handler> handlers;
     handlers[ids[0]] = [sink](DISPPARAMS&) { sink->UIView32IsClosing(); };
-    handlers[ids[1]] = [sink](DISPPARAMS& parameters) {
+    handlers[ids[1]] = [sink, deferral](DISPPARAMS& parameters) {
         IDispatch* station = dispatchArgument(parameters, 0);
         if (!station)
             throw HostCallFailed("NotifyBeaconData: the host passed no station object");
-        ComHostStation cStn(station);
+        ComHostStation cStn(station, deferral);
         sink->NotifyBeaconData(cStn);
     };
-    m_events.connect(m_application.get(), kHostApplicationEvents,
-        ComEventSink::create(kHostApplicationEvents, std::move(handlers),
-            [this](std::exception_ptr failure) { keepEventFailure(failure); }),
-        "HostApplication");
+    m_connection.connect(m_application.get(), kHostApplicationEvents,
+        ComEventSink::create(
+            kHostApplicationEvents, std::move(handlers),
+            [this](std::exception_ptr failure) { keepEventFailure(failure); }, deferral),
+        "HostApplication", deferral);
 }
 
 void ComHostApplication::keepEventFailure(std::exception_ptr failure)
 {
-    // The first failure ends the add-on; later ones add nothing.
+    // The first failure ends the add-on; later ones add nothing, and no event is handled
+    // after it.
     if (!m_eventFailure)
         m_eventFailure = failure;
+    m_events.deferral().stop();
     PostQuitMessage(1);
 }
 

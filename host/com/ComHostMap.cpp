@@ -4,8 +4,9 @@
 
 namespace relaywatch {
 
-ComHostMap::ComHostMap(ComRef<IDispatch> map, FailureHandler onEventFailure)
-    : m_map(std::move(map), "HostMap")
+ComHostMap::ComHostMap(
+    ComRef<IDispatch> map, FailureHandler onEventFailure, EventDeferral* deferral)
+    : m_map(std::move(map), "HostMap", deferral)
     , m_onEventFailure(std::move(onEventFailure))
 {
 }
@@ -72,13 +73,15 @@ void ComHostMap::connectEvents(HostMapEvents* sink)
     m_events.disconnect();
     if (!sink)
         return;
-    const auto ids
-        = eventMemberIds(m_map.get(), kHostMapEvents, { "MapHasChanged", "MapRedrawn" }, "HostMap");
+    EventDeferral* deferral = m_map.deferral();
+    const auto ids = eventMemberIds(
+        m_map.get(), kHostMapEvents, { "MapHasChanged", "MapRedrawn" }, "HostMap", deferral);
     std::unordered_map<DISPID, ComEventSink::Handler> handlers;
     handlers[ids[0]] = [sink](DISPPARAMS&) { sink->MapHasChanged(); };
     handlers[ids[1]] = [sink](DISPPARAMS&) { sink->MapRedrawn(); };
     m_events.connect(m_map.get(), kHostMapEvents,
-        ComEventSink::create(kHostMapEvents, std::move(handlers), m_onEventFailure), "HostMap");
+        ComEventSink::create(kHostMapEvents, std::move(handlers), m_onEventFailure, deferral),
+        "HostMap", deferral);
 }
 
 } // namespace relaywatch

@@ -20,8 +20,10 @@ public:
     using FailureHandler = ComEventSink::FailureHandler;
 
     // map: the object read from the application's Map property. onEventFailure receives what
-    // an event handler threw.
-    ComHostMap(ComRef<IDispatch> map, FailureHandler onEventFailure);
+    // an event handler threw. Calls and events go through deferral (when given), which
+    // outlives the map.
+    ComHostMap(
+        ComRef<IDispatch> map, FailureHandler onEventFailure, EventDeferral* deferral = nullptr);
     ~ComHostMap() override;
 
     void DrawText(const std::string& text, float x, float y, HostColour colour,

@@ -2,8 +2,8 @@
 
 namespace relaywatch {
 
-ComHostStation::ComHostStation(IDispatch* station)
-    : m_station(ComRef<IDispatch>::share(station), "HostStation")
+ComHostStation::ComHostStation(IDispatch* station, EventDeferral* deferral)
+    : m_station(ComRef<IDispatch>::share(station), "HostStation", deferral)
 {
 }
 

@@ -10,8 +10,9 @@ namespace relaywatch {
 // the next read of the same member.
 class ComHostStation : public HostStation {
 public:
-    // Holds its own reference to station for as long as it lives.
-    explicit ComHostStation(IDispatch* station);
+    // Holds its own reference to station for as long as it lives. Reads are busy scopes of
+    // deferral (when given).
+    explicit ComHostStation(IDispatch* station, EventDeferral* deferral = nullptr);
 
     const std::string& Callsign() const override;
     const std::string& Header() const override;

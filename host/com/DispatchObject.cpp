@@ -5,9 +5,11 @@
 
 namespace relaywatch {
 
-DispatchObject::DispatchObject(ComRef<IDispatch> object, std::string objectName)
+DispatchObject::DispatchObject(
+    ComRef<IDispatch> object, std::string objectName, EventDeferral* deferral)
     : m_object(std::move(object))
     , m_name(std::move(objectName))
+    , m_deferral(deferral)
 {
 }
 
@@ -18,6 +20,7 @@ DISPID DispatchObject::memberId(const char* member)
     const ComBstr wide { std::string_view(member) };
     LPOLESTR names[] = { wide.get() };
     DISPID id = DISPID_UNKNOWN;
+    const EventDeferral::Scope call(m_deferral);
     const HRESULT hr = m_object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
     if (FAILED(hr))
         throwHostCallFailed(memberName(member), hr);
@@ -43,8 +46,12 @@ void DispatchObject::invoke(
     }
     EXCEPINFO exception {};
     UINT badArgument = 0;
-    const HRESULT hr = m_object->Invoke(
-        id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters, result, &exception, &badArgument);
+    HRESULT hr;
+    {
+        const EventDeferral::Scope call(m_deferral);
+        hr = m_object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters, result,
+            &exception, &badArgument);
+    }
     if (FAILED(hr))
         throwHostCallFailed(memberName(member), hr, &exception);
 }

@@ -2,6 +2,7 @@
 
 #include "host/com/ComRef.h"
 #include "host/com/ComText.h"
+#include "host/com/EventDeferral.h"
 
 #include "host/com/WindowsHeaders.h"
 
@@ -58,14 +59,18 @@ private:
 // An automation object reached through IDispatch. Member ids are asked of the object by name
 // (GetIDsOfNames) the first time a member is used, and kept.
 // Every call that fails, is refused or raises an exception in the host throws HostCallFailed
-// naming the object and the member.
+// naming the object and the member. Each call to the host is a busy scope of the deferral
+// given, so that the host's events arriving meanwhile wait until it has returned.
 class DispatchObject {
 public:
-    // objectName: how failures name the object ("HostMap"). REQUIRES: object is not null.
-    DispatchObject(ComRef<IDispatch> object, std::string objectName);
+    // objectName: how failures name the object ("HostMap"). deferral, when given, outlives the
+    // object. REQUIRES: object is not null.
+    DispatchObject(
+        ComRef<IDispatch> object, std::string objectName, EventDeferral* deferral = nullptr);
 
     IDispatch* get() const { return m_object.get(); }
     const std::string& name() const { return m_name; }
+    EventDeferral* deferral() const { return m_deferral; }
 
     // Calls method member with arguments; the result is not read.
     void call(const char* member, const ByRefArguments& arguments = {});
@@ -84,6 +89,7 @@ private:
 
     ComRef<IDispatch> m_object;
     const std::string m_name;
+    EventDeferral* const m_deferral;
     std::unordered_map<std::string, DISPID> m_ids;
 };
 

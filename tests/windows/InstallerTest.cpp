@@ -1,7 +1,7 @@
 // The Windows installer, silently (/S) in a fresh Wine prefix: where it puts rwatch.exe (the
 // folder asked for, the host's program folder, or the user's own programs folder), the
 // Start-menu entry and the uninstaller's entry, and an uninstall that leaves the user's data.
-#include "tests/windows/support/ConsoleRun.h"
+#include "tests/windows/support/RunFolder.h"
 #include "tests/windows/support/WindowRun.h"
 
 #include <windows.h>

@@ -3,8 +3,9 @@
 // boxes, the plot's calls through the double, saving at every way out, and the failures.
 #include "feeds/CaptureDecoder.h"
 #include "standin/HostHeader.h"
-#include "tests/windows/support/ConsoleRun.h"
 #include "tests/windows/support/DoubleRegistration.h"
+#include "tests/windows/support/HostDoubleControl.h"
+#include "tests/windows/support/RunFolder.h"
 #include "tests/windows/support/WindowRun.h"
 #include "windows/Form1ControlIds.h"
 #include "windows/Form1View.h"
@@ -22,9 +23,20 @@ namespace {
 
 class WindowDriverTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        ASSERT_EQ(registerHostDouble(), "");
+        ASSERT_EQ(registerHostDouble(HostDoubleForm::InProcess), "");
+        setDpi(96);
+    }
+};
+
+// What crosses to the host: against the double in rwatch's process and in its own, as the real
+// host is.
+class WindowHostFormTest : public ::testing::TestWithParam<HostDoubleForm> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(registerHostDouble(GetParam()), "");
         setDpi(96);
     }
 };
@@ -308,7 +320,7 @@ TEST_F(WindowDriverTest, RowsAfterBeaconsAndATickInThePlatformsOrder)
     EXPECT_EQ(run.waitForExit(), 0u);
 }
 
-TEST_F(WindowDriverTest, BeaconsFromTheDoubleGiveTheStandInsListFile)
+TEST_P(WindowHostFormTest, BeaconsFromTheDoubleGiveTheStandInsListFile)
 {
     const std::string capture = testDataFile("app/e2e-capture.tnc2");
     ASSERT_NE(capture, "(missing)");
@@ -426,7 +438,7 @@ TEST_F(WindowDriverTest, Check1LogsTheHeadersOfBeaconsThatComeWhileItIsTicked)
     }
 }
 
-TEST_F(WindowDriverTest, DisplayDoubleClickAndMapEventsPlotWithTheExactCalls)
+TEST_P(WindowHostFormTest, DisplayDoubleClickAndMapEventsPlotWithTheExactCalls)
 {
     const std::string folder = makeRunFolder();
     writeFile(folder, "STNPOS.OUT", kPositions);
@@ -443,7 +455,7 @@ TEST_F(WindowDriverTest, DisplayDoubleClickAndMapEventsPlotWithTheExactCalls)
     run.doubleClickRow(0);
     ASSERT_TRUE(waitUntil([&] { return run.record().size() >= before + 14; }));
     run.go("go");
-    ASSERT_TRUE(waitUntil([&] { return run.record().size() >= before + 21; }));
+    ASSERT_TRUE(waitUntil([&] { return run.record().size() >= before + 22; }));
 
     const auto record = run.record();
     std::vector<std::string> expected = { "HostApplication.ShowMap()" };
@@ -464,7 +476,7 @@ TEST_F(WindowDriverTest, DisplayDoubleClickAndMapEventsPlotWithTheExactCalls)
     EXPECT_EQ(run.waitForExit(), 0u);
 }
 
-TEST_F(WindowDriverTest, EveryWayOutSavesTheList)
+TEST_P(WindowHostFormTest, EveryWayOutSavesTheList)
 {
     const std::string beacon = "beacon\tTEST1\tTEST1>APRS,RLY1*,qAR,GATE9:\t0\n";
     const std::string saved = "OLD1        \tRLYX,\r\nTEST1       \tRLY1,GATE9:,\r\n";
@@ -594,7 +606,7 @@ TEST_F(WindowDriverTest, AHandEditedListIsReadAsFarAsItGoesAndAnInterruptedSaveC
         << shown.run.errors();
 }
 
-TEST_F(WindowDriverTest, FailingHostCallEndsTheProgramAndTheListIsSaved)
+TEST_P(WindowHostFormTest, FailingHostCallEndsTheProgramAndTheListIsSaved)
 {
     const std::string beacons = "beacon\tTEST1\tTEST1>APRS,RLY1*,qAR,GATE9:\t0\n"
                                 "beacon\tTEST2\tTEST2>APRS,RLY2*,WIDE1-1:\t0\n";
@@ -662,6 +674,12 @@ TEST_F(WindowDriverTest, FailingHostCallEndsTheProgramAndTheListIsSaved)
         EXPECT_LT(lineIndex(record, "Unadvise HostApplicationEvents"), record.size() - 1);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothForms, WindowHostFormTest,
+    ::testing::Values(HostDoubleForm::InProcess, HostDoubleForm::OutOfProcess),
+    [](const ::testing::TestParamInfo<HostDoubleForm>& info) {
+        return info.param == HostDoubleForm::InProcess ? "InProcess" : "OutOfProcess";
+    });
 
 TEST_F(WindowDriverTest, HostThatCannotBeCreatedLeavesTheListAlone)
 {
@@ -773,7 +791,7 @@ TEST(WindowOnScreen, LegendLabelsArePaintedInTheirColoursOnBlack)
 {
     if (!onScreen())
         GTEST_SKIP() << "needs a screen: RELAYWATCH_SCREEN_TEST=1 under an X server";
-    ASSERT_EQ(registerHostDouble(), "");
+    ASSERT_EQ(registerHostDouble(HostDoubleForm::InProcess), "");
     const std::string folder = makeRunFolder();
     writeFile(folder, "STNPOS.OUT", kPositions);
     const std::string list = "TEST1       \tRLY1,GATE9:,XYZ,\r\n"

@@ -2,6 +2,7 @@
 
 #include "tests/windows/hostdouble/ArgumentCheck.h"
 #include "tests/windows/hostdouble/DoubleLog.h"
+#include "tests/windows/hostdouble/DoubleScript.h"
 
 #include <initguid.h>
 
@@ -10,7 +11,7 @@
 namespace relaywatch {
 
 long g_liveObjects = 0;
-extern HMODULE g_doubleModule;
+void (*g_lastObjectGone)() = nullptr;
 
 ITypeLib* doubleTypeLibrary()
 {
@@ -42,7 +43,8 @@ DoubleDispatch::~DoubleDispatch()
 {
     if (m_info)
         m_info->Release();
-    --g_liveObjects;
+    if (--g_liveObjects == 0 && g_lastObjectGone)
+        g_lastObjectGone();
 }
 
 HRESULT STDMETHODCALLTYPE DoubleDispatch::QueryInterface(REFIID iid, void** object)
@@ -136,6 +138,8 @@ HRESULT DoubleDispatch::checkAndRecord(const std::string& member, const std::str
         recordLine("  TYPE ERROR: " + problem);
         return DISP_E_TYPEMISMATCH;
     }
+    // Whatever the test has the double do from inside this call, as a host may.
+    runArmedCommand(member);
     if (memberFails(member))
         return refuseCall(member, exception);
     return S_OK;

@@ -15,6 +15,11 @@ ITypeLib* doubleTypeLibrary();
 
 // Live objects of the double, for DllCanUnloadNow.
 extern long g_liveObjects;
+// Called when the last live object is gone (the local server then ends); may be null.
+extern void (*g_lastObjectGone)();
+// The module the double is in: its DLL, or the local server's program. Set by the entry point;
+// HostDouble.tlb is looked for beside it.
+extern HMODULE g_doubleModule;
 
 // An automation object of the double: IDispatch over its interface's type information, with
 // every call checked and recorded by the object's member handler.

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -11,24 +10,36 @@ namespace relaywatch {
 
 namespace {
 
+// The process's environment as it is now (the C runtime's copy may be older: a test sets the
+// variables for an in-process double after this DLL's runtime started).
 std::string environment(const char* name)
 {
-    const char* value = std::getenv(name);
-    return value ? value : "";
+    char value[MAX_PATH * 2];
+    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
 }
 
-std::set<std::string>& failingMembers()
+struct Settings {
+    std::string record;
+    std::set<std::string> failing;
+};
+
+Settings readSettings()
 {
-    static std::set<std::string> members = [] {
-        std::set<std::string> names;
-        std::istringstream list(environment("HOSTDOUBLE_FAIL"));
-        std::string name;
-        while (std::getline(list, name, ','))
-            if (!name.empty())
-                names.insert(name);
-        return names;
-    }();
-    return members;
+    Settings settings;
+    settings.record = environment("HOSTDOUBLE_RECORD");
+    std::istringstream list(environment("HOSTDOUBLE_FAIL"));
+    std::string name;
+    while (std::getline(list, name, ','))
+        if (!name.empty())
+            settings.failing.insert(name);
+    return settings;
+}
+
+Settings& settings()
+{
+    static Settings current = readSettings();
+    return current;
 }
 
 BSTR wide(const std::string& text)
@@ -39,9 +50,14 @@ BSTR wide(const std::string& text)
 
 } // namespace
 
+void readEnvironment()
+{
+    settings() = readSettings();
+}
+
 void recordLine(const std::string& line)
 {
-    static const std::string path = environment("HOSTDOUBLE_RECORD");
+    const std::string& path = settings().record;
     if (path.empty())
         return;
     if (std::FILE* file = std::fopen(path.c_str(), "ab")) {
@@ -53,12 +69,12 @@ void recordLine(const std::string& line)
 
 bool memberFails(const std::string& member)
 {
-    return failingMembers().count(member) != 0;
+    return settings().failing.count(member) != 0;
 }
 
 void makeMemberFail(const std::string& member)
 {
-    failingMembers().insert(member);
+    settings().failing.insert(member);
 }
 
 std::string scriptPath()

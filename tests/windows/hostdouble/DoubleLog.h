@@ -12,7 +12,11 @@ namespace relaywatch {
 //   HOSTDOUBLE_RECORD  file that gets one line for every call, event and connection, in order
 //   HOSTDOUBLE_SCRIPT  file of commands the double carries out once BeaconNotify is true
 //   HOSTDOUBLE_FAIL    member names, separated by commas, that fail from the start
-// Names not set mean: record nothing, no script, nothing fails.
+// Names not set mean: record nothing, no script, nothing fails. They are read when the double
+// starts and again for each new application it makes (readEnvironment).
+
+// Reads the variables again: "fail" commands carried out before are forgotten.
+void readEnvironment();
 
 // Appends line and a line end to the record file, flushed at once so that nothing is lost
 // when the program under test ends abruptly.

@@ -200,6 +200,12 @@ HRESULT DoubleApplication::invokeMember(const std::string& member, WORD flags,
 {
     if (member == "ShowMap")
         return checkAndRecord(member, "", parameters, {}, exception);
+    if (member == "DoubleCommand") {
+        // The test's own line into the double, not a call of the add-on's: not recorded.
+        if (parameters.cArgs != 1 || parameters.rgvarg[0].vt != VT_BSTR)
+            return DISP_E_TYPEMISMATCH;
+        return runCommand(ansiText(parameters.rgvarg[0].bstrVal)) ? S_OK : E_INVALIDARG;
+    }
     if (member == "Map") {
         if (!isGet(flags) || !result) {
             recordLine("HostApplication.Map called without reading it");

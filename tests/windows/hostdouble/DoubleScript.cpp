@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace relaywatch {
 namespace {
 
 std::deque<std::string> g_commands;
+std::map<std::string, std::deque<std::string>> g_armed;
 UINT_PTR g_timer = 0;
 
 std::vector<std::string> fields(const std::string& line)
@@ -31,13 +33,25 @@ std::vector<std::string> fields(const std::string& line)
     }
 }
 
-void run(const std::string& line)
+// The fields after the first count ones, joined again.
+std::string rest(const std::vector<std::string>& parts, std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = count; i < parts.size(); ++i)
+        text += (i > count ? "\t" : "") + parts[i];
+    return text;
+}
+
+bool run(const std::string& line)
 {
     DoubleApplication* application = DoubleApplication::current();
     const auto parts = fields(line);
     if (!application)
-        return;
-    if (parts[0] == "beacon" && parts.size() == 4)
+        return false;
+    if (parts[0] == "during" && parts.size() >= 3) {
+        g_armed[parts[1]].push_back(rest(parts, 2));
+        recordLine("  armed during " + parts[1] + ": " + rest(parts, 2));
+    } else if (parts[0] == "beacon" && parts.size() == 4)
         application->fireBeacon(parts[1], parts[2], std::strtol(parts[3].c_str(), nullptr, 10));
     else if (parts[0] == "closing")
         application->fireClosing();
@@ -47,8 +61,11 @@ void run(const std::string& line)
         application->map().fire("MapRedrawn");
     else if (parts[0] == "fail" && parts.size() == 2)
         makeMemberFail(parts[1]);
-    else
+    else {
         recordLine("unknown script command: " + line);
+        return false;
+    }
+    return true;
 }
 
 void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
@@ -77,6 +94,8 @@ void startScript()
     if (path.empty())
         return;
     std::ifstream script(path, std::ios::binary);
+    // What an earlier application left of its script is not carried out for this one.
+    g_commands.clear();
     std::string line;
     while (std::getline(script, line)) {
         if (!line.empty() && line.back() == '\r')
@@ -92,6 +111,27 @@ void stopScript()
     if (g_timer)
         KillTimer(nullptr, g_timer);
     g_timer = 0;
+}
+
+void clearArmedCommands()
+{
+    g_armed.clear();
+}
+
+bool runCommand(const std::string& line)
+{
+    return run(line);
+}
+
+void runArmedCommand(const std::string& member)
+{
+    const auto armed = g_armed.find(member);
+    if (armed == g_armed.end() || armed->second.empty())
+        return;
+    const std::string line = armed->second.front();
+    armed->second.pop_front();
+    recordLine("  during " + member + ": " + line);
+    run(line);
 }
 
 } // namespace relaywatch

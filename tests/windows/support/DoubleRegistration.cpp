@@ -11,9 +11,8 @@ namespace relaywatch {
 
 namespace {
 
-const wchar_t kClassKey[]
-    = L"Software\\Classes\\CLSID\\{33CFA0BD-2826-11D4-82E8-00C0DF464FC9}\\InprocServer32";
-const wchar_t kMergedClassKey[] = L"CLSID\\{33CFA0BD-2826-11D4-82E8-00C0DF464FC9}\\InprocServer32";
+const wchar_t kUserClassKey[] = L"Software\\Classes\\CLSID\\{33CFA0BD-2826-11D4-82E8-00C0DF464FC9}";
+const wchar_t kMergedClassKey[] = L"CLSID\\{33CFA0BD-2826-11D4-82E8-00C0DF464FC9}";
 
 std::wstring wideProgramFolder()
 {
@@ -30,19 +29,60 @@ bool setValue(HKEY key, const wchar_t* name, const std::wstring& value)
         == ERROR_SUCCESS;
 }
 
-bool registerClass(HKEY root, const std::wstring& folder)
+const wchar_t* serverKey(HostDoubleForm form)
 {
+    return form == HostDoubleForm::InProcess ? L"InprocServer32" : L"LocalServer32";
+}
+
+HostDoubleForm otherForm(HostDoubleForm form)
+{
+    return form == HostDoubleForm::InProcess ? HostDoubleForm::OutOfProcess
+                                             : HostDoubleForm::InProcess;
+}
+
+// Writes the class's server key under root and removes the other form's.
+bool registerClass(HKEY root, HostDoubleForm form, const std::wstring& folder)
+{
+    const std::wstring classKey = kUserClassKey;
+    RegDeleteKeyW(root, (classKey + L"\\" + serverKey(otherForm(form))).c_str());
     HKEY key = nullptr;
-    if (RegCreateKeyExW(root, kClassKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr)
+    if (RegCreateKeyExW(root, (classKey + L"\\" + serverKey(form)).c_str(), 0, nullptr, 0,
+            KEY_WRITE, nullptr, &key, nullptr)
         != ERROR_SUCCESS)
         return false;
-    const bool written = setValue(key, nullptr, folder + L"\\HostDouble.dll")
-        && setValue(key, L"ThreadingModel", L"Apartment");
+    const bool written = form == HostDoubleForm::InProcess
+        ? setValue(key, nullptr, folder + L"\\HostDouble.dll")
+            && setValue(key, L"ThreadingModel", L"Apartment")
+        : setValue(key, nullptr, L"\"" + folder + L"\\HostDoubleServer.exe\"");
     RegCloseKey(key);
     return written;
 }
 
+bool classesSee(HostDoubleForm form)
+{
+    const std::wstring classKey = kMergedClassKey;
+    HKEY key = nullptr;
+    const bool found = RegOpenKeyExW(HKEY_CLASSES_ROOT,
+                           (classKey + L"\\" + serverKey(form)).c_str(), 0, KEY_READ, &key)
+        == ERROR_SUCCESS;
+    if (found)
+        RegCloseKey(key);
+    HKEY other = nullptr;
+    const bool otherFound
+        = RegOpenKeyExW(HKEY_CLASSES_ROOT, (classKey + L"\\" + serverKey(otherForm(form))).c_str(),
+              0, KEY_READ, &other)
+        == ERROR_SUCCESS;
+    if (otherFound)
+        RegCloseKey(other);
+    return found && !otherFound;
+}
+
 } // namespace
+
+const char* formName(HostDoubleForm form)
+{
+    return form == HostDoubleForm::InProcess ? "in process" : "out of process";
+}
 
 std::string programFolder()
 {
@@ -52,18 +92,17 @@ std::string programFolder()
     return folder.substr(0, folder.find_last_of("\\/"));
 }
 
-std::string registerHostDouble()
+std::string registerHostDouble(HostDoubleForm form)
 {
     const std::wstring folder = wideProgramFolder();
-    if (!registerClass(HKEY_CURRENT_USER, folder))
+    if (!registerClass(HKEY_CURRENT_USER, form, folder))
         return "cannot write the class key";
     // Windows sees per-user classes through HKEY_CLASSES_ROOT; Wine (8.0) does not, so there
     // the class goes under the machine's classes, which in a private prefix are ours too.
-    HKEY merged = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kMergedClassKey, 0, KEY_READ, &merged) == ERROR_SUCCESS)
-        RegCloseKey(merged);
-    else if (!registerClass(HKEY_LOCAL_MACHINE, folder))
+    if (!classesSee(form) && !registerClass(HKEY_LOCAL_MACHINE, form, folder))
         return "cannot write the class key under HKEY_LOCAL_MACHINE";
+    if (!classesSee(form))
+        return std::string("the class is not seen registered ") + formName(form);
 
     const std::wstring library = folder + L"\\HostDouble.tlb";
     ITypeLib* loaded = nullptr;

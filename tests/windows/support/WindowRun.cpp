@@ -1,7 +1,8 @@
 #include "tests/windows/support/WindowRun.h"
 
-#include "tests/windows/support/ConsoleRun.h"
 #include "tests/windows/support/DoubleRegistration.h"
+#include "tests/windows/support/HostDoubleControl.h"
+#include "tests/windows/support/RunFolder.h"
 #include "windows/Form1ControlIds.h"
 
 #include <fstream>
@@ -105,6 +106,8 @@ std::size_t lineIndex(const std::vector<std::string>& record, const std::string&
 WindowRun::WindowRun(std::string folder, const Options& options)
     : m_folder(std::move(folder))
 {
+    // An out-of-process double still ending from the run before would serve this one.
+    waitForHostDoubleServerEnd(10000);
     CopyFileA((programFolder() + "\\rwatch.exe").c_str(), path("rwatch.exe").c_str(), FALSE);
     writeFile(m_folder, "script.txt", options.script);
     DeleteFileA(path("record.txt").c_str());
