@@ -2,10 +2,14 @@
 # Takes docs/rwatch-exe.png: rwatch.exe's window under Wine on a virtual X screen (Xvfb), with
 # a few stations and one plotted, as the window test WindowOnScreen leaves it. Needs the Windows
 # build (scripts/windows-tests.sh), Xvfb and ImageMagick (packages xvfb, imagemagick).
+#   scripts/windows-screenshot.sh [OUTPUT.png [DPI]]     (DPI 96 by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 out=${1:-docs/rwatch-exe.png}
+dpi=${2:-96}
+# Room for the window at that DPI: its client area is 11340 x 7275 twips.
+desktop="$((11340 * dpi / 1440 + 40))x$((7275 * dpi / 1440 + 80))"
 driver=build-windows/bin/WindowDriverTest.exe
 [ -f "$driver" ] || { echo "windows-screenshot: build first: scripts/windows-tests.sh" >&2; exit 1; }
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -16,7 +20,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/rwatch-shot.XXXXXX")
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
 display=":$((50 + RANDOM % 200))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
   "$server" -k >/dev/null 2>&1 || true
@@ -29,11 +33,12 @@ sleep 1
 
 # The prefix first, then the test program inside a Wine desktop of its own, which draws the
 # window's frame (there is no window manager).
-"$wine" reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
+"$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+"$server" -k >/dev/null 2>&1 || true
 export RELAYWATCH_SCREEN_TEST=1
 export RELAYWATCH_SCREENSHOT_READY="Z:${work//\//\\}\\ready"
 export RELAYWATCH_SCREENSHOT_DONE="Z:${work//\//\\}\\done"
-"$wine" explorer /desktop=rwatch,800x560 "$driver" --gtest_filter='WindowOnScreen.*' \
+"$wine" explorer "/desktop=rwatch,$desktop" "$driver" --gtest_filter='WindowOnScreen.*' \
   >"$work/driver.log" 2>&1 &
 for _ in $(seq 600); do
   [ -f "$work/ready" ] && break

@@ -187,6 +187,12 @@ void Form1Window::createControls()
     m_picture1 = child(m_window, kStripClass, L"", WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_STATICEDGE,
         form1::kPicture1, m_instance);
     child(m_picture1, L"STATIC", L"", caption, 0, form1::kStatus, m_instance);
+
+    // The form's own labels lie beneath every other control, as labels drawn on a form do:
+    // where Label1 overlaps the legend strip, the strip shows.
+    for (int id : { form1::kLabel1, form1::kApplicationDir })
+        SetWindowPos(
+            control(id), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 HWND Form1Window::control(int id) const

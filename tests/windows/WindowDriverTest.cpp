@@ -135,7 +135,7 @@ int scaled(int twips, int dpi)
 
 TEST_F(WindowDriverTest, EveryControlSitsWhereItsTwipsSayAtTheWindowsDpi)
 {
-    for (const int dpi : { 96, 144 }) {
+    for (const int dpi : { 96, 120, 144 }) {
         SCOPED_TRACE("dpi " + std::to_string(dpi));
         setDpi(dpi);
         ShownRun shown({});
@@ -769,11 +769,13 @@ bool onScreen()
     return GetEnvironmentVariableA("RELAYWATCH_SCREEN_TEST", nullptr, 0) > 0;
 }
 
-// Whether any pixel of the control's on-screen rectangle has colour.
-bool paintedWith(HWND control, COLORREF colour)
+// Whether any pixel of the control's on-screen rectangle has colour; rightTrim pixels at its
+// right edge are left out (where the next label overlaps it).
+bool paintedWith(HWND control, COLORREF colour, LONG rightTrim = 0)
 {
     RECT rect {};
     GetWindowRect(control, &rect);
+    rect.right -= rightTrim;
     HDC screen = GetDC(nullptr);
     bool found = false;
     for (LONG y = rect.top; y < rect.bottom && !found; ++y)
@@ -825,7 +827,7 @@ TEST(WindowOnScreen, LegendLabelsArePaintedInTheirColoursOnBlack)
         // No other legend's colour in it.
         for (const auto& other : legend) {
             if (other.id != label.id) {
-                EXPECT_FALSE(paintedWith(run.control(label.id), other.colour));
+                EXPECT_FALSE(paintedWith(run.control(label.id), other.colour, 4));
             }
         }
     }
