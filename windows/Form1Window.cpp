@@ -338,9 +338,15 @@ void Form1Window::setButtonsEnabled(bool enabled)
     HWND focus = GetFocus();
     for (int id : { form1::kCommand1, form1::kCommand2, form1::kCommand3 }) {
         HWND button = control(id);
-        // A button that loses its enabling keeps no keyboard focus: it goes to the list.
-        if (!enabled && focus == button)
-            SetFocus(control(form1::kList1));
+        // A button that loses its enabling keeps no keyboard focus: it goes to the list, at
+        // once or, while the list is hidden for a refresh, when it is shown again.
+        if (!enabled && focus == button) {
+            HWND list = control(form1::kList1);
+            if (IsWindowVisible(list))
+                SetFocus(list);
+            else
+                m_listHadFocus = true;
+        }
         EnableWindow(button, enabled);
     }
 }

@@ -287,6 +287,15 @@ TEST_F(WindowDriverTest, TabWalksListButtonsAndCheckBoxSkippingDisabledButtons)
         run.pressKey(VK_TAB);
         EXPECT_TRUE(waitUntil([&] { return run.focus() == run.control(id); })) << id;
     }
+    // Delete by keyboard: the last row goes, its button is disabled, and the focus goes back
+    // to the list rather than nowhere.
+    run.pressKey(VK_TAB);
+    run.pressKey(VK_TAB);
+    ASSERT_TRUE(waitUntil([&] { return run.focus() == run.control(form1::kCommand2); }));
+    run.pressKey(VK_SPACE);
+    EXPECT_TRUE(waitUntil([&] { return run.rows().empty(); }));
+    EXPECT_TRUE(waitUntil([&] { return run.focus() == list; }));
+    EXPECT_FALSE(IsWindowEnabled(run.control(form1::kCommand2)));
     run.chooseMenu(form1::kMenuFileExit);
     EXPECT_EQ(run.waitForExit(), 0u);
 }
