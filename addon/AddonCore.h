@@ -83,9 +83,10 @@ public:
     AddonCore& operator=(const AddonCore&) = delete;
 
     // The start-up sequence: Timer1, host, map, applicationDir, list file, registration
-    // file, BeaconNotify. Call once, before the window is shown. False when a host call failed
-    // (nothing else fails start-up); error then says why, without the program's name, and the
-    // core must be destroyed unused.
+    // file, BeaconNotify. Call once, before the window is shown. False when the host could not
+    // be created, a host call failed, or setup lacks one of its required pointers (nothing else
+    // fails start-up: files that cannot be read or written are reported and the run goes on);
+    // error then says why, without the program's name, and the core must be destroyed unused.
     bool startUp(std::string& error);
 
     // Why the window unloads.

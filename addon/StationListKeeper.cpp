@@ -18,6 +18,8 @@ ListStoreRead StationListKeeper::load(std::size_t maxStations)
         m_errors.report("removed " + leftover + ", left by an interrupted save");
 
     ListStoreRead read = m_store.read(m_listPath, maxStations);
+    if (!read.notice.empty())
+        m_errors.report(read.notice);
     if (read.outcome == ListStoreRead::Outcome::Failed) {
         // What the unread file holds must survive this run.
         m_readFailed = true;

@@ -22,7 +22,8 @@ public:
     bool listExists() const { return m_store.exists(m_listPath); }
 
     // Start-up: removes what interrupted saves left, then reads the list (at most maxStations).
-    // Reports the leftovers removed, a read that failed, and station lines not loaded.
+    // Reports the leftovers removed, the store's notice, a read that failed, and station lines
+    // not loaded.
     ListStoreRead load(std::size_t maxStations);
 
     // What the file holds, in the form a save writes it (after loading: the loaded table).

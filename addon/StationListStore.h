@@ -22,6 +22,8 @@ struct ListStoreRead {
     std::size_t linesNotLoaded = 0;
     // Why the read failed, in the system's words (8-bit).
     std::string error;
+    // Something the store put right while reading (8-bit), to be reported once; or empty.
+    std::string notice;
 };
 
 // What a save gave.

@@ -127,9 +127,11 @@ TEST(AddonListKeepingTest, LeftoversOfAnInterruptedSaveAreRemovedAtStartUp)
     CoreHarness h;
     h.listFile() = line("TEST1", "");
     h.store.leftovers = { "/data/rwatch.lst.aBcDeF" };
+    h.store.readNotice = "the list was put right";
     ASSERT_TRUE(h.start());
     EXPECT_THAT(h.errors.lines,
-        ElementsAre("removed /data/rwatch.lst.aBcDeF, left by an interrupted save"));
+        ElementsAre("removed /data/rwatch.lst.aBcDeF, left by an interrupted save",
+            "the list was put right"));
     EXPECT_EQ(h.view.status, "Loaded 1 Entries");
 }
 

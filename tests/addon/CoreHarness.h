@@ -122,6 +122,8 @@ public:
     std::vector<std::string> leftovers;
     // Each save's path, in order.
     std::vector<std::string> saves;
+    // The notice the next read gives.
+    std::string readNotice;
     // Runs inside save, before it is done.
     std::function<void()> onSave;
 
@@ -133,6 +135,7 @@ public:
     ListStoreRead read(const std::string& path, std::size_t maxStations) const override
     {
         ListStoreRead result;
+        result.notice = readNotice;
         if (auto bad = unreadable.find(path); bad != unreadable.end()) {
             result.outcome = ListStoreRead::Outcome::Failed;
             result.error = bad->second;
