@@ -197,18 +197,23 @@ TEST_P(ComHostFormsTest, StartUpDrawingAndShutDownReachTheHostInOrder)
     const auto started = std::chrono::steady_clock::now();
     {
         ComHostApplication host;
+        const auto created = std::chrono::steady_clock::now();
         Recorder events(host.eventDeferral());
         host.connectEvents(&events);
         host.Map().connectEvents(&events);
         host.BeaconNotify(true);
         const auto ready = std::chrono::steady_clock::now();
-        const long long ms
-            = std::chrono::duration_cast<std::chrono::milliseconds>(ready - started).count();
-        // Creating the host's object (starting its program), Map, both connections and
-        // BeaconNotify: what the add-on's start-up asks of the host.
-        std::cout << "start-up against the double " << formName(GetParam()) << ": " << ms
+        const auto ms = [&](std::chrono::steady_clock::time_point until) {
+            return static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - started).count());
+        };
+        // Creating the host's object (out of process: starting its program) and reading Map,
+        // then both connections and BeaconNotify: what the add-on's start-up asks of the host.
+        std::cout << "start-up against the double " << formName(GetParam()) << ": " << ms(ready)
+                  << " ms, of which creating the host's object and reading Map " << ms(created)
                   << " ms\n";
-        RecordProperty("startUpMilliseconds", static_cast<int>(ms));
+        RecordProperty("startUpMilliseconds", ms(ready));
+        RecordProperty("createMilliseconds", ms(created));
 
         host.ShowMap();
         plot(host.Map());
