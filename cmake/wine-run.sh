@@ -29,6 +29,16 @@ cleanup() {
 trap 'cleanup; exit 143' TERM
 trap 'cleanup; exit 130' INT
 
+# RELAYWATCH_WINE_GRAPHICS=null: windows without an X server (Wine's null graphics driver),
+# set as the prefix's first command, before any program makes a window.
+if [ -n "${RELAYWATCH_WINE_GRAPHICS:-}" ]; then
+  "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$RELAYWATCH_WINE_GRAPHICS" /f \
+    >/dev/null 2>&1
+  # The prefix's desktop was made while the prefix was, before the key: start anew.
+  "$server" -k >/dev/null 2>&1
+  "$server" -w >/dev/null 2>&1
+fi
+
 "$wine" "$@"
 status=$?
 cleanup

@@ -18,6 +18,10 @@ packages=(
   clang-format # clang-format 14: the layout every .h and .cpp is checked against (scripts/format-check.sh)
   # Windows build and its tests under Wine: MinGW-w64, widl and Wine, GoogleTest's sources
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine64-tools googletest
+  nsis # makensis: the Windows installer of rwatch.exe
+  # rwatch.exe on a screen: xvfb-run for its painted-colours test, ImageMagick's import for
+  # scripts/windows-screenshot.sh, Liberation Sans for "MS Sans Serif" under Wine
+  xvfb xauth imagemagick fonts-liberation2
   util-linux coreutils # unshare, mount, truncate: the full-disk run test (RwatchRunTest)
   strace # the run test that sees the folder synced after a save
   util-linux # setpriv: fault tests run rwatch as nobody where the runner is root

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows parts (preset windows-mingw: plain rooms, the COM binding of the
-# host, the host double, rwatch-console) and runs their tests under Wine, each test program in
+# Cross-builds the Windows parts (preset windows-mingw: plain rooms, the add-on core, the COM binding of the
+# host, rwatch.exe and its installer, the host double) and runs their tests under Wine, each test program in
 # a Wine prefix of its own. Skips, saying so, when MinGW-w64 or Wine is not installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."

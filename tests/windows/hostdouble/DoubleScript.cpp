@@ -75,8 +75,15 @@ void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
         return;
     }
     const std::string line = g_commands.front();
+    // A test that drives the add-on from outside says when the script goes on.
+    if (line.rfind("waitfile\t", 0) == 0
+        && GetFileAttributesA(line.substr(9).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return;
     g_commands.pop_front();
-    run(line);
+    if (line.rfind("waitfile\t", 0) == 0)
+        recordLine("script goes on after " + line.substr(9));
+    else
+        run(line);
 }
 
 } // namespace

@@ -13,6 +13,7 @@ namespace relaywatch {
 //                                              Callsign, ...) carries out command from inside
 //                                              the call, before it returns; armed commands of
 //                                              one member run one per call, in order
+//   waitfile<TAB>path                          the script waits until a file path exists
 // Blank lines and lines starting with "#" are skipped; anything else is recorded as unknown.
 
 // Reads the script and starts its timer. Does nothing without a script.

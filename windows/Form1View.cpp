@@ -1,0 +1,185 @@
+#include "windows/Form1View.h"
+
+#include "windows/HostText.h"
+
+namespace relaywatch {
+
+namespace {
+
+// The core's line ends ("\n") as the box shows them.
+std::wstring boxText(const std::string& text)
+{
+    std::wstring shown;
+    for (wchar_t c : hostTextToWide(text)) {
+        if (c == L'\n')
+            shown += L'\r';
+        shown += c;
+    }
+    return shown;
+}
+
+} // namespace
+
+UINT messageBoxStyle(const AddonMessageBox& box)
+{
+    UINT style = box.buttons == AddonMessageBox::Buttons::YesNo ? MB_YESNO : MB_OK;
+    if (box.icon == AddonMessageBox::Icon::Stop)
+        style |= MB_ICONSTOP;
+    else if (box.icon == AddonMessageBox::Icon::Warning)
+        style |= MB_ICONWARNING;
+    if (box.buttons == AddonMessageBox::Buttons::YesNo
+        && box.defaultAnswer == AddonMessageBox::Answer::No)
+        style |= MB_DEFBUTTON2;
+    return style;
+}
+
+Form1View::Form1View(HINSTANCE instance, unsigned timer1Milliseconds)
+    : m_window(instance, *this, timer1Milliseconds)
+{
+}
+
+void Form1View::setRows(std::vector<std::string> rows)
+{
+    m_window.clearRows();
+    for (const std::string& row : rows)
+        m_window.addRow(row);
+}
+
+int Form1View::rowCount() const
+{
+    return m_window.rowCount();
+}
+
+std::string Form1View::rowText(int index) const
+{
+    return m_window.rowText(index);
+}
+
+int Form1View::selectedRow() const
+{
+    return m_window.selectedRow();
+}
+
+void Form1View::selectRow(int index)
+{
+    m_window.selectRow(index);
+}
+
+void Form1View::setListVisible(bool visible)
+{
+    m_window.setListVisible(visible);
+}
+
+void Form1View::setButtonsEnabled(bool enabled)
+{
+    m_window.setButtonsEnabled(enabled);
+}
+
+void Form1View::setStatus(const std::string& text)
+{
+    m_window.setStatus(text);
+}
+
+void Form1View::setLegend(
+    const std::string& home, const std::string& digied, const std::string& igated)
+{
+    m_window.setLegend(home, digied, igated);
+}
+
+void Form1View::setApplicationDir(const std::string& folder)
+{
+    m_window.setApplicationDir(folder);
+}
+
+bool Form1View::logHeadersChecked() const
+{
+    return m_window.logging();
+}
+
+void Form1View::setTimerRunning(bool running)
+{
+    m_window.setTimerRunning(running);
+}
+
+AddonMessageBox::Answer Form1View::ask(const AddonMessageBox& box)
+{
+    const int answer
+        = m_window.messageBox(boxText(box.text), hostTextToWide(box.title), messageBoxStyle(box));
+    if (box.buttons == AddonMessageBox::Buttons::Ok)
+        return AddonMessageBox::Answer::Ok;
+    if (answer == IDYES)
+        return AddonMessageBox::Answer::Yes;
+    if (answer == IDNO)
+        return AddonMessageBox::Answer::No;
+    return box.defaultAnswer;
+}
+
+void Form1View::closeWindow()
+{
+    m_window.destroy();
+}
+
+void Form1View::quit(int exitCode)
+{
+    PostQuitMessage(exitCode);
+}
+
+void Form1View::listSelectionChanged()
+{
+    const EventDeferral::Scope busy(m_deferral);
+    if (m_window.selectedRow() >= 0)
+        m_core->rowSelected();
+    else
+        m_core->selectionCleared();
+}
+
+void Form1View::listDoubleClicked()
+{
+    const EventDeferral::Scope busy(m_deferral);
+    if (m_window.selectedRow() >= 0)
+        m_core->displayOnHost();
+}
+
+void Form1View::displayClicked()
+{
+    const EventDeferral::Scope busy(m_deferral);
+    m_core->displayOnHost();
+}
+
+void Form1View::deleteClicked()
+{
+    const EventDeferral::Scope busy(m_deferral);
+    m_core->deleteStation();
+}
+
+void Form1View::deleteAllClicked()
+{
+    const EventDeferral::Scope busy(m_deferral);
+    m_core->deleteAllStations();
+}
+
+void Form1View::timerTicked()
+{
+    const EventDeferral::Scope busy(m_deferral);
+    m_core->Timer1Tick();
+}
+
+void Form1View::aboutChosen()
+{
+    const EventDeferral::Scope busy(m_deferral);
+    m_core->showAbout();
+}
+
+void Form1View::closeRequested()
+{
+    const EventDeferral::Scope busy(m_deferral);
+    m_core->unloadAndClose(AddonCore::UnloadReason::PersonClosed);
+}
+
+void Form1View::sessionEnding()
+{
+    const EventDeferral::Scope busy(m_deferral);
+    m_core->unloadAndClose(AddonCore::UnloadReason::SessionEnd);
+}
+
+} // namespace relaywatch
