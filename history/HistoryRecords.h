@@ -21,6 +21,8 @@ struct RelayUse {
     UtcSeconds lastHeard = 0;
     // The TNC port of the last packet heard on the air through this relay; 0 for none.
     int port = 0;
+    // Changed since history last wrote it to its store (RelayHistory's own mark).
+    bool unsaved = false;
 };
 
 // A station's last known position, as the caller gave it.

@@ -13,6 +13,73 @@ std::size_t RelayHistory::TextHash::operator()(std::string_view text) const noex
     return static_cast<std::size_t>(hashBytes(text));
 }
 
+namespace {
+
+std::size_t slotOf(std::uint32_t relay, std::size_t mask)
+{
+    return (relay * 0x9E3779B1u) & mask;
+}
+
+} // namespace
+
+std::int64_t RelayHistory::Entry::find(std::uint32_t relay) const
+{
+    const auto& relays = history.relays;
+    if (slots.empty()) {
+        for (std::size_t i = 0; i < relays.size(); ++i)
+            if (relays[i].relay == relay)
+                return static_cast<std::int64_t>(i);
+        return -1;
+    }
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = slotOf(relay, mask);; at = (at + 1) & mask) {
+        const Slot slot = slots[at];
+        if (slot.index == 0)
+            return -1;
+        if (slot.relay == relay)
+            return slot.index - 1;
+    }
+}
+
+void RelayHistory::Entry::add(const RelayUse& use)
+{
+    history.relays.push_back(use);
+    const std::size_t count = history.relays.size();
+    if (count <= kScanLimit)
+        return;
+    if (count * 2 > slots.size()) {
+        reindex();
+        return;
+    }
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = slotOf(use.relay, mask);
+    while (slots[at].index != 0)
+        at = (at + 1) & mask;
+    slots[at] = { use.relay, static_cast<std::uint32_t>(count) };
+}
+
+void RelayHistory::Entry::reindex()
+{
+    const std::size_t count = history.relays.size();
+    slots.clear();
+    if (count <= kScanLimit) {
+        slots.shrink_to_fit();
+        return;
+    }
+    std::size_t size = 16;
+    while (size < count * 4)
+        size *= 2;
+    slots.assign(size, Slot {});
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t relay = history.relays[i].relay;
+        std::size_t at = slotOf(relay, mask);
+        while (slots[at].index != 0)
+            at = (at + 1) & mask;
+        slots[at] = { relay, static_cast<std::uint32_t>(i + 1) };
+    }
+}
+
 RelayHistory::RelayHistory()
 {
     // Id 0 names no relay, so a zeroed RelayUse never passes for a real one.
@@ -39,7 +106,6 @@ void RelayHistory::attachStore(std::unique_ptr<HistoryStore> store, Notice notic
     m_relayIds.clear();
     m_relayNames.assign(1, std::string());
     m_relayUsers.assign(1, 0);
-    m_useIndex.clear();
     clearPending();
     m_removeAll = false;
 
@@ -65,16 +131,13 @@ void RelayHistory::attachStore(std::unique_ptr<HistoryStore> store, Notice notic
                                  || m_relayNames[use.relay].empty();
                          }),
             relays.end());
-        entry.relayDirty.assign(relays.size(), 0);
+        entry.reindex();
         m_nextStationId = std::max(m_nextStationId, stored.id + 1);
         const auto [it, added] = m_stations.emplace(entry.history.callsign, std::move(entry));
         if (!added)
             continue;
-        for (std::uint32_t i = 0; i < it->second.history.relays.size(); ++i) {
-            const std::uint32_t relay = it->second.history.relays[i].relay;
-            m_useIndex.emplace(useKey(it->second.id, relay), i);
-            ++m_relayUsers[relay];
-        }
+        for (const RelayUse& use : it->second.history.relays)
+            ++m_relayUsers[use.relay];
     }
     m_store = std::move(store);
 }
@@ -100,6 +163,13 @@ void RelayHistory::releaseRelay(std::uint32_t relay)
     m_relayNames[relay].clear();
     m_relayNames[relay].shrink_to_fit();
     m_removedRelayNames.push_back(relay);
+}
+
+void RelayHistory::markSaved(Entry& entry)
+{
+    entry.dirty = false;
+    for (RelayUse& use : entry.history.relays)
+        use.unsaved = false;
 }
 
 void RelayHistory::markDirty(Entry& entry)
@@ -135,17 +205,16 @@ void RelayHistory::recordBeacon(std::string_view callsign, std::string_view head
 
     for (const std::string_view name : m_facts.relays) {
         const std::uint32_t relay = relayId(name);
-        const auto [use, added]
-            = m_useIndex.try_emplace(useKey(entry.id, relay), history.relays.size());
-        if (added) {
+        std::int64_t index = entry.find(relay);
+        if (index < 0) {
             RelayUse fresh;
             fresh.relay = relay;
             fresh.firstHeard = now;
-            history.relays.push_back(fresh);
-            entry.relayDirty.push_back(0);
+            index = static_cast<std::int64_t>(history.relays.size());
+            entry.add(fresh);
             ++m_relayUsers[relay];
         }
-        RelayUse& counts = history.relays[use->second];
+        RelayUse& counts = history.relays[static_cast<std::size_t>(index)];
         ++counts.packets;
         counts.lastHeard = now;
         if (m_facts.via == HeardVia::Radio) {
@@ -154,7 +223,7 @@ void RelayHistory::recordBeacon(std::string_view callsign, std::string_view head
         } else if (m_facts.via == HeardVia::Internet) {
             ++counts.internetPackets;
         }
-        entry.relayDirty[use->second] = 1;
+        counts.unsaved = true;
     }
 }
 
@@ -179,10 +248,8 @@ void RelayHistory::forget(TextMap::iterator it)
     Entry& entry = it->second;
     if (entry.dirty)
         std::erase(m_dirtyStations, &entry);
-    for (const RelayUse& use : entry.history.relays) {
-        m_useIndex.erase(useKey(entry.id, use.relay));
+    for (const RelayUse& use : entry.history.relays)
         releaseRelay(use.relay);
-    }
     m_removedStations.push_back(entry.id);
     m_stations.erase(it);
 }
@@ -196,7 +263,6 @@ void RelayHistory::deleteStation(std::string_view callsign)
 void RelayHistory::deleteAll()
 {
     m_stations.clear();
-    m_useIndex.clear();
     m_relayIds.clear();
     // Ids are not given out again within a run; every name is gone.
     for (std::string& name : m_relayNames) {
@@ -243,9 +309,9 @@ void RelayHistory::flush()
         }
         for (Entry* entry : m_dirtyStations) {
             batch.stations.emplace_back(entry->id, &entry->history);
-            for (std::size_t i = 0; i < entry->relayDirty.size(); ++i) {
-                if (entry->relayDirty[i])
-                    batch.relays.emplace_back(entry->id, &entry->history.relays[i]);
+            for (const RelayUse& use : entry->history.relays) {
+                if (use.unsaved)
+                    batch.relays.emplace_back(entry->id, &use);
             }
         }
         batch.removedRelays = m_removedRelays;
@@ -253,8 +319,7 @@ void RelayHistory::flush()
         if (batch.empty() || !m_store) {
             // Without a store there is nothing to write it to; it stays in memory.
             for (Entry* entry : m_dirtyStations) {
-                entry->dirty = false;
-                std::fill(entry->relayDirty.begin(), entry->relayDirty.end(), 0);
+                markSaved(*entry);
             }
             clearPending();
             m_removeAll = false;
@@ -263,8 +328,7 @@ void RelayHistory::flush()
 
         const bool written = m_store->write(batch);
         for (Entry* entry : m_dirtyStations) {
-            entry->dirty = false;
-            std::fill(entry->relayDirty.begin(), entry->relayDirty.end(), 0);
+            markSaved(*entry);
         }
         clearPending();
         m_removeAll = false;
@@ -323,7 +387,6 @@ void RelayHistory::foldOldest(std::uint64_t usedBytes)
         entry.history.foldedPackets += use.packets;
         ++entry.history.foldedRelays;
         m_removedRelays.emplace_back(entry.id, use.relay);
-        m_useIndex.erase(useKey(entry.id, use.relay));
         releaseRelay(use.relay);
         use.relay = 0; // marks it for removal below
         markDirty(entry);
@@ -336,14 +399,11 @@ void RelayHistory::foldOldest(std::uint64_t usedBytes)
                 continue;
             if (kept != i) {
                 relays[kept] = relays[i];
-                entry->relayDirty[kept] = entry->relayDirty[i];
-                m_useIndex[useKey(entry->id, relays[kept].relay)]
-                    = static_cast<std::uint32_t>(kept);
             }
             ++kept;
         }
         relays.resize(kept);
-        entry->relayDirty.resize(kept);
+        entry->reindex();
     }
 }
 

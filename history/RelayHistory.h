@@ -78,8 +78,21 @@ private:
         std::uint32_t id = 0;
         StationHistory history;
         bool dirty = false;
-        // In step with history.relays.
-        std::vector<unsigned char> relayDirty;
+        // Once a station has more than kScanLimit relays: an open-addressing table of relay id
+        // and index + 1 into history.relays (0 for an empty slot), a power of two in size. A
+        // few relays are found faster by scanning them.
+        struct Slot {
+            std::uint32_t relay = 0;
+            std::uint32_t index = 0;
+        };
+        std::vector<Slot> slots;
+
+        static constexpr std::size_t kScanLimit = 8;
+        // The index of relay in history.relays, or -1.
+        std::int64_t find(std::uint32_t relay) const;
+        void add(const RelayUse& use);
+        // Rebuilds slots from history.relays.
+        void reindex();
     };
     struct TextHash {
         using is_transparent = void;
@@ -90,23 +103,17 @@ private:
     std::uint32_t relayId(std::string_view name);
     void releaseRelay(std::uint32_t relay);
     void markDirty(Entry& entry);
+    static void markSaved(Entry& entry);
     void forget(TextMap::iterator it);
     void fail();
     void foldOldest(std::uint64_t usedBytes);
     void clearPending();
-
-    static std::uint64_t useKey(std::uint32_t station, std::uint32_t relay)
-    {
-        return (std::uint64_t { station } << 32) | relay;
-    }
 
     TextMap m_stations;
     std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> m_relayIds;
     // By relay id; a name no station uses any more is emptied.
     std::vector<std::string> m_relayNames;
     std::vector<std::uint32_t> m_relayUsers;
-    // (station id, relay id) -> index in the station's relays.
-    std::unordered_map<std::uint64_t, std::uint32_t> m_useIndex;
     std::uint32_t m_nextStationId = 1;
 
     // Changed since the last flush.
