@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
 #include "app/Form1.h"
+#include "app/HistoryExportCommand.h"
 #include "app/StandardError.h"
 #include "app/TerminationSignals.h"
 #include "app/WindowIcon.h"
@@ -48,6 +49,16 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "rwatch: --tiles %s: %s\nTry 'rwatch --help' for more information.\n",
             qPrintable(options.tiles), qPrintable(problem));
         return 2;
+    }
+
+    // An export needs no window and no display.
+    if (!options.exportFile.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("rwatch"));
+        QString folderChoice = options.folder;
+        if (folderChoice.isEmpty() && !QFileInfo(Form1::executableFolder()).isWritable())
+            folderChoice = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        return exportHistoryCommand(Form1::resolveDataFolder(folderChoice), options.exportFile);
     }
 
     // Without a display Qt would abort with advice that does not help here.

@@ -25,15 +25,15 @@ std::size_t slotOf(std::uint32_t relay, std::size_t mask)
 std::int64_t RelayHistory::Entry::find(std::uint32_t relay) const
 {
     const auto& relays = history.relays;
-    if (slots.empty()) {
+    if (lookup.empty()) {
         for (std::size_t i = 0; i < relays.size(); ++i)
             if (relays[i].relay == relay)
                 return static_cast<std::int64_t>(i);
         return -1;
     }
-    const std::size_t mask = slots.size() - 1;
+    const std::size_t mask = lookup.size() - 1;
     for (std::size_t at = slotOf(relay, mask);; at = (at + 1) & mask) {
-        const Slot slot = slots[at];
+        const Slot slot = lookup[at];
         if (slot.index == 0)
             return -1;
         if (slot.relay == relay)
@@ -47,36 +47,36 @@ void RelayHistory::Entry::add(const RelayUse& use)
     const std::size_t count = history.relays.size();
     if (count <= kScanLimit)
         return;
-    if (count * 2 > slots.size()) {
+    if (count * 2 > lookup.size()) {
         reindex();
         return;
     }
-    const std::size_t mask = slots.size() - 1;
+    const std::size_t mask = lookup.size() - 1;
     std::size_t at = slotOf(use.relay, mask);
-    while (slots[at].index != 0)
+    while (lookup[at].index != 0)
         at = (at + 1) & mask;
-    slots[at] = { use.relay, static_cast<std::uint32_t>(count) };
+    lookup[at] = { use.relay, static_cast<std::uint32_t>(count) };
 }
 
 void RelayHistory::Entry::reindex()
 {
     const std::size_t count = history.relays.size();
-    slots.clear();
+    lookup.clear();
     if (count <= kScanLimit) {
-        slots.shrink_to_fit();
+        lookup.shrink_to_fit();
         return;
     }
     std::size_t size = 16;
     while (size < count * 4)
         size *= 2;
-    slots.assign(size, Slot {});
+    lookup.assign(size, Slot {});
     const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t relay = history.relays[i].relay;
         std::size_t at = slotOf(relay, mask);
-        while (slots[at].index != 0)
+        while (lookup[at].index != 0)
             at = (at + 1) & mask;
-        slots[at] = { relay, static_cast<std::uint32_t>(i + 1) };
+        lookup[at] = { relay, static_cast<std::uint32_t>(i + 1) };
     }
 }
 

@@ -85,13 +85,13 @@ private:
             std::uint32_t relay = 0;
             std::uint32_t index = 0;
         };
-        std::vector<Slot> slots;
+        std::vector<Slot> lookup;
 
         static constexpr std::size_t kScanLimit = 8;
         // The index of relay in history.relays, or -1.
         std::int64_t find(std::uint32_t relay) const;
         void add(const RelayUse& use);
-        // Rebuilds slots from history.relays.
+        // Rebuilds lookup from history.relays.
         void reindex();
     };
     struct TextHash {

@@ -202,6 +202,8 @@ std::int64_t SqliteHistoryStore::pragmaNumber(const char* sql, int* code)
 void SqliteHistoryStore::failWith(int code)
 {
     const std::string name = m_file.filename().string();
+    // Reading for an export saves nothing, so there is nothing to say about saving.
+    const std::string notSaved = m_readOnly ? std::string() : kNotSaved;
     const int primary = code & 0xff;
     if (isDamage(primary)) {
         m_damaged = true;
@@ -212,22 +214,22 @@ void SqliteHistoryStore::failWith(int code)
         }
         const std::filesystem::path aside = moveAside(m_file);
         m_problem = aside.empty()
-            ? name + " is damaged and could not be moved aside" + kNotSaved
-            : name + " is damaged and is kept as " + aside.filename().string() + kNotSaved;
+            ? name + " is damaged and could not be moved aside" + notSaved
+            : name + " is damaged and is kept as " + aside.filename().string() + notSaved;
         return;
     }
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        m_problem = name + " is in use by another program" + kNotSaved;
+        m_problem = name + " is in use by another program" + notSaved;
     else if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN
         || primary == SQLITE_AUTH)
         m_problem = name + " cannot be written"
-            + (m_db ? std::string(" (") + sqlite3_errmsg(m_db) + ")" : std::string()) + kNotSaved;
+            + (m_db ? std::string(" (") + sqlite3_errmsg(m_db) + ")" : std::string()) + notSaved;
     else if (primary == SQLITE_FULL)
-        m_problem = name + ": the disk is full" + kNotSaved;
+        m_problem = name + ": the disk is full" + notSaved;
     else
         m_problem = name + ": "
             + (m_db ? std::string(sqlite3_errmsg(m_db)) : std::string(sqlite3_errstr(code)))
-            + kNotSaved;
+            + notSaved;
     close();
 }
 
