@@ -2,6 +2,7 @@
 // Delete All.
 #include "history/RelayHistory.h"
 #include "history/HistoryIntake.h"
+#include "history/HistoryStorage.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,22 @@ TEST_F(HistoryIntakeTest, KeysByTheCallSignTheTableStores)
     take(0, "TEST1", "TEST1>APRS,RLY3* Port=1");
     EXPECT_EQ(history.station("TEST1")->packets, 3u);
     EXPECT_EQ(history.station("TEST1")->relays.size(), 3u);
+}
+
+// The Windows build has no SQLite: history is kept for the run, and that is said.
+TEST(HistoryWithoutStorageTest, ABuildWithoutSqliteSaysSo)
+{
+    if (historyStorageBuilt())
+        GTEST_SKIP() << "this build keeps history in rwatch.db";
+    OpenedHistoryStore opened = openHistoryStore("rwatch.db");
+    EXPECT_EQ(opened.store, nullptr);
+    EXPECT_NE(opened.notice.find("no SQLite"), std::string::npos) << opened.notice;
+    RelayHistory history;
+    history.attachStore(std::move(opened.store), {});
+    EXPECT_FALSE(history.saving());
+    history.recordBeacon("TEST1", "TEST1>APRS,RLY1* Port=1", 1);
+    history.flush();
+    EXPECT_EQ(history.station("TEST1")->packets, 1u);
 }
 
 } // namespace
