@@ -47,7 +47,7 @@ void RelayHistory::Entry::add(const RelayUse& use)
     const std::size_t count = history.relays.size();
     if (count <= kScanLimit)
         return;
-    if (count * 2 > lookup.size()) {
+    if (count * 4 > lookup.size() * 3) {
         reindex();
         return;
     }
@@ -67,7 +67,7 @@ void RelayHistory::Entry::reindex()
         return;
     }
     std::size_t size = 16;
-    while (size < count * 4)
+    while (size < count * 2)
         size *= 2;
     lookup.assign(size, Slot {});
     const std::size_t mask = size - 1;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 namespace relaywatch {
 
@@ -298,6 +299,8 @@ bool SqliteHistoryStore::open()
     // committed. The WAL is cut back after checkpoints so it cannot grow without end.
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA journal_size_limit=4194304");
+    // The whole history of a busy station table stays in memory between batches (32 MB).
+    exec("PRAGMA cache_size=-32768");
 
     if ((code = exec("BEGIN IMMEDIATE")) != SQLITE_OK) {
         failWith(code);
@@ -347,7 +350,10 @@ bool SqliteHistoryStore::prepareWrites()
     const std::pair<Statement*, const char*> statements[] = {
         { &m_upsertStation,
             "INSERT OR REPLACE INTO station VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)" },
-        { &m_upsertRelay, "INSERT OR REPLACE INTO station_relay VALUES(?1,?2,?3,?4,?5,?6,?7,?8)" },
+        { &m_upsertRelay,
+            "INSERT INTO station_relay VALUES(?1,?2,?3,?4,?5,?6,?7,?8) ON CONFLICT DO UPDATE SET"
+            " packets=?3, radio_packets=?4, internet_packets=?5, first_heard=?6,"
+            " last_heard=?7, port=?8" },
         { &m_insertName, "INSERT OR REPLACE INTO relay VALUES(?1,?2)" },
         { &m_removeStationRelays, "DELETE FROM station_relay WHERE station=?1" },
         { &m_removeStation, "DELETE FROM station WHERE id=?1" },
@@ -514,7 +520,12 @@ bool SqliteHistoryStore::write(const HistoryBatch& batch)
         s.bind(13, h->foldedPackets);
         ok = done(s.run());
     }
-    for (const auto& [id, use] : batch.relays) {
+    // In key order, so that the rows go into the tree page after page.
+    std::vector<std::pair<std::uint32_t, const RelayUse*>> relays(batch.relays);
+    std::sort(relays.begin(), relays.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second->relay < b.second->relay;
+    });
+    for (const auto& [id, use] : relays) {
         if (!ok)
             break;
         Statement& s = m_upsertRelay;
