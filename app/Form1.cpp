@@ -1,40 +1,54 @@
 #include "app/Form1.h"
 
 #include "app/HostSettings.h"
-#include "app/StandardError.h"
-#include "app/StationListKeeper.h"
 #include "app/StationListModel.h"
 #include "app/StationRowDelegate.h"
 #include "app/WindowIcon.h"
-#include "host/HostErrors.h"
-#include "mapplot/RelayMapPlot.h"
-#include "stations/BeaconIntake.h"
-#include "stations/ListFileFormat.h"
-#include "stations/RowText.h"
+#include "history/HistoryStorage.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <vector>
 
 namespace relaywatch {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Relaywatch?");
-
 QString shown(const std::string& bytes)
 {
     return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QMessageBox::Icon boxIcon(AddonMessageBox::Icon icon)
+{
+    switch (icon) {
+    case AddonMessageBox::Icon::Stop:
+        return QMessageBox::Critical;
+    case AddonMessageBox::Icon::Warning:
+        return QMessageBox::Warning;
+    case AddonMessageBox::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton boxButton(AddonMessageBox::Answer answer)
+{
+    switch (answer) {
+    case AddonMessageBox::Answer::Yes:
+        return QMessageBox::Yes;
+    case AddonMessageBox::Answer::No:
+        return QMessageBox::No;
+    case AddonMessageBox::Answer::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
 }
 
 } // namespace
@@ -44,12 +58,10 @@ Form1Start Form1::create(Form1Setup setup)
     if (!setup.positions)
         return { nullptr, QStringLiteral("cannot start: no position lookup") };
     std::unique_ptr<Form1> form(new Form1(std::move(setup)));
-    try {
-        form->startUp();
-    } catch (const HostCallFailed& failure) {
-        return { nullptr,
-            QStringLiteral("cannot start: %1").arg(QString::fromLocal8Bit(failure.what())) };
-    }
+    std::string error;
+    if (!form->m_core->startUp(error))
+        return { nullptr, shown(error) };
+    form->startHistory();
     return { std::move(form), {} };
 }
 
@@ -66,14 +78,15 @@ QString Form1::resolveDataFolder(const QString& folderOverride)
 
 QString Form1::aboutText()
 {
-    return QStringLiteral("Relaywatch? V" RELAYWATCH_VERSION " By Orrinfold");
+    return shown(AddonCore::aboutText());
 }
 
 Form1::Form1(Form1Setup setup)
     : m_setup(std::move(setup))
+    , m_clock(m_setup.clock, m_setup.locale)
 {
     m_ui.setupUi(this);
-    setWindowTitle(kTitle);
+    setWindowTitle(QString::fromLatin1(AddonCore::kTitle));
     setWindowIcon(relaywatchIcon());
 
     m_rows = new StationListModel(this);
@@ -81,126 +94,83 @@ Form1::Form1(Form1Setup setup)
     m_ui.List1->setItemDelegate(new StationRowDelegate(m_ui.List1));
     m_ui.client->installEventFilter(this);
 
+    // The same resolving as the data folder's: empty means the executable's folder.
+    m_applicationFolder = resolveDataFolder(m_setup.applicationFolder);
+    m_dataFolder
+        = m_setup.folder.isEmpty() ? m_applicationFolder : resolveDataFolder(m_setup.folder);
+    m_listStore = std::make_unique<QtStationListStore>(m_dataFolder);
+    m_log = std::make_unique<HeaderLog>(m_dataFolder);
+
+    AddonSetup core;
+    core.createHost = m_setup.createHost;
+    core.registerAddon = m_setup.registerAddon
+        ? m_setup.registerAddon
+        : [](const std::string& folder, std::string* error) {
+              return relaywatch::registerAddon(QtHostSettingsStore(), folder, error);
+          };
+    core.applicationFolder
+        = QDir::toNativeSeparators(m_applicationFolder).toLocal8Bit().toStdString();
+    core.positions = m_setup.positions;
+    core.backgroundLookupBytes = m_setup.backgroundLookupBytes;
+    core.background = &m_background;
+    core.listStore = m_listStore.get();
+    core.headerLog = m_log.get();
+    core.clock = &m_clock;
+    core.errors = &m_errors;
+    core.history = &m_history;
+    AddonView& view = *this;
+    m_core = std::make_unique<AddonCore>(std::move(core), view);
+
     connect(m_ui.List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         [this](const QItemSelection& selected) {
             if (!selected.isEmpty())
-                enableButtons();
-            // A row deselected (Ctrl+click) leaves nothing for the buttons to act on.
-            else if (!m_ui.List1->selectionModel()->hasSelection())
-                disableButtons();
+                m_core->rowSelected();
+            else
+                m_core->selectionCleared();
         });
-    connect(m_ui.List1, &QListView::doubleClicked, this,
-        [this] { guarded([this] { requestPlot(PlotRequest::ShowMapAndPlot); }); });
-    connect(m_ui.Command1, &QPushButton::clicked, this,
-        [this] { guarded([this] { requestPlot(PlotRequest::ShowMapAndPlot); }); });
-    connect(&m_lookups, &QFutureWatcherBase::finished, this, &Form1::plotLookedUp);
-    connect(m_ui.Command2, &QPushButton::clicked, this, &Form1::deleteStation);
-    connect(m_ui.Command3, &QPushButton::clicked, this, &Form1::deleteAllStations);
-    connect(m_ui.Timer1, &QTimer::timeout, this, &Form1::Timer1Tick);
+    connect(m_ui.List1, &QListView::doubleClicked, this, [this] { m_core->displayOnHost(); });
+    connect(m_ui.Command1, &QPushButton::clicked, this, [this] { m_core->displayOnHost(); });
+    connect(m_ui.Command2, &QPushButton::clicked, this, [this] { m_core->deleteStation(); });
+    connect(m_ui.Command3, &QPushButton::clicked, this, [this] { m_core->deleteAllStations(); });
+    connect(m_ui.Timer1, &QTimer::timeout, this, [this] { m_core->Timer1Tick(); });
     connect(m_ui.menuFileExit, &QAction::triggered, this, &QWidget::close);
-    connect(m_ui.menuAbout, &QAction::triggered, this, &Form1::showAbout);
+    connect(m_ui.menuAbout, &QAction::triggered, this, [this] { m_core->showAbout(); });
 
     // A desktop session that ends closes the window like the host does: saved, no questions.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
-        [this] { unloadAndClose(UnloadReason::SessionEnd); });
+        [this] { m_core->unloadAndClose(AddonCore::UnloadReason::SessionEnd); });
     connect(qApp, &QCoreApplication::aboutToQuit, this,
-        [this] { guarded([this] { unload(UnloadReason::SessionEnd); }); });
+        [this] { m_core->unload(AddonCore::UnloadReason::SessionEnd); });
 }
 
 Form1::~Form1()
 {
-    // The lookups use the position search, which outlives the window, and nothing of it.
-    m_lookups.waitForFinished();
-    // Nothing the host raises from now on may reach a window being destroyed.
-    try {
-        if (mUivMap)
-            mUivMap->connectEvents(nullptr);
-        if (mUIV)
-            mUIV->connectEvents(nullptr);
-    } catch (const HostCallFailed&) {
-    }
+    // The core goes first: it waits for its lookups and disconnects the host's events while the
+    // controls it talks to are still here.
+    m_core.reset();
+    m_history.flush();
 }
 
-void Form1::startUp()
+void Form1::startHistory()
 {
-    m_ui.Timer1->start();
-
-    mUIV = m_setup.createHost ? m_setup.createHost() : nullptr;
-    if (!mUIV)
-        throw HostCallFailed("the host application could not be created");
-    mUIV->connectEvents(this);
-
-    mUivMap = &mUIV->Map();
-    mUivMap->connectEvents(this);
-
-    // The same resolving as the data folder's: empty means the executable's folder.
-    m_applicationFolder = resolveDataFolder(m_setup.applicationFolder);
-    m_ui.applicationDir->setText(QDir::toNativeSeparators(m_applicationFolder));
-    m_dataFolder
-        = m_setup.folder.isEmpty() ? m_applicationFolder : resolveDataFolder(m_setup.folder);
-    m_log = std::make_unique<HeaderLog>(m_dataFolder, m_setup.clock, m_setup.locale);
-
-    m_list = std::make_unique<StationListKeeper>(listFilePath(), m_setup.clock);
-    loadList();
-
-    std::string error;
-    const std::string folder = m_ui.applicationDir->text().toLocal8Bit().toStdString();
-    const RegistrationOutcome outcome = m_setup.registerAddon
-        ? m_setup.registerAddon(folder, &error)
-        : relaywatch::registerAddon(QtHostSettingsStore(), folder, &error);
-    if (outcome == RegistrationOutcome::Failed)
-        reportError(QStringLiteral("cannot write the registration file: %1").arg(shown(error)));
-
-    mUIV->BeaconNotify(true);
-}
-
-template <typename Handler> void Form1::guarded(Handler&& handler)
-{
-    if (m_hostFailed)
+    // rwatch.db beside rwatch.lst; whatever is wrong with it is said once, and the list is
+    // never affected.
+    if (!m_setup.keepHistory)
         return;
-    try {
-        handler();
-    } catch (const HostCallFailed& failure) {
-        endOnHostFailure(failure);
-    }
-}
-
-void Form1::endOnHostFailure(const HostCallFailed& failure)
-{
-    m_hostFailed = true;
-    m_ui.Timer1->stop();
-    // The host is gone, but what was recorded is not: save it without calling the host,
-    // unless the file already holds it.
-    m_unloaded = true;
-    refreshList();
-    const QByteArray content = rowsContent(false);
-    if (m_list->saveDue(content))
-        writeListFile(content, true);
-    const QString text = QStringLiteral("A call to the host failed: %1\nRelaywatch ends.")
-                             .arg(QString::fromLocal8Bit(failure.what()));
-    reportError(text);
-    ask({ kTitle, text, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok });
-    QCoreApplication::exit(1);
-}
-
-QMessageBox::StandardButton Form1::ask(const MessageBoxRequest& request)
-{
-    return m_setup.messageBox ? m_setup.messageBox(request) : execMessageBox(this, request);
-}
-
-QString Form1::listFilePath() const
-{
-    return QDir(m_dataFolder).filePath(QStringLiteral("rwatch.lst"));
-}
-
-int Form1::exitStatus() const
-{
-    return m_list ? m_list->exitStatus() : 1;
+    OpenedHistoryStore opened = openHistoryStore(
+        std::filesystem::path(m_dataFolder.toLocal8Bit().toStdString()) / kHistoryFileName);
+    if (!opened.notice.empty())
+        m_errors.report(opened.notice);
+    m_history.attachStore(
+        std::move(opened.store), [this](const std::string& notice) { m_errors.report(notice); });
+    // At most half a second of history is lost when the program is killed.
+    connect(&m_historyFlush, &QTimer::timeout, this, [this] { m_history.flush(); });
+    m_historyFlush.start(500);
 }
 
 QString Form1::savePath() const
 {
-    return m_list ? m_list->savePath() : QString();
+    return shown(m_core->savePath());
 }
 
 int Form1::selectedRow() const
@@ -209,256 +179,108 @@ int Form1::selectedRow() const
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-void Form1::selectRow(int row)
+void Form1::selectRow(int index)
 {
     m_ui.List1->selectionModel()->setCurrentIndex(
-        m_rows->index(row), QItemSelectionModel::ClearAndSelect);
+        m_rows->index(index), QItemSelectionModel::ClearAndSelect);
 }
 
-void Form1::enableButtons()
+void Form1::setRows(std::vector<std::string> rows)
 {
-    m_ui.Command1->setEnabled(true);
-    m_ui.Command2->setEnabled(true);
-    m_ui.Command3->setEnabled(true);
+    if (rows.empty())
+        m_rows->clear();
+    else
+        m_rows->setRows(std::move(rows));
 }
 
-void Form1::disableButtons()
+int Form1::rowCount() const
 {
-    m_ui.Command1->setEnabled(false);
-    m_ui.Command2->setEnabled(false);
-    m_ui.Command3->setEnabled(false);
+    return m_rows->rowCount();
 }
 
-void Form1::refreshList()
+std::string Form1::rowText(int index) const
 {
-    const int remembered = selectedRow();
-    const bool hadFocus = m_ui.List1->hasFocus();
-    m_ui.List1->hide();
-    m_rows->clear();
-    disableButtons();
-
-    std::vector<std::string> rows;
-    rows.reserve(static_cast<std::size_t>(m_stations.usedCount()));
-    for (std::int16_t index = 0; index < StationTable::kSlotCount; ++index) {
-        const StationEntry& entry = m_stations.slot(index);
-        if (entry.inUse == kSlotUsed)
-            rows.push_back(rowText(entry));
-    }
-    m_rows->setRows(std::move(rows));
-
-    // The selection follows the position; past the end it falls back to the last row.
-    if (remembered != -1 && m_rows->rowCount() > 0)
-        selectRow(std::min(remembered, m_rows->rowCount() - 1));
-    m_ui.List1->show();
-    if (hadFocus)
-        m_ui.List1->setFocus();
+    return m_rows->rowBytes(index);
 }
 
-void Form1::loadList()
+void Form1::setListVisible(bool visible)
 {
-    if (!QFileInfo::exists(listFilePath()))
-        return;
-    m_rows->clear();
-    m_ui.List1->hide();
-
-    StationListRead read = m_list->load(StationTable::kSlotCount);
-    // A file gone since it was looked for starts empty, as a missing one does.
-    if (read.outcome != StationListRead::Outcome::Loaded) {
-        m_ui.List1->show();
-        return;
-    }
-    std::int16_t n = 0;
-    for (ListFileLine& line : read.stations) {
-        m_stations.fillSlot(n, std::move(line.callsign), std::move(line.relays));
-        ++n;
-    }
-    m_ui.List1->show();
-    setStatus("Loaded " + std::to_string(n) + " Entries");
-    refreshList();
-    // No periodic save until the table changes.
-    m_list->setSaved(rowsContent(false));
-}
-
-QByteArray Form1::rowsContent(bool walkSelection)
-{
-    QByteArray content;
-    if (walkSelection)
+    if (!visible) {
+        m_listHadFocus = m_ui.List1->hasFocus();
         m_ui.List1->hide();
-    for (int row = 0; row < m_rows->rowCount(); ++row) {
-        int written = row;
-        if (walkSelection) {
-            selectRow(row);
-            written = selectedRow();
-        }
-        const std::string line = listFileLine(m_rows->rowBytes(written));
-        content.append(line.data(), static_cast<qsizetype>(line.size()));
-    }
-    if (walkSelection)
-        m_ui.List1->show();
-    return content;
-}
-
-bool Form1::saveList()
-{
-    mUIV->BeaconNotify(false);
-    // The shut-down save selects each row in turn and writes the selected row, as the window
-    // always has: afterwards the last row is selected and the buttons are enabled. The periodic
-    // save reads the rows instead, since it must not move the selection under the user.
-    const bool saved = writeListFile(rowsContent(true), true);
-    mUIV->BeaconNotify(true);
-    return saved;
-}
-
-bool Form1::saveListIfChanged()
-{
-    const QByteArray content = rowsContent(false);
-    if (!m_list->saveDue(content))
-        return true;
-    mUIV->BeaconNotify(false);
-    const bool saved = writeListFile(content, false);
-    mUIV->BeaconNotify(true);
-    return saved;
-}
-
-void Form1::Timer1Tick()
-{
-    refreshList();
-    guarded([this] { saveListIfChanged(); });
-}
-
-bool Form1::writeListFile(const QByteArray& content, bool reportRepeats)
-{
-    return m_list->save(content, reportRepeats);
-}
-
-void Form1::requestPlot(PlotRequest request)
-{
-    if (m_lookingUp) {
-        m_waitingPlots.push_back(request);
         return;
     }
-    if (request == PlotRequest::ShowMapAndPlot)
-        mUIV->ShowMap();
-    plotSelectedStation();
+    m_ui.List1->show();
+    if (m_listHadFocus)
+        m_ui.List1->setFocus();
+    m_listHadFocus = false;
 }
 
-void Form1::plotSelectedStation()
+void Form1::setButtonsEnabled(bool enabled)
 {
-    if (m_lookingUp) {
-        m_waitingPlots.push_back(PlotRequest::Plot);
-        return;
-    }
-    const int row = selectedRow();
-    if (row == -1)
-        return;
-    std::string rowText = m_rows->rowBytes(row);
-    PositionSearch& positions = *m_setup.positions;
-    if (positions.bytesToRead() <= m_setup.backgroundLookupBytes) {
-        drawPlot(rowText, positions);
-        return;
-    }
-    // The plot's lookups run right here as a rule. When the position files have changed and
-    // are large, reading them would freeze the window, so the same lookups, in the same
-    // order, run on a worker thread and the plot follows when their answers are in: the host
-    // then gets the same calls from this thread, only later. Nothing else uses the position
-    // search meanwhile; plots asked for wait their turn.
-    m_lookingUp = true;
-    m_lookupRow = std::move(rowText);
-    m_lookups.setFuture(
-        QtConcurrent::run([names = plotLookupNames(m_lookupRow), search = &positions] {
-            return std::make_shared<LookedUpPositions>(LookedUpPositions::lookUp(names, *search));
-        }));
+    m_ui.Command1->setEnabled(enabled);
+    m_ui.Command2->setEnabled(enabled);
+    m_ui.Command3->setEnabled(enabled);
 }
 
-void Form1::plotLookedUp()
+void Form1::setStatus(const std::string& text)
 {
-    m_lookingUp = false;
-    // Once the window has been unloaded the host may be going: no more drawing on its map.
-    if (m_unloaded) {
-        m_waitingPlots.clear();
-        return;
-    }
-    const std::shared_ptr<LookedUpPositions> answers = m_lookups.result();
-    guarded([this, &answers] { drawPlot(m_lookupRow, *answers); });
-    // The requests made meanwhile, in order, until one of them has to wait again.
-    while (!m_waitingPlots.empty() && !m_lookingUp && !m_hostFailed) {
-        const PlotRequest next = m_waitingPlots.front();
-        m_waitingPlots.pop_front();
-        guarded([this, next] { requestPlot(next); });
-    }
-    if (m_hostFailed)
-        m_waitingPlots.clear();
+    m_ui.status->setText(shown(text));
 }
 
-void Form1::drawPlot(const std::string& rowText, PositionSearch& positions)
+void Form1::setLegend(const std::string& home, const std::string& digied, const std::string& igated)
 {
-    const PlotCaptions captions = relaywatch::plotSelectedStation(rowText, *mUivMap, positions);
-    m_ui.status->setText(shown(captions.status));
-    m_ui.Home->setText(shown(captions.home));
-    m_ui.digied->setText(shown(captions.digied));
-    m_ui.IGated->setText(shown(captions.igated));
+    m_ui.Home->setText(shown(home));
+    m_ui.digied->setText(shown(digied));
+    m_ui.IGated->setText(shown(igated));
 }
 
-void Form1::deleteStation()
+void Form1::setApplicationDir(const std::string& folder)
 {
-    const int row = selectedRow();
-    if (row == -1)
-        return;
-    const RowParts parts = splitRow(m_rows->rowBytes(row));
-    if (m_stations.deleteStation(parts.callsign))
-        refreshList();
+    m_ui.applicationDir->setText(shown(folder));
 }
 
-void Form1::deleteAllStations()
+bool Form1::logHeadersChecked() const
 {
-    if (selectedRow() == -1)
-        return;
-    const auto answer = ask({ QStringLiteral("Delete All"), QStringLiteral("Delete All?"),
-        QMessageBox::Critical, QMessageBox::Yes | QMessageBox::No, QMessageBox::No });
-    if (answer != QMessageBox::Yes)
-        return;
-    m_stations.deleteAll();
-    refreshList();
+    return m_ui.Check1->isChecked();
 }
 
-void Form1::showAbout()
+void Form1::setTimerRunning(bool running)
 {
-    ask({ kTitle, aboutText(), QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok });
+    if (running)
+        m_ui.Timer1->start();
+    else
+        m_ui.Timer1->stop();
 }
 
-void Form1::unload(UnloadReason reason)
+AddonMessageBox::Answer Form1::ask(const AddonMessageBox& box)
 {
-    if (m_unloaded)
-        return;
-    m_unloaded = true;
-    m_ui.Timer1->stop();
-    // Stations heard since the last tick are in the table only: show them so they are saved.
-    refreshList();
-    const bool saved = saveList();
-    const QString aside = saved ? m_list->asideNotice() : QString();
-    if (!aside.isEmpty())
-        reportError(aside);
-    if (reason != UnloadReason::PersonClosed)
-        return;
-    if (!saved)
-        ask({ kTitle, m_list->error() + QStringLiteral("\nThe previous file is kept."),
-            QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok });
-    else if (!aside.isEmpty())
-        ask({ kTitle, aside + QLatin1Char('.'), QMessageBox::Warning, QMessageBox::Ok,
-            QMessageBox::Ok });
+    const bool yesNo = box.buttons == AddonMessageBox::Buttons::YesNo;
+    const MessageBoxRequest request { shown(box.title), shown(box.text), boxIcon(box.icon),
+        yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::StandardButtons(QMessageBox::Ok),
+        boxButton(box.defaultAnswer) };
+    const QMessageBox::StandardButton answer
+        = m_setup.messageBox ? m_setup.messageBox(request) : execMessageBox(this, request);
+    if (!yesNo)
+        return AddonMessageBox::Answer::Ok;
+    return answer == QMessageBox::Yes ? AddonMessageBox::Answer::Yes : AddonMessageBox::Answer::No;
 }
 
-void Form1::unloadAndClose(UnloadReason reason)
+void Form1::closeWindow()
 {
-    guarded([this, reason] { unload(reason); });
-    if (!m_hostFailed)
-        close();
+    close();
+}
+
+void Form1::quit(int exitCode)
+{
+    QCoreApplication::exit(exitCode);
 }
 
 void Form1::closeEvent(QCloseEvent* event)
 {
     // Nothing cancels the unload.
-    guarded([this] { unload(UnloadReason::PersonClosed); });
+    m_core->unload(AddonCore::UnloadReason::PersonClosed);
+    m_history.flush();
     event->accept();
 }
 
@@ -467,55 +289,6 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_ui.client && event->type() == QEvent::Resize)
         m_ui.dockStatusStrip();
     return QMainWindow::eventFilter(watched, event);
-}
-
-void Form1::UIView32IsClosing()
-{
-    unloadAndClose(UnloadReason::HostClosing);
-}
-
-void Form1::NotifyBeaconData(HostStation& cStn)
-{
-    guarded([this, &cStn] {
-        const std::int32_t admit = cStn.Admit();
-        const std::string& header = cStn.Header();
-        const std::string& callsign = cStn.Callsign();
-        const bool full = m_stations.findFreeSlot() < 0;
-        takeBeacon(m_stations, admit, callsign, header, *this, m_cleanedHeader);
-        if (full && !m_tableFullReported && isAdmittedBeacon(admit, header)
-            && m_stations.findStation(callsign) < 0)
-            reportTableFull();
-    });
-}
-
-void Form1::reportTableFull()
-{
-    // The table drops new stations without a word on the status line; say it once.
-    m_tableFullReported = true;
-    reportError(QStringLiteral("station table full: %1 stations; new stations are not recorded")
-                    .arg(StationTable::kSlotCount));
-}
-
-void Form1::MapHasChanged()
-{
-    MapRedrawn();
-}
-
-void Form1::MapRedrawn()
-{
-    guarded([this] { requestPlot(PlotRequest::Plot); });
-}
-
-void Form1::logHeader(
-    const std::string& kind, const std::string& callsign, const std::string& header)
-{
-    if (m_ui.Check1->isChecked() && m_log)
-        m_log->append(kind, callsign, header);
-}
-
-void Form1::setStatus(const std::string& text)
-{
-    m_ui.status->setText(shown(text));
 }
 
 } // namespace relaywatch

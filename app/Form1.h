@@ -1,31 +1,33 @@
 #pragma once
 
+#include "addon/AddonCore.h"
+#include "addon/AddonView.h"
 #include "app/Form1Ui.h"
 #include "app/HeaderLog.h"
 #include "app/MessageBoxes.h"
+#include "app/QtAddonClock.h"
+#include "app/QtBackgroundWork.h"
+#include "app/QtStationListStore.h"
+#include "app/StandardErrorReporter.h"
+#include "history/RelayHistory.h"
 #include "host/AddonRegistration.h"
 #include "host/HostApplication.h"
-#include "host/HostMap.h"
-#include "mapplot/PlotLookups.h"
 #include "positions/PositionSearch.h"
-#include "stations/StationReports.h"
 #include "stations/StationTable.h"
 
-#include <QFutureWatcher>
+#include <QDateTime>
 #include <QLocale>
 #include <QMainWindow>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace relaywatch {
 
-class HostCallFailed;
-class StationListKeeper;
 class StationListModel;
 
 // What the window needs from its creator.
@@ -48,11 +50,14 @@ struct Form1Setup {
     // Data folder, which holds rwatch.lst and rwatch.log; empty: the application folder.
     QString folder;
     // Time stamps of the header log, and the name of a list saved aside.
-    HeaderLog::Clock clock = &QDateTime::currentDateTime;
+    QtAddonClock::Clock clock = &QDateTime::currentDateTime;
     // Format of the header log's time stamps.
     QLocale locale = QLocale::system();
     // Answers message boxes; empty shows them modally. Tests supply the answers here.
     MessageBoxHook messageBox;
+    // Keeps relay history in rwatch.db beside rwatch.lst (rwatch does; off, history is kept
+    // in memory for the run).
+    bool keepHistory = false;
 };
 
 class Form1;
@@ -64,16 +69,15 @@ struct Form1Start {
 };
 
 // The main window: the station list with its buttons, the legend and status strips, the
-// logging switch, File > Exit and About. It owns the station table and the host objects and
-// runs start-up and shut-down.
+// logging switch, File > Exit and About, as a view over the add-on core (AddonCore), which owns
+// the station table and the host objects and decides everything the controls show. The window
+// places the controls, keeps the rows in their sorted order, converts the core's 8-bit texts
+// for display, forwards its controls' events to the core, and gives the core Qt's timer,
+// message boxes, files, clock and worker thread.
 //
-// Every handler that calls the host ends the program when a call fails: the failure is
-// reported on standard error and in a message box, the event loop is ended with exit code 1
-// and nothing more is done but saving the list without the host's help.
-class Form1 : public QMainWindow,
-              public HostApplicationEvents,
-              public HostMapEvents,
-              public StationReports {
+// When a host call fails the core reports it on standard error and in a message box, and the
+// event loop is ended with exit code 1; the window then does nothing more.
+class Form1 : public QMainWindow, private AddonView {
     Q_OBJECT
 
 public:
@@ -93,31 +97,31 @@ public:
     Form1& operator=(const Form1&) = delete;
 
     // Rebuilds List1 from the table, keeping the selected position.
-    void refreshList();
+    void refreshList() { m_core->refreshList(); }
     // Reads the list file into the table (REQUIRES: an empty table) and the list.
-    void loadList();
+    void loadList() { m_core->loadList(); }
     // Writes List1's rows to the list file, with BeaconNotify false meanwhile. False when the
     // file could not be written; the previous file is then left as it was. When the file could
     // not be read at start-up, the rows go to a file beside it instead (see savePath).
-    bool saveList();
+    bool saveList() { return m_core->saveList(); }
     // The periodic save: when the rows differ from what was last saved, writes them as saveList
     // does, but without moving the selection. False when a save was needed and failed.
-    bool saveListIfChanged();
+    bool saveListIfChanged() { return m_core->saveListIfChanged(); }
     // Plots the selected row on the host's map; does nothing without a selection. When the
     // lookups have to read large position files first, they run on a worker thread and the
     // plot is drawn when they are done; plots asked for meanwhile follow in their order.
-    void plotSelectedStation();
+    void plotSelectedStation() { m_core->plotSelectedStation(); }
     // True while a plot waits for its lookups.
-    bool plotPending() const { return m_lookingUp; }
+    bool plotPending() const { return m_core->plotPending(); }
 
     // The About box's text.
     static QString aboutText();
 
     // The selected row of List1, or -1.
-    int selectedRow() const;
-    StationTable& stations() { return m_stations; }
+    int selectedRow() const override;
+    StationTable& stations() { return m_core->stations(); }
     // True once a host call failed; the window then does nothing more.
-    bool hostFailed() const { return m_hostFailed; }
+    bool hostFailed() const { return m_core->hostFailed(); }
     QString applicationFolder() const { return m_applicationFolder; }
     QString dataFolder() const { return m_dataFolder; }
     // Where saves go: rwatch.lst in the data folder, or, when it could not be read at start-up,
@@ -125,17 +129,9 @@ public:
     QString savePath() const;
     // The program's exit status for how the list was kept: 0 when the last save put the table
     // in rwatch.lst, 1 when it failed or went to a file beside it.
-    int exitStatus() const;
+    int exitStatus() const { return m_core->exitStatus(); }
 
-    // HostApplicationEvents
-    void UIView32IsClosing() override;
-    void NotifyBeaconData(HostStation& cStn) override;
-    // HostMapEvents
-    void MapHasChanged() override;
-    void MapRedrawn() override;
-    // StationReports
-    void logHeader(
-        const std::string& kind, const std::string& callsign, const std::string& header) override;
+    // The status line's caption.
     void setStatus(const std::string& text) override;
 
 protected:
@@ -143,60 +139,42 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class UnloadReason { PersonClosed, HostClosing, SessionEnd };
-
+    // Opens rwatch.db and starts the flushes; after a start-up that went well.
+    void startHistory();
     explicit Form1(Form1Setup setup);
-    void startUp();
 
-    // Saves the list, once, whoever asks first.
-    void unload(UnloadReason reason);
-    void unloadAndClose(UnloadReason reason);
-    void showAbout();
-    void deleteStation();
-    void deleteAllStations();
-    enum class PlotRequest { ShowMapAndPlot, Plot };
-    // A plot asked for by a click or a map event; waits its turn behind a pending plot.
-    void requestPlot(PlotRequest request);
-    void drawPlot(const std::string& rowText, PositionSearch& positions);
-    void plotLookedUp();
-    void enableButtons();
-    void disableButtons();
-    void selectRow(int row);
-    void Timer1Tick();
-    QString listFilePath() const;
-    // List1's rows as the list file's bytes; walking selects each row in turn.
-    QByteArray rowsContent(bool walkSelection);
-    void reportTableFull();
-    QMessageBox::StandardButton ask(const MessageBoxRequest& request);
-
-    // Runs handler; a HostCallFailed from it ends the program.
-    template <typename Handler> void guarded(Handler&& handler);
-    // Ends the program after a failed host call, saving the list first.
-    void endOnHostFailure(const HostCallFailed& failure);
-    // Writes content to savePath through a safe replace; false on failure, reported on
-    // standard error (a repeat of the last reported failure only when reportRepeats).
-    bool writeListFile(const QByteArray& content, bool reportRepeats);
+    // AddonView
+    void setRows(std::vector<std::string> rows) override;
+    int rowCount() const override;
+    std::string rowText(int index) const override;
+    void selectRow(int index) override;
+    void setListVisible(bool visible) override;
+    void setButtonsEnabled(bool enabled) override;
+    void setLegend(
+        const std::string& home, const std::string& digied, const std::string& igated) override;
+    void setApplicationDir(const std::string& folder) override;
+    bool logHeadersChecked() const override;
+    void setTimerRunning(bool running) override;
+    AddonMessageBox::Answer ask(const AddonMessageBox& box) override;
+    void closeWindow() override;
+    void quit(int exitCode) override;
 
     Form1Setup m_setup;
     Form1Ui m_ui;
     StationListModel* m_rows = nullptr;
-    StationTable m_stations;
-    // Room for each beacon's cleaned header, kept so that its capacity is reused.
-    std::string m_cleanedHeader;
-    std::unique_ptr<HostApplication> mUIV;
-    HostMap* mUivMap = nullptr;
     QString m_applicationFolder;
     QString m_dataFolder;
-    std::unique_ptr<StationListKeeper> m_list;
+    bool m_listHadFocus = false;
+    // The core's seams, made for the folders above.
+    std::unique_ptr<QtStationListStore> m_listStore;
     std::unique_ptr<HeaderLog> m_log;
-    bool m_unloaded = false;
-    bool m_hostFailed = false;
-    bool m_tableFullReported = false;
-    // The plot waiting for its lookups, and the requests made meanwhile.
-    QFutureWatcher<std::shared_ptr<LookedUpPositions>> m_lookups;
-    bool m_lookingUp = false;
-    std::string m_lookupRow;
-    std::deque<PlotRequest> m_waitingPlots;
+    QtAddonClock m_clock;
+    QtBackgroundWork m_background;
+    StandardErrorReporter m_errors;
+    // Relay history in rwatch.db beside the list, written every half second.
+    RelayHistory m_history;
+    QTimer m_historyFlush;
+    std::unique_ptr<AddonCore> m_core;
 };
 
 } // namespace relaywatch

@@ -1,5 +1,7 @@
 #include "app/Form1Ui.h"
 
+#include "addon/AddonCore.h"
+
 #include "app/StationListView.h"
 #include <QAction>
 #include <QCheckBox>
@@ -136,7 +138,7 @@ void Form1Ui::setupUi(QMainWindow* window)
 
     Timer1 = new QTimer(window);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(60000);
+    Timer1->setInterval(AddonCore::kTimerInterval);
 
     QMenuBar* bar = window->menuBar();
     menuFile = bar->addMenu(QStringLiteral("&File"));

@@ -1,7 +1,5 @@
 #include "app/HeaderLog.h"
 
-#include "app/StandardError.h"
-
 #include <QDir>
 #include <QFile>
 
@@ -52,11 +50,14 @@ QString withoutTimeZone(const QString& format)
 
 } // namespace
 
-HeaderLog::HeaderLog(QString folder, Clock clock, QLocale locale)
+HeaderLog::HeaderLog(const QString& folder)
     : m_path(QDir(folder).filePath(QStringLiteral("rwatch.log")))
-    , m_clock(std::move(clock))
-    , m_locale(std::move(locale))
 {
+}
+
+std::string HeaderLog::path() const
+{
+    return QDir::toNativeSeparators(m_path).toLocal8Bit().toStdString();
 }
 
 QString HeaderLog::generalDate(const QDateTime& when, const QLocale& locale)
@@ -66,24 +67,15 @@ QString HeaderLog::generalDate(const QDateTime& when, const QLocale& locale)
         + locale.toString(when.time(), withoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
 }
 
-bool HeaderLog::append(
-    const std::string& kind, const std::string& callsign, const std::string& header)
+bool HeaderLog::append(const std::string& line, std::string& error)
 {
-    QByteArray line = generalDate(m_clock(), m_locale).toLocal8Bit();
-    for (const std::string* field : { &kind, &callsign, &header }) {
-        line += '|';
-        line.append(field->data(), static_cast<qsizetype>(field->size()));
-    }
-    line += "|\r\n";
-
     QFile file(m_path);
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append)
-        && file.write(line) == line.size() && file.flush();
-    if (!written && !m_failureReported) {
-        m_failureReported = true;
-        reportError(QStringLiteral("cannot write the header log %1: %2")
-                        .arg(QDir::toNativeSeparators(m_path), file.errorString()));
-    }
+        && file.write(line.data(), static_cast<qint64>(line.size()))
+            == static_cast<qint64>(line.size())
+        && file.flush();
+    if (!written)
+        error = file.errorString().toLocal8Bit().toStdString();
     return written;
 }
 

@@ -103,6 +103,7 @@ int main(int argc, char* argv[])
     setup.applicationFolder = Form1::executableFolder();
     setup.folder = folder;
     setup.positions = &positions;
+    setup.keepHistory = true;
     // The one place that knows which host this build talks to.
     QPointer<StandinHost> standin;
     setup.createHost = [&options, &folder, &standin]() -> std::unique_ptr<HostApplication> {

@@ -73,7 +73,8 @@ private slots:
         FormHarness h;
         QVERIFY(h.start());
         h.child<QCheckBox>("Check1")->setChecked(logging);
-        HostApplicationEvents& events = *h.form;
+        // The window's core, as the host raises its events.
+        HostApplicationEvents& events = *h.host->applicationEvents;
 
         std::vector<PlainStation> stations;
         for (int i = 0; i < 300; ++i) {

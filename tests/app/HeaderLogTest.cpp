@@ -1,6 +1,5 @@
 #include "app/HeaderLog.h"
 
-#include "tests/app/StderrCapture.h"
 #include "tests/support/FileContent.h"
 
 #include <QDir>
@@ -22,17 +21,18 @@ class HeaderLogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void appendsOneLinePerCallWithCrLf()
+    void appendsEachLineAsGivenCreatingTheFile()
     {
         QTemporaryDir folder;
-        HeaderLog log(
-            folder.path(), [] { return kNoon; }, QLocale(QLocale::English, QLocale::UnitedStates));
-        QVERIFY(log.append("Added", "TEST1", "TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:"));
-        QVERIFY(log.append("Excluded", "TEST3", "TEST3>APRS,TCPIP*,qAC,GATE5:"));
+        HeaderLog log(folder.path());
+        std::string error;
+        QVERIFY(log.append("12/22/2026 12:00:05 PM|Added|TEST1|TEST1>APRS,RLY1:|\r\n", error));
+        QVERIFY(log.append("12/22/2026 12:00:05 PM|Excluded|TEST3|TEST3>APRS,TCPIP*:|\r\n", error));
 
         QCOMPARE(fileContent(QDir(folder.path()).filePath("rwatch.log")),
-            QByteArray("12/22/2026 12:00:05 PM|Added|TEST1|TEST1>APRS,RLY1,WIDE2-1,qAR,GATE9:|\r\n"
-                       "12/22/2026 12:00:05 PM|Excluded|TEST3|TEST3>APRS,TCPIP*,qAC,GATE5:|\r\n"));
+            QByteArray("12/22/2026 12:00:05 PM|Added|TEST1|TEST1>APRS,RLY1:|\r\n"
+                       "12/22/2026 12:00:05 PM|Excluded|TEST3|TEST3>APRS,TCPIP*:|\r\n"));
+        QVERIFY(error.empty());
     }
 
     // The date, then the time of day with seconds, in the locale's own order and words.
@@ -67,28 +67,27 @@ private slots:
         existing.write("earlier line\r\n");
         existing.close();
 
-        HeaderLog log(
-            folder.path(), [] { return kNoon; }, QLocale::c());
-        QVERIFY(log.append("Added", "T\xE9ST", "T\xE9ST>APRS,R\xFF"));
+        HeaderLog log(folder.path());
+        std::string error;
+        QVERIFY(log.append("22 Dec 2026 12:00:05|Added|T\xE9ST|T\xE9ST>APRS,R\xFF|\r\n", error));
         QCOMPARE(fileContent(path),
             QByteArray(
                 "earlier line\r\n22 Dec 2026 12:00:05|Added|T\xE9ST|T\xE9ST>APRS,R\xFF|\r\n"));
     }
 
-    void unwritableLogIsReportedOnceAndCarriesOn()
+    // The line is not written and the system's reason is given; the writer reports it
+    // (HeaderLogWriterTest).
+    void unwritableLogGivesTheSystemsReason()
     {
         QTemporaryDir folder;
         const QString missing = QDir(folder.path()).filePath("missing-folder");
-        HeaderLog log(missing, [] { return kNoon; });
-        StderrCapture stderrText;
-        QVERIFY(!log.append("Added", "TEST1", "TEST1>APRS"));
-        QVERIFY(!log.append("Added", "TEST2", "TEST2>APRS"));
-        QCOMPARE(stderrText.text(),
-            "rwatch: cannot write the header log " + missing.toStdString()
-                + "/rwatch.log: No such file or directory\n");
-        QVERIFY(!QFile::exists(log.path()));
+        HeaderLog log(missing);
+        std::string error;
+        QVERIFY(!log.append("line\r\n", error));
+        QCOMPARE(error, std::string("No such file or directory"));
+        QCOMPARE(log.path(), missing.toStdString() + "/rwatch.log");
+        QVERIFY(!QFile::exists(log.filePath()));
     }
 };
-
 QTEST_GUILESS_MAIN(HeaderLogTest)
 #include "HeaderLogTest.moc"

@@ -19,6 +19,14 @@ using namespace relaywatch;
 
 namespace {
 
+// A listing without relay history's rwatch.db (and its WAL), which the history tests cover:
+// these runs are about the list's files.
+QStringList withoutHistory(QStringList names)
+{
+    names.removeIf([](const QString& name) { return name.startsWith(QLatin1String("rwatch.db")); });
+    return names;
+}
+
 const QByteArray kOldList = "OLD1        \tRLYX,\r\n";
 
 QByteArray listPathText(const QString& folder)
@@ -128,7 +136,7 @@ private slots:
                 run.err.constData());
             QCOMPARE(fileContent(list), kOldList);
         }
-        QCOMPARE(QDir(data.path()).entryList(QDir::Files),
+        QCOMPARE(withoutHistory(QDir(data.path()).entryList(QDir::Files)),
             QStringList({ "capture.tnc2", "rwatch.lst" }));
     }
 
@@ -177,7 +185,8 @@ private slots:
         if (change == QLatin1String("folder")) {
             QVERIFY(QFileInfo(list).isDir());
             QVERIFY(QDir(list).isEmpty());
-            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QCOMPARE(
+                withoutHistory(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)),
                 QStringList { "rwatch.lst" });
         } else {
             // Nothing makes the folder again.
@@ -219,7 +228,7 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(saveFailure(data.path(), reason)), run.err.constData());
         QCOMPARE(fileContent(list), failing == QLatin1String("list") ? kOldList : newList);
-        QCOMPARE(QDir(data.path()).entryList(QDir::Files),
+        QCOMPARE(withoutHistory(QDir(data.path()).entryList(QDir::Files)),
             QStringList({ "capture.tnc2", "rwatch.lst" }));
 
         // The same run without the failing library saves.
