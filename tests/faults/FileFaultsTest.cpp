@@ -167,6 +167,9 @@ private slots:
             { "--folder", folder, "--capture", "-", "--exit-at-end" });
         QVERIFY(rwatch.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(host.registration()), 30000);
+        // Relay history has made its files too (rwatch.db and its WAL), so that none appears
+        // while the folder is being changed.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(folder).filePath("rwatch.db-wal")), 30000);
         rwatch.write(radioCapture(20));
 
         if (change == QLatin1String("folder")) {
