@@ -58,10 +58,12 @@ Form1Start Form1::create(Form1Setup setup)
     if (!setup.positions)
         return { nullptr, QStringLiteral("cannot start: no position lookup") };
     std::unique_ptr<Form1> form(new Form1(std::move(setup)));
+    // Before the host and its feeds start, so that opening rwatch.db never holds up their
+    // first beacon.
+    form->startHistory();
     std::string error;
     if (!form->m_core->startUp(error))
         return { nullptr, shown(error) };
-    form->startHistory();
     return { std::move(form), {} };
 }
 

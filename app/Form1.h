@@ -139,7 +139,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Opens rwatch.db and starts the flushes; after a start-up that went well.
+    // Opens rwatch.db and starts the flushes; before start-up.
     void startHistory();
     explicit Form1(Form1Setup setup);
 
