@@ -1,5 +1,7 @@
 #include "addon/AddonCore.h"
 
+#include "history/HistoryIntake.h"
+
 #include "addon/HeaderLogWriter.h"
 #include "addon/StationListKeeper.h"
 #include "host/HostErrors.h"
@@ -10,6 +12,7 @@
 #include "stations/RowText.h"
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -325,8 +328,11 @@ void AddonCore::deleteStation()
     if (row == -1)
         return;
     const RowParts parts = splitRow(m_view.rowText(row));
-    if (m_stations.deleteStation(parts.callsign))
+    if (m_stations.deleteStation(parts.callsign)) {
+        if (m_setup.history)
+            m_setup.history->deleteStation(parts.callsign);
         refreshList();
+    }
 }
 
 void AddonCore::deleteAllStations()
@@ -339,6 +345,8 @@ void AddonCore::deleteAllStations()
     if (answer != AddonMessageBox::Answer::Yes)
         return;
     m_stations.deleteAll();
+    if (m_setup.history)
+        m_setup.history->deleteAll();
     refreshList();
 }
 
@@ -395,7 +403,11 @@ void AddonCore::NotifyBeaconData(HostStation& cStn)
         const std::string& header = cStn.Header();
         const std::string& callsign = cStn.Callsign();
         const bool full = m_stations.findFreeSlot() < 0;
-        takeBeacon(m_stations, admit, callsign, header, *this, m_cleanedHeader);
+        if (m_setup.history)
+            takeBeaconWithHistory(m_stations, *m_setup.history, admit, callsign, header, *this,
+                m_cleanedHeader, m_setup.utcNow ? m_setup.utcNow() : std::time(nullptr));
+        else
+            takeBeacon(m_stations, admit, callsign, header, *this, m_cleanedHeader);
         if (full && !m_tableFullReported && isAdmittedBeacon(admit, header)
             && m_stations.findStation(callsign) < 0)
             reportTableFull();

@@ -6,6 +6,7 @@
 #include "addon/ErrorReporter.h"
 #include "addon/HeaderLogAppender.h"
 #include "addon/StationListStore.h"
+#include "history/RelayHistory.h"
 #include "host/AddonRegistration.h"
 #include "host/HostApplication.h"
 #include "host/HostMap.h"
@@ -54,6 +55,12 @@ struct AddonSetup {
     AddonClock* clock = nullptr;
     // What the status line does not carry.
     ErrorReporter* errors = nullptr;
+    // Optional: relay history, fed with the beacons the table takes and told of Delete and
+    // Delete All; nullptr for none. Its store and its flushes (at least every second) are the
+    // window's.
+    RelayHistory* history = nullptr;
+    // Optional: seconds since 1970 UTC for history's times; empty for the system clock.
+    std::function<std::int64_t()> utcNow;
 };
 
 // Form1's decisions without a toolkit: start-up and shut-down, the station table and the list

@@ -2,6 +2,7 @@
 
 #include "app/LiveFeedCommandLine.h"
 #include "app/StandardError.h"
+#include "history/HistoryExport.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -89,7 +90,12 @@ CommandLineResult parseCommandLine(
         QStringLiteral("file"));
     parser.addOptions({ help, version, folder, capture, pace, exitAtEnd, admit });
     addLiveFeedOptions(parser);
-    parser.addOptions({ captureForm, traceHost, tiles });
+    const QCommandLineOption exportTo(QStringLiteral("export"),
+        QStringLiteral("Writes the relay history of the data folder (rwatch.db and rwatch.lst) "
+                       "to <file>, as CSV, GeoJSON or KML by its ending (.csv, .geojson, .kml), "
+                       "and ends without opening a window."),
+        QStringLiteral("file"));
+    parser.addOptions({ captureForm, traceHost, tiles, exportTo });
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -161,6 +167,14 @@ CommandLineResult parseCommandLine(
     if (const QString problem = readLiveFeedOptions(parser, environment, options.live);
         !problem.isEmpty())
         return failure(problem);
+
+    if (parser.isSet(exportTo)) {
+        options.exportFile = parser.value(exportTo);
+        if (!exportFormatFor(options.exportFile.toStdString()))
+            return failure(QStringLiteral("--export wants a file ending in .csv, .geojson or "
+                                          ".kml, not '%1'")
+                               .arg(options.exportFile));
+    }
 
     // Start-up has the map check the address itself (it takes http and https only).
     const QString tileUrl = parser.value(tiles).trimmed();

@@ -32,6 +32,9 @@ struct RwatchOptions {
     QString traceFile;
     // The map's tile URL template; empty for none (--tiles none).
     QString tiles;
+    // Writes the relay history of the data folder to this .csv, .geojson or .kml file and ends,
+    // without a window; empty to run the window.
+    QString exportFile;
 };
 
 // What the command line asks for: run with options, or print message and exit with exitCode

@@ -4,6 +4,7 @@
 #include "app/StationListModel.h"
 #include "app/StationRowDelegate.h"
 #include "app/WindowIcon.h"
+#include "history/HistoryStorage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,6 +58,9 @@ Form1Start Form1::create(Form1Setup setup)
     if (!setup.positions)
         return { nullptr, QStringLiteral("cannot start: no position lookup") };
     std::unique_ptr<Form1> form(new Form1(std::move(setup)));
+    // Before the host and its feeds start, so that opening rwatch.db never holds up their
+    // first beacon.
+    form->startHistory();
     std::string error;
     if (!form->m_core->startUp(error))
         return { nullptr, shown(error) };
@@ -115,6 +119,7 @@ Form1::Form1(Form1Setup setup)
     core.headerLog = m_log.get();
     core.clock = &m_clock;
     core.errors = &m_errors;
+    core.history = &m_history;
     AddonView& view = *this;
     m_core = std::make_unique<AddonCore>(std::move(core), view);
 
@@ -145,6 +150,24 @@ Form1::~Form1()
     // The core goes first: it waits for its lookups and disconnects the host's events while the
     // controls it talks to are still here.
     m_core.reset();
+    m_history.flush();
+}
+
+void Form1::startHistory()
+{
+    // rwatch.db beside rwatch.lst; whatever is wrong with it is said once, and the list is
+    // never affected.
+    if (!m_setup.keepHistory)
+        return;
+    OpenedHistoryStore opened = openHistoryStore(
+        std::filesystem::path(m_dataFolder.toLocal8Bit().toStdString()) / kHistoryFileName);
+    if (!opened.notice.empty())
+        m_errors.report(opened.notice);
+    m_history.attachStore(
+        std::move(opened.store), [this](const std::string& notice) { m_errors.report(notice); });
+    // At most half a second of history is lost when the program is killed.
+    connect(&m_historyFlush, &QTimer::timeout, this, [this] { m_history.flush(); });
+    m_historyFlush.start(500);
 }
 
 QString Form1::savePath() const
@@ -259,6 +282,7 @@ void Form1::closeEvent(QCloseEvent* event)
 {
     // Nothing cancels the unload.
     m_core->unload(AddonCore::UnloadReason::PersonClosed);
+    m_history.flush();
     event->accept();
 }
 

@@ -9,6 +9,7 @@
 #include "app/QtBackgroundWork.h"
 #include "app/QtStationListStore.h"
 #include "app/StandardErrorReporter.h"
+#include "history/RelayHistory.h"
 #include "host/AddonRegistration.h"
 #include "host/HostApplication.h"
 #include "positions/PositionSearch.h"
@@ -18,6 +19,7 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +55,9 @@ struct Form1Setup {
     QLocale locale = QLocale::system();
     // Answers message boxes; empty shows them modally. Tests supply the answers here.
     MessageBoxHook messageBox;
+    // Keeps relay history in rwatch.db beside rwatch.lst (rwatch does; off, history is kept
+    // in memory for the run).
+    bool keepHistory = false;
 };
 
 class Form1;
@@ -134,6 +139,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Opens rwatch.db and starts the flushes; before start-up.
+    void startHistory();
     explicit Form1(Form1Setup setup);
 
     // AddonView
@@ -164,6 +171,9 @@ private:
     QtAddonClock m_clock;
     QtBackgroundWork m_background;
     StandardErrorReporter m_errors;
+    // Relay history in rwatch.db beside the list, written every half second.
+    RelayHistory m_history;
+    QTimer m_historyFlush;
     std::unique_ptr<AddonCore> m_core;
 };
 

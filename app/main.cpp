@@ -4,6 +4,7 @@
 #include "app/DataFolder.h"
 #include "app/DisplayCheck.h"
 #include "app/Form1.h"
+#include "app/HistoryExportCommand.h"
 #include "app/StandardError.h"
 #include "app/TerminationSignals.h"
 #include "app/WindowIcon.h"
@@ -50,6 +51,17 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    // An export needs no window and no display.
+    if (!options.exportFile.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("rwatch"));
+        // The data folder as a run would choose it, without bringing an old list along.
+        const QString folderChoice = options.folder.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+            : options.folder;
+        return exportHistoryCommand(Form1::resolveDataFolder(folderChoice), options.exportFile);
+    }
+
     // Without a display Qt would abort with advice that does not help here.
     if (const QString problem = missingDisplayMessage(); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
@@ -88,6 +100,7 @@ int main(int argc, char* argv[])
     setup.applicationFolder = Form1::executableFolder();
     setup.folder = folder;
     setup.positions = &positions;
+    setup.keepHistory = true;
     // The one place that knows which host this build talks to.
     QPointer<StandinHost> standin;
     setup.createHost = [&options, &folder, &standin]() -> std::unique_ptr<HostApplication> {

@@ -29,8 +29,12 @@ packages=(
   clang # ThreadSanitizer run of the capture's worker thread (scripts/tsan.sh)
   python3 # scripts/make-capture.py, scripts/bench-report.py (scripts/bench.sh)
   ccache # a compiler cache: rebuilds of the same sources in another clone or build folder
+  libsqlite3-dev # relay history in rwatch.db (history/)
   "$@"
 )
+# node and npm: the export test installs an RFC 7946 GeoJSON validator from the npm registry into
+# the build folder. Asked for only where no npm is found (Node.js may come from elsewhere).
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

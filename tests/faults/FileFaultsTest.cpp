@@ -3,6 +3,7 @@
 // Every failed save is told with the system's reason, ends the run with status 1 and leaves
 // the old list where it still can.
 #include "tests/support/FileContent.h"
+#include "tests/support/WithoutHistory.h"
 
 #include "tests/support/RwatchProcess.h"
 #include "tests/support/Unprivileged.h"
@@ -95,7 +96,7 @@ private slots:
                 run.err.constData());
             QCOMPARE(fileContent(list), kOldList);
         }
-        QCOMPARE(QDir(data.path()).entryList(QDir::Files),
+        QCOMPARE(withoutHistory(QDir(data.path()).entryList(QDir::Files)),
             QStringList({ "capture.tnc2", "rwatch.lst" }));
     }
 
@@ -126,6 +127,9 @@ private slots:
             { "--folder", folder, "--capture", "-", "--exit-at-end" });
         QVERIFY(rwatch.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(host.registration()), 30000);
+        // Relay history has made its files too (rwatch.db and its WAL), so that none appears
+        // while the folder is being changed.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(folder).filePath("rwatch.db-wal")), 30000);
         rwatch.write(radioCapture(20));
 
         if (change == QLatin1String("folder")) {
@@ -144,7 +148,8 @@ private slots:
         if (change == QLatin1String("folder")) {
             QVERIFY(QFileInfo(list).isDir());
             QVERIFY(QDir(list).isEmpty());
-            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QCOMPARE(
+                withoutHistory(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)),
                 QStringList { "rwatch.lst" });
         } else {
             // Nothing makes the folder again.
@@ -186,7 +191,7 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(saveFailure(data.path(), reason)), run.err.constData());
         QCOMPARE(fileContent(list), failing == QLatin1String("list") ? kOldList : newList);
-        QCOMPARE(QDir(data.path()).entryList(QDir::Files),
+        QCOMPARE(withoutHistory(QDir(data.path()).entryList(QDir::Files)),
             QStringList({ "capture.tnc2", "rwatch.lst" }));
 
         // The same run without the failing library saves.

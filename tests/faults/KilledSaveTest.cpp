@@ -5,6 +5,7 @@
 // its recovery copy at the next start, which says so.
 #include "tests/support/FileContent.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/WithoutHistory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -189,7 +190,8 @@ private slots:
                 QStringList { "--folder", folder, "--capture", emptyCapture, "--exit-at-end" });
             QVERIFY(next.waitForFinished(60000));
             QCOMPARE(next.exitCode(), 0);
-            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QCOMPARE(withoutHistory(QDir(folder).entryList(
+                         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)),
                 QStringList { "rwatch.lst" });
             QDir(folder).removeRecursively();
         }

@@ -1,0 +1,255 @@
+// Relay history on the 1M capture (scripts/make-capture.py): beacons into history with its
+// batched writes to rwatch.db, the same through the parts of the intake with and without
+// history, the size of rwatch.db afterwards, and the details of a station with 500 relays.
+#include "aprs/Tnc2Line.h"
+#include "history/CachedPositions.h"
+#include "history/HistoryIntake.h"
+#include "history/HistoryStorage.h"
+#include "history/RelayHistory.h"
+#include "history/StationDetails.h"
+#include "positions/PositionDatabase.h"
+#include "standin/HostHeader.h"
+#include "stations/BeaconIntake.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace relaywatch;
+using std::chrono::duration;
+using std::chrono::steady_clock;
+
+namespace {
+
+constexpr long kLines = 1'000'000;
+
+class SilentReports : public StationReports {
+public:
+    void logHeader(const std::string&, const std::string&, const std::string&) override { }
+    void setStatus(const std::string&) override { }
+};
+
+// The capture's packets as the host delivers them: call sign and header.
+struct Beacons {
+    fs::path folder;
+    std::vector<std::string> callsigns;
+    std::vector<std::string> headers;
+    bool ok = false;
+
+    Beacons()
+    {
+        folder = fs::temp_directory_path()
+            / ("relaywatch-history-bench-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        const fs::path file = folder / "capture.tnc2";
+        const std::string command = std::string("/usr/bin/python3 ") + RELAYWATCH_MAKE_CAPTURE
+            + " --out " + file.string() + " --lines " + std::to_string(kLines);
+        if (std::system(command.c_str()) != 0)
+            return;
+        std::ifstream in(file, std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) {
+            const Tnc2Split split = splitTnc2Line(line);
+            if (split.kind != Tnc2LineKind::Packet)
+                continue;
+            callsigns.emplace_back(line.substr(0, split.mark));
+            headers.push_back(hostHeader(line, split,
+                split.internet ? HeardPacket::Path::Internet : HeardPacket::Path::Radio, 1));
+        }
+        ok = static_cast<long>(headers.size()) == kLines;
+    }
+    ~Beacons()
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+};
+
+Beacons& beacons()
+{
+    static Beacons instance;
+    return instance;
+}
+
+fs::path freshDatabase(const char* name)
+{
+    const fs::path file = beacons().folder / name;
+    for (const char* suffix : { "", "-wal", "-shm" })
+        fs::remove(file.string() + suffix);
+    return file;
+}
+
+// Feeds every beacon, one second of capture time per 1,000 beacons, flushing whenever a second
+// of wall time has passed since the last flush and once at the end, as the window's timer does.
+template <typename Take> double feedAll(RelayHistory& history, const Beacons& input, Take&& take)
+{
+    const auto start = steady_clock::now();
+    auto lastFlush = start;
+    for (std::size_t i = 0; i < input.headers.size(); ++i) {
+        take(i, static_cast<UtcSeconds>(1'766'000'000 + i / 1000));
+        if ((i & 1023) == 0 && steady_clock::now() - lastFlush >= std::chrono::seconds(1)) {
+            history.flush();
+            lastFlush = steady_clock::now();
+        }
+    }
+    history.flush();
+    return duration<double>(steady_clock::now() - start).count();
+}
+
+void BM_HistoryIntake(benchmark::State& state)
+{
+    Beacons& input = beacons();
+    if (!input.ok) {
+        state.SkipWithError("cannot generate the capture (python3, scripts/make-capture.py)");
+        return;
+    }
+    double seconds = 0;
+    double databaseMB = 0;
+    for (auto _ : state) {
+        const fs::path file = freshDatabase("intake.db");
+        RelayHistory history;
+        history.attachStore(openHistoryStore(file).store, {});
+        if (!history.saving()) {
+            state.SkipWithError("cannot open rwatch.db");
+            return;
+        }
+        const double time = feedAll(history, input, [&](std::size_t i, UtcSeconds now) {
+            history.recordBeacon(input.callsigns[i], input.headers[i], now);
+        });
+        state.SetIterationTime(time);
+        seconds += time;
+        databaseMB = static_cast<double>(fs::file_size(file)) / 1e6;
+    }
+    state.counters["beacons/s"]
+        = static_cast<double>(kLines) * static_cast<double>(state.iterations()) / seconds;
+    state.counters["db_MB"] = databaseMB;
+}
+BENCHMARK(BM_HistoryIntake)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same in memory alone, no store: what the aggregation costs without the writes.
+void BM_HistoryInMemory(benchmark::State& state)
+{
+    Beacons& input = beacons();
+    if (!input.ok) {
+        state.SkipWithError("cannot generate the capture (python3, scripts/make-capture.py)");
+        return;
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        RelayHistory history;
+        const double time = feedAll(history, input, [&](std::size_t i, UtcSeconds now) {
+            history.recordBeacon(input.callsigns[i], input.headers[i], now);
+        });
+        state.SetIterationTime(time);
+        seconds += time;
+    }
+    state.counters["beacons/s"]
+        = static_cast<double>(kLines) * static_cast<double>(state.iterations()) / seconds;
+}
+BENCHMARK(BM_HistoryInMemory)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The intake's parts on the same beacons: the admission rule and the table, with history fed
+// from what the table took (state.range(0) = 1) or without history (0).
+void BM_IntakeParts(benchmark::State& state)
+{
+    Beacons& input = beacons();
+    if (!input.ok) {
+        state.SkipWithError("cannot generate the capture (python3, scripts/make-capture.py)");
+        return;
+    }
+    const bool withHistory = state.range(0) == 1;
+    SilentReports reports;
+    std::string cleaned;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto table = std::make_unique<StationTable>();
+        RelayHistory history;
+        if (withHistory)
+            history.attachStore(openHistoryStore(freshDatabase("parts.db")).store, {});
+        const double time = feedAll(history, input, [&](std::size_t i, UtcSeconds now) {
+            if (withHistory)
+                takeBeaconWithHistory(*table, history, 0, input.callsigns[i], input.headers[i],
+                    reports, cleaned, now);
+            else
+                takeBeacon(*table, 0, input.callsigns[i], input.headers[i], reports, cleaned);
+        });
+        state.SetIterationTime(time);
+        seconds += time;
+        if (withHistory && history.stationCount() != static_cast<std::size_t>(table->usedCount()))
+            state.SkipWithError("history and table disagree");
+    }
+    state.counters["beacons/s"]
+        = static_cast<double>(kLines) * static_cast<double>(state.iterations()) / seconds;
+}
+BENCHMARK(BM_IntakeParts)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+std::string coordinate(std::mt19937& random, unsigned degrees, char positive, char negative)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, degrees == 90 ? "%02u%02u.%02u%c" : "%03u%02u.%02u%c",
+        unsigned(random() % degrees), unsigned(random() % 60), unsigned(random() % 100),
+        random() % 2 ? positive : negative);
+    return text;
+}
+
+// A station that used 500 relays, every one with a position among 100,000 records of
+// STNPOS.OUT: its details, sorted by distance, as the view asks for them each time it opens.
+void BM_StationDetails(benchmark::State& state)
+{
+    const auto relays = static_cast<int>(state.range(0));
+    const fs::path folder
+        = fs::temp_directory_path() / ("relaywatch-details-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::mt19937 random(20261225);
+    {
+        std::ofstream out(folder / "STNPOS.OUT", std::ios::binary);
+        for (int i = 0; i < 100'000; ++i) {
+            const std::string call = i < relays ? "DIGI" + std::to_string(i)
+                : i == relays                   ? std::string("N0DXR")
+                                                : "N9X" + std::to_string(i);
+            out << "1|" << call << "|20261225|" << 100000 + i % 86400 << '|'
+                << coordinate(random, 90, 'N', 'S') << '|' << coordinate(random, 180, 'E', 'W')
+                << "|/>|Station " << i << "|0|0\r\n";
+        }
+    }
+    PositionDatabase database(folder);
+    CachedPositions positions(database);
+    RelayHistory history;
+    for (int i = 0; i < relays; ++i)
+        history.recordBeacon("N0DXR",
+            "N0DXR>APRS,DIGI" + std::to_string(i) + "*,WIDE2-1"
+                + (i % 2 ? ",qAR,DIGI0:" : " Port=1"),
+            1'766'000'000 + i);
+    std::size_t rows = 0;
+    // The first opening reads and indexes the files and looks every relay up once.
+    const auto first = steady_clock::now();
+    stationDetails(history, "N0DXR", &positions, DetailOrder::Distance);
+    state.counters["first_ms"] = duration<double, std::milli>(steady_clock::now() - first).count();
+    for (auto _ : state) {
+        positions.refresh();
+        const auto details = stationDetails(history, "N0DXR", &positions, DetailOrder::Distance);
+        rows = details.size();
+        benchmark::DoNotOptimize(details.data());
+        if (!details.front().hasDistance)
+            state.SkipWithError("a relay had no distance");
+    }
+    if (rows != static_cast<std::size_t>(relays) + 1)
+        state.SkipWithError("not every relay was in the details");
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_StationDetails)->Arg(500)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "history/HistoryRecords.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace relaywatch {
+
+// A station as stored: its history and the id its rows are kept under.
+struct StoredStation {
+    std::uint32_t id = 0;
+    StationHistory history;
+};
+
+// What a store holds, read at start.
+struct HistoryContents {
+    // Relay names by id; ids without a name are absent.
+    std::vector<std::pair<std::uint32_t, std::string>> relayNames;
+    std::vector<StoredStation> stations;
+};
+
+// One batch of changes, written as one transaction, in this order: everything removed,
+// stations removed, new relay names, station rows, relay rows, relay rows removed.
+struct HistoryBatch {
+    bool removeAll = false;
+    std::vector<std::uint32_t> removedStations;
+    std::vector<std::pair<std::uint32_t, std::string>> newRelayNames;
+    std::vector<std::pair<std::uint32_t, const StationHistory*>> stations;
+    // (station id, relay use).
+    std::vector<std::pair<std::uint32_t, const RelayUse*>> relays;
+    // (station id, relay id).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> removedRelays;
+    // Names no relay row uses any more.
+    std::vector<std::uint32_t> removedRelayNames;
+
+    bool empty() const
+    {
+        return !removeAll && removedStations.empty() && newRelayNames.empty() && stations.empty()
+            && relays.empty() && removedRelays.empty() && removedRelayNames.empty();
+    }
+};
+
+// Where history is kept between runs. A store that fails says why once (problem()) and takes
+// nothing more; the history in memory goes on without it.
+class HistoryStore {
+public:
+    virtual ~HistoryStore() = default;
+
+    // Reads what is stored. False when it cannot (problem() says why).
+    virtual bool load(HistoryContents& contents) = 0;
+
+    // Writes batch as one transaction: all of it or, on failure, none of it.
+    virtual bool write(const HistoryBatch& batch) = 0;
+
+    // The bytes the stored history takes (not counting space free for reuse).
+    virtual std::uint64_t usedBytes() = 0;
+
+    // Why the store failed, in words for the user; empty while it works.
+    virtual std::string problem() const = 0;
+};
+
+} // namespace relaywatch

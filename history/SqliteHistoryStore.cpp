@@ -1,0 +1,636 @@
+// The history storage in an SQLite file: WAL, every commit synced, one process at a time.
+#include "history/HistoryStorage.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+namespace relaywatch {
+
+namespace {
+
+// The schema, one step per version: step n brings a file of version n - 1 to version n.
+// Version 0 is a file with no history in it (new, or empty).
+constexpr const char* kMigrations[] = {
+    // 1: stations, relay names, and each station's use of each relay.
+    "CREATE TABLE relay(id INTEGER PRIMARY KEY, name BLOB NOT NULL);"
+    "CREATE TABLE station(id INTEGER PRIMARY KEY, callsign BLOB NOT NULL UNIQUE,"
+    " packets INTEGER NOT NULL, first_heard INTEGER NOT NULL, last_heard INTEGER NOT NULL,"
+    " direct_packets INTEGER NOT NULL, last_direct INTEGER NOT NULL, last_path BLOB NOT NULL,"
+    " latitude REAL, longitude REAL, position_time INTEGER,"
+    " folded_relays INTEGER NOT NULL, folded_packets INTEGER NOT NULL);"
+    "CREATE TABLE station_relay(station INTEGER NOT NULL, relay INTEGER NOT NULL,"
+    " packets INTEGER NOT NULL, radio_packets INTEGER NOT NULL,"
+    " internet_packets INTEGER NOT NULL, first_heard INTEGER NOT NULL,"
+    " last_heard INTEGER NOT NULL, port INTEGER NOT NULL,"
+    " PRIMARY KEY(station, relay)) WITHOUT ROWID;",
+};
+constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
+
+const std::string kNotSaved = ": relay history is not saved in this run";
+
+std::string utcStamp()
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm parts {};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    return text;
+}
+
+bool isDamage(int code)
+{
+    code &= 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+// Renames file and its WAL aside; gives the new name of file, or empty when it could not.
+std::filesystem::path moveAside(const std::filesystem::path& file)
+{
+    std::filesystem::path aside;
+    for (int n = 0; n < 100; ++n) {
+        aside = file;
+        aside += ".damaged-" + utcStamp() + (n ? "-" + std::to_string(n) : std::string());
+        std::error_code error;
+        if (!std::filesystem::exists(aside, error))
+            break;
+    }
+    std::error_code error;
+    std::filesystem::rename(file, aside, error);
+    if (error)
+        return {};
+    for (const char* suffix : { "-wal", "-shm" }) {
+        std::filesystem::path part = file;
+        part += suffix;
+        std::filesystem::path partAside = aside;
+        partAside += suffix;
+        std::error_code ignored;
+        if (std::filesystem::exists(part, ignored))
+            std::filesystem::rename(part, partAside, ignored);
+    }
+    return aside;
+}
+
+class Statement {
+public:
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(m_statement); }
+
+    int prepare(sqlite3* db, const char* sql)
+    {
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr);
+    }
+    void finalize()
+    {
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+    }
+    sqlite3_stmt* get() const { return m_statement; }
+
+    void bind(int column, std::int64_t value) { sqlite3_bind_int64(m_statement, column, value); }
+    void bind(int column, std::uint64_t value)
+    {
+        sqlite3_bind_int64(m_statement, column, static_cast<std::int64_t>(value));
+    }
+    void bind(int column, std::uint32_t value) { sqlite3_bind_int64(m_statement, column, value); }
+    void bind(int column, int value) { sqlite3_bind_int(m_statement, column, value); }
+    void bind(int column, double value) { sqlite3_bind_double(m_statement, column, value); }
+    void bindNull(int column) { sqlite3_bind_null(m_statement, column); }
+    // Bytes as they are: call signs and paths keep their 8-bit characters.
+    void bind(int column, const std::string& value)
+    {
+        sqlite3_bind_blob(
+            m_statement, column, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+    }
+    // Runs to the end; SQLITE_DONE when it went well.
+    int run()
+    {
+        int code;
+        while ((code = sqlite3_step(m_statement)) == SQLITE_ROW) { }
+        sqlite3_reset(m_statement);
+        return code;
+    }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+std::string columnBytes(sqlite3_stmt* row, int column)
+{
+    const void* bytes = sqlite3_column_blob(row, column);
+    const int size = sqlite3_column_bytes(row, column);
+    return bytes ? std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size))
+                 : std::string();
+}
+
+class SqliteHistoryStore : public HistoryStore {
+public:
+    SqliteHistoryStore(std::filesystem::path file, bool readOnly)
+        : m_file(std::move(file))
+        , m_readOnly(readOnly)
+    {
+    }
+    ~SqliteHistoryStore() override { close(); }
+
+    // Opens the file; false with m_problem (and damaged() for a damaged file) on failure.
+    bool open();
+    bool damaged() const { return m_damaged; }
+    void close()
+    {
+        for (Statement* statement : { &m_upsertStation, &m_upsertRelay, &m_insertName,
+                 &m_removeStationRelays, &m_removeStation, &m_removeRelay, &m_removeName })
+            statement->finalize();
+        if (m_db)
+            sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    const std::filesystem::path& file() const { return m_file; }
+
+    bool load(HistoryContents& contents) override;
+    bool write(const HistoryBatch& batch) override;
+    std::uint64_t usedBytes() override;
+    std::string problem() const override { return m_problem; }
+
+private:
+    int exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+    std::int64_t pragmaNumber(const char* sql, int* code);
+    // Records why code failed, in the user's words; a damaged file is closed and kept aside.
+    void failWith(int code);
+    bool prepareWrites();
+
+    std::filesystem::path m_file;
+    bool m_readOnly;
+    sqlite3* m_db = nullptr;
+    bool m_damaged = false;
+    // The schema version of the file as opened.
+    int m_version = 0;
+    std::string m_problem;
+
+    Statement m_upsertStation;
+    Statement m_upsertRelay;
+    Statement m_insertName;
+    Statement m_removeStationRelays;
+    Statement m_removeStation;
+    Statement m_removeRelay;
+    Statement m_removeName;
+};
+
+std::int64_t SqliteHistoryStore::pragmaNumber(const char* sql, int* code)
+{
+    Statement statement;
+    *code = statement.prepare(m_db, sql);
+    if (*code != SQLITE_OK)
+        return 0;
+    std::int64_t value = 0;
+    *code = sqlite3_step(statement.get());
+    if (*code == SQLITE_ROW) {
+        value = sqlite3_column_int64(statement.get(), 0);
+        *code = SQLITE_OK;
+    }
+    return value;
+}
+
+void SqliteHistoryStore::failWith(int code)
+{
+    const std::string name = m_file.filename().string();
+    // Reading for an export saves nothing, so there is nothing to say about saving.
+    const std::string notSaved = m_readOnly ? std::string() : kNotSaved;
+    const int primary = code & 0xff;
+    if (isDamage(primary)) {
+        m_damaged = true;
+        close();
+        if (m_readOnly) {
+            m_problem = name + " is damaged";
+            return;
+        }
+        const std::filesystem::path aside = moveAside(m_file);
+        m_problem = aside.empty()
+            ? name + " is damaged and could not be moved aside" + notSaved
+            : name + " is damaged and is kept as " + aside.filename().string() + notSaved;
+        return;
+    }
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        m_problem = name + " is in use by another program" + notSaved;
+    else if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN
+        || primary == SQLITE_AUTH)
+        m_problem = name + " cannot be written"
+            + (m_db ? std::string(" (") + sqlite3_errmsg(m_db) + ")" : std::string()) + notSaved;
+    else if (primary == SQLITE_FULL)
+        m_problem = name + ": the disk is full" + notSaved;
+    else
+        m_problem = name + ": "
+            + (m_db ? std::string(sqlite3_errmsg(m_db)) : std::string(sqlite3_errstr(code)))
+            + notSaved;
+    close();
+}
+
+bool SqliteHistoryStore::open()
+{
+    const int flags
+        = (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+        | SQLITE_OPEN_NOMUTEX;
+    int code = sqlite3_open_v2(m_file.string().c_str(), &m_db, flags, nullptr);
+    if (code != SQLITE_OK) {
+        failWith(code);
+        return false;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    if (m_readOnly) {
+        // The running add-on may hold the file; an export waits a little for it.
+        sqlite3_busy_timeout(m_db, 2000);
+        const std::int64_t version = pragmaNumber("PRAGMA user_version", &code);
+        if (code != SQLITE_OK) {
+            failWith(code);
+            return false;
+        }
+        if (version > kSchemaVersion) {
+            m_problem = m_file.filename().string() + " was written by a newer Relaywatch";
+            close();
+            return false;
+        }
+        m_version = static_cast<int>(version);
+        return true;
+    }
+    if (sqlite3_db_readonly(m_db, "main") == 1) {
+        failWith(SQLITE_READONLY);
+        return false;
+    }
+
+    // One process at a time: a second one finds the file locked instead of mixing its counts in.
+    if ((code = exec("PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK) {
+        failWith(code);
+        return false;
+    }
+    const std::int64_t version = pragmaNumber("PRAGMA user_version", &code);
+    if (code != SQLITE_OK) {
+        failWith(code);
+        return false;
+    }
+    if (version > kSchemaVersion) {
+        m_problem = m_file.filename().string() + " was written by a newer Relaywatch (schema "
+            + std::to_string(version) + ")" + kNotSaved;
+        close();
+        return false;
+    }
+    if (version == 0) {
+        // Pages freed by Delete and the size bound can be given back (PRAGMA incremental_vacuum);
+        // this takes effect only before the first table is made.
+        exec("PRAGMA auto_vacuum=INCREMENTAL");
+    }
+    {
+        Statement mode;
+        if ((code = mode.prepare(m_db, "PRAGMA journal_mode=WAL")) != SQLITE_OK
+            || (code = sqlite3_step(mode.get())) != SQLITE_ROW) {
+            failWith(code);
+            return false;
+        }
+    }
+    // Every commit reaches the disk: a crash or power cut loses at most the batch not yet
+    // committed. The WAL is cut back after checkpoints so it cannot grow without end.
+    exec("PRAGMA synchronous=FULL");
+    exec("PRAGMA journal_size_limit=4194304");
+    // The whole history of a busy station table stays in memory between batches (32 MB).
+    exec("PRAGMA cache_size=-32768");
+
+    if ((code = exec("BEGIN IMMEDIATE")) != SQLITE_OK) {
+        failWith(code);
+        return false;
+    }
+    {
+        Statement check;
+        if ((code = check.prepare(m_db, "PRAGMA quick_check")) != SQLITE_OK
+            || (code = sqlite3_step(check.get())) != SQLITE_ROW) {
+            exec("ROLLBACK");
+            failWith(code == SQLITE_DONE ? SQLITE_CORRUPT : code);
+            return false;
+        }
+        if (columnBytes(check.get(), 0) != "ok") {
+            check.finalize();
+            exec("ROLLBACK");
+            failWith(SQLITE_CORRUPT);
+            return false;
+        }
+    }
+    for (int step = static_cast<int>(version); step < kSchemaVersion; ++step) {
+        if ((code = exec(kMigrations[step])) != SQLITE_OK) {
+            exec("ROLLBACK");
+            failWith(code);
+            return false;
+        }
+        const std::string setVersion = "PRAGMA user_version=" + std::to_string(step + 1);
+        if ((code = exec(setVersion.c_str())) != SQLITE_OK) {
+            exec("ROLLBACK");
+            failWith(code);
+            return false;
+        }
+    }
+    if ((code = exec("COMMIT")) != SQLITE_OK) {
+        exec("ROLLBACK");
+        failWith(code);
+        return false;
+    }
+    m_version = kSchemaVersion;
+    if (!prepareWrites())
+        return false;
+    return true;
+}
+
+bool SqliteHistoryStore::prepareWrites()
+{
+    const std::pair<Statement*, const char*> statements[] = {
+        { &m_upsertStation,
+            "INSERT OR REPLACE INTO station VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)" },
+        { &m_upsertRelay,
+            "INSERT INTO station_relay VALUES(?1,?2,?3,?4,?5,?6,?7,?8) ON CONFLICT DO UPDATE SET"
+            " packets=?3, radio_packets=?4, internet_packets=?5, first_heard=?6,"
+            " last_heard=?7, port=?8" },
+        { &m_insertName, "INSERT OR REPLACE INTO relay VALUES(?1,?2)" },
+        { &m_removeStationRelays, "DELETE FROM station_relay WHERE station=?1" },
+        { &m_removeStation, "DELETE FROM station WHERE id=?1" },
+        { &m_removeRelay, "DELETE FROM station_relay WHERE station=?1 AND relay=?2" },
+        { &m_removeName, "DELETE FROM relay WHERE id=?1" },
+    };
+    for (const auto& [statement, sql] : statements) {
+        if (const int code = statement->prepare(m_db, sql); code != SQLITE_OK) {
+            failWith(code);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SqliteHistoryStore::load(HistoryContents& contents)
+{
+    contents = {};
+    if (!m_db)
+        return m_problem.empty();
+    if (m_version == 0)
+        return true; // nothing was ever stored
+    int code = SQLITE_OK;
+    {
+        Statement names;
+        if ((code = names.prepare(m_db, "SELECT id, name FROM relay")) != SQLITE_OK) {
+            failWith(code);
+            return false;
+        }
+        while ((code = sqlite3_step(names.get())) == SQLITE_ROW)
+            contents.relayNames.emplace_back(
+                static_cast<std::uint32_t>(sqlite3_column_int64(names.get(), 0)),
+                columnBytes(names.get(), 1));
+        if (code != SQLITE_DONE) {
+            names.finalize();
+            failWith(code);
+            return false;
+        }
+    }
+    std::unordered_map<std::uint32_t, std::size_t> byId;
+    {
+        Statement stations;
+        if ((code = stations.prepare(m_db, "SELECT * FROM station")) != SQLITE_OK) {
+            failWith(code);
+            return false;
+        }
+        sqlite3_stmt* row = stations.get();
+        while ((code = sqlite3_step(row)) == SQLITE_ROW) {
+            StoredStation stored;
+            stored.id = static_cast<std::uint32_t>(sqlite3_column_int64(row, 0));
+            StationHistory& h = stored.history;
+            h.callsign = columnBytes(row, 1);
+            h.packets = static_cast<std::uint64_t>(sqlite3_column_int64(row, 2));
+            h.firstHeard = sqlite3_column_int64(row, 3);
+            h.lastHeard = sqlite3_column_int64(row, 4);
+            h.directPackets = static_cast<std::uint64_t>(sqlite3_column_int64(row, 5));
+            h.lastDirect = sqlite3_column_int64(row, 6);
+            h.lastPath = columnBytes(row, 7);
+            h.hasPosition = sqlite3_column_type(row, 8) != SQLITE_NULL
+                && sqlite3_column_type(row, 9) != SQLITE_NULL;
+            if (h.hasPosition) {
+                h.position.latitude = sqlite3_column_double(row, 8);
+                h.position.longitude = sqlite3_column_double(row, 9);
+                h.position.when = sqlite3_column_int64(row, 10);
+            }
+            h.foldedRelays = static_cast<std::uint64_t>(sqlite3_column_int64(row, 11));
+            h.foldedPackets = static_cast<std::uint64_t>(sqlite3_column_int64(row, 12));
+            byId.emplace(stored.id, contents.stations.size());
+            contents.stations.push_back(std::move(stored));
+        }
+        if (code != SQLITE_DONE) {
+            stations.finalize();
+            failWith(code);
+            return false;
+        }
+    }
+    {
+        Statement relays;
+        if ((code = relays.prepare(m_db, "SELECT * FROM station_relay")) != SQLITE_OK) {
+            failWith(code);
+            return false;
+        }
+        sqlite3_stmt* row = relays.get();
+        while ((code = sqlite3_step(row)) == SQLITE_ROW) {
+            const auto station
+                = byId.find(static_cast<std::uint32_t>(sqlite3_column_int64(row, 0)));
+            if (station == byId.end())
+                continue;
+            RelayUse use;
+            use.relay = static_cast<std::uint32_t>(sqlite3_column_int64(row, 1));
+            use.packets = static_cast<std::uint64_t>(sqlite3_column_int64(row, 2));
+            use.radioPackets = static_cast<std::uint64_t>(sqlite3_column_int64(row, 3));
+            use.internetPackets = static_cast<std::uint64_t>(sqlite3_column_int64(row, 4));
+            use.firstHeard = sqlite3_column_int64(row, 5);
+            use.lastHeard = sqlite3_column_int64(row, 6);
+            use.port = sqlite3_column_int(row, 7);
+            contents.stations[station->second].history.relays.push_back(use);
+        }
+        if (code != SQLITE_DONE) {
+            relays.finalize();
+            failWith(code);
+            return false;
+        }
+    }
+    // Relays in order of first use, as they were recorded.
+    for (StoredStation& stored : contents.stations)
+        std::stable_sort(stored.history.relays.begin(), stored.history.relays.end(),
+            [](const RelayUse& a, const RelayUse& b) { return a.firstHeard < b.firstHeard; });
+    return true;
+}
+
+bool SqliteHistoryStore::write(const HistoryBatch& batch)
+{
+    if (!m_db || m_readOnly) {
+        if (m_problem.empty())
+            m_problem = m_file.filename().string() + " is open for reading only";
+        return false;
+    }
+    int code = exec("BEGIN IMMEDIATE");
+    const auto done = [&code](int result) {
+        code = result;
+        return result == SQLITE_DONE;
+    };
+    bool ok = code == SQLITE_OK;
+    if (ok && batch.removeAll)
+        ok = (code = exec("DELETE FROM station_relay; DELETE FROM station; DELETE FROM relay"))
+            == SQLITE_OK;
+    for (const std::uint32_t id : batch.removedStations) {
+        if (!ok)
+            break;
+        m_removeStationRelays.bind(1, id);
+        m_removeStation.bind(1, id);
+        ok = done(m_removeStationRelays.run()) && done(m_removeStation.run());
+    }
+    for (const auto& [id, name] : batch.newRelayNames) {
+        if (!ok)
+            break;
+        m_insertName.bind(1, id);
+        m_insertName.bind(2, name);
+        ok = done(m_insertName.run());
+    }
+    for (const auto& [id, h] : batch.stations) {
+        if (!ok)
+            break;
+        Statement& s = m_upsertStation;
+        s.bind(1, id);
+        s.bind(2, h->callsign);
+        s.bind(3, h->packets);
+        s.bind(4, h->firstHeard);
+        s.bind(5, h->lastHeard);
+        s.bind(6, h->directPackets);
+        s.bind(7, h->lastDirect);
+        s.bind(8, h->lastPath);
+        if (h->hasPosition) {
+            s.bind(9, h->position.latitude);
+            s.bind(10, h->position.longitude);
+            s.bind(11, h->position.when);
+        } else {
+            s.bindNull(9);
+            s.bindNull(10);
+            s.bindNull(11);
+        }
+        s.bind(12, h->foldedRelays);
+        s.bind(13, h->foldedPackets);
+        ok = done(s.run());
+    }
+    // In key order, so that the rows go into the tree page after page.
+    std::vector<std::pair<std::uint32_t, const RelayUse*>> relays(batch.relays);
+    std::sort(relays.begin(), relays.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second->relay < b.second->relay;
+    });
+    for (const auto& [id, use] : relays) {
+        if (!ok)
+            break;
+        Statement& s = m_upsertRelay;
+        s.bind(1, id);
+        s.bind(2, use->relay);
+        s.bind(3, use->packets);
+        s.bind(4, use->radioPackets);
+        s.bind(5, use->internetPackets);
+        s.bind(6, use->firstHeard);
+        s.bind(7, use->lastHeard);
+        s.bind(8, use->port);
+        ok = done(s.run());
+    }
+    for (const auto& [station, relay] : batch.removedRelays) {
+        if (!ok)
+            break;
+        m_removeRelay.bind(1, station);
+        m_removeRelay.bind(2, relay);
+        ok = done(m_removeRelay.run());
+    }
+    for (const std::uint32_t id : batch.removedRelayNames) {
+        if (!ok)
+            break;
+        m_removeName.bind(1, id);
+        ok = done(m_removeName.run());
+    }
+    if (ok)
+        ok = (code = exec("COMMIT")) == SQLITE_OK;
+    if (!ok) {
+        exec("ROLLBACK");
+        failWith(code);
+        return false;
+    }
+    if (batch.removeAll || !batch.removedStations.empty() || !batch.removedRelays.empty()) {
+        // Gives freed pages back, so the file shrinks after Delete and folding.
+        if ((code = exec("PRAGMA incremental_vacuum")) != SQLITE_OK) {
+            failWith(code);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::uint64_t SqliteHistoryStore::usedBytes()
+{
+    if (!m_db)
+        return 0;
+    int code = SQLITE_OK;
+    const std::int64_t pages = pragmaNumber("PRAGMA page_count", &code);
+    const std::int64_t free = code == SQLITE_OK ? pragmaNumber("PRAGMA freelist_count", &code) : 0;
+    const std::int64_t size = code == SQLITE_OK ? pragmaNumber("PRAGMA page_size", &code) : 0;
+    if (code != SQLITE_OK) {
+        failWith(code);
+        return 0;
+    }
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(0, pages - free) * size);
+}
+
+} // namespace
+
+OpenedHistoryStore openHistoryStore(const std::filesystem::path& file)
+{
+    OpenedHistoryStore opened;
+    auto store = std::make_unique<SqliteHistoryStore>(file, false);
+    if (store->open()) {
+        opened.store = std::move(store);
+        return opened;
+    }
+    if (!store->damaged()) {
+        opened.notice = store->problem();
+        return opened;
+    }
+    // The damaged file is aside now (or could not be moved); a new one is begun in its place.
+    std::string problem = store->problem();
+    store = std::make_unique<SqliteHistoryStore>(file, false);
+    const std::string tail = kNotSaved;
+    if (problem.size() > tail.size() && problem.ends_with(tail) && store->open()) {
+        problem.resize(problem.size() - tail.size());
+        opened.notice = problem + ": relay history starts anew";
+        opened.store = std::move(store);
+        return opened;
+    }
+    opened.notice = problem;
+    return opened;
+}
+
+OpenedHistoryStore openHistoryStoreForReading(const std::filesystem::path& file)
+{
+    OpenedHistoryStore opened;
+    std::error_code error;
+    auto store = std::make_unique<SqliteHistoryStore>(file, true);
+    if (!std::filesystem::exists(file, error)) {
+        opened.store = std::move(store); // holds nothing
+        return opened;
+    }
+    if (store->open())
+        opened.store = std::move(store);
+    else
+        opened.notice = store->problem();
+    return opened;
+}
+
+bool historyStorageBuilt()
+{
+    return true;
+}
+
+} // namespace relaywatch

@@ -1,0 +1,374 @@
+// History in rwatch.db: what a flush writes and a restart reads back, the schema brought up to
+// date, and the file that is damaged, held by another process, read-only, newer, full or
+// outgrowing its bound.
+#include "history/HistoryStorage.h"
+#include "history/RelayHistory.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace relaywatch;
+
+namespace {
+
+class HistoryStorageTest : public testing::Test {
+protected:
+    std::filesystem::path file() const { return folder.path() / kHistoryFileName; }
+
+    // A history attached to the folder's rwatch.db; notices are collected.
+    std::unique_ptr<RelayHistory> openHistory()
+    {
+        auto history = std::make_unique<RelayHistory>();
+        OpenedHistoryStore opened = openHistoryStore(file());
+        if (!opened.notice.empty())
+            notices.push_back(opened.notice);
+        history->attachStore(
+            std::move(opened.store), [this](const std::string& text) { notices.push_back(text); });
+        return history;
+    }
+
+    // Runs sql on the file directly, as another program would.
+    void sql(const std::string& statement)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
+    std::vector<std::filesystem::path> damagedFiles() const
+    {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            if (entry.path().filename().string().starts_with("rwatch.db.damaged-"))
+                found.push_back(entry.path());
+        return found;
+    }
+
+    TempFolder folder;
+    std::vector<std::string> notices;
+};
+
+void feed(RelayHistory& history)
+{
+    history.recordBeacon("TEST1", "TEST1>APRS,RLY1*,WIDE2-1 Port=2", 1000);
+    history.recordBeacon("TEST1", "TEST1>APRS,RLY1*,qAR,GATE9:", 1005);
+    history.recordBeacon("TEST1", "TEST1>APRS Port=1", 1010);
+    history.recordBeacon("\xE9TE\xFF", "\xE9TE\xFF>APRS,R\xE4Y*:", 1011);
+    history.setPosition("TEST1", { 51.25, -0.5, 1010 });
+}
+
+TEST_F(HistoryStorageTest, WhatAFlushWroteIsReadBack)
+{
+    {
+        auto history = openHistory();
+        ASSERT_TRUE(history->saving());
+        feed(*history);
+        history->flush();
+    }
+    auto history = openHistory();
+    EXPECT_TRUE(notices.empty()) << notices.front();
+    ASSERT_EQ(history->stationCount(), 2u);
+    const StationHistory* station = history->station("TEST1");
+    ASSERT_NE(station, nullptr);
+    EXPECT_EQ(station->packets, 3u);
+    EXPECT_EQ(station->firstHeard, 1000);
+    EXPECT_EQ(station->lastHeard, 1010);
+    EXPECT_EQ(station->directPackets, 1u);
+    EXPECT_EQ(station->lastDirect, 1010);
+    EXPECT_EQ(station->lastPath, "TEST1>APRS Port=1");
+    ASSERT_TRUE(station->hasPosition);
+    EXPECT_EQ(station->position.latitude, 51.25);
+    EXPECT_EQ(station->position.longitude, -0.5);
+    ASSERT_EQ(station->relays.size(), 2u);
+    EXPECT_EQ(history->relayName(station->relays[0].relay), "RLY1");
+    EXPECT_EQ(station->relays[0].packets, 2u);
+    EXPECT_EQ(station->relays[0].radioPackets, 1u);
+    EXPECT_EQ(station->relays[0].internetPackets, 1u);
+    EXPECT_EQ(station->relays[0].port, 2);
+    EXPECT_EQ(history->relayName(station->relays[1].relay), "GATE9:");
+    // 8-bit texts come back as bytes.
+    const StationHistory* latin = history->station("\xE9TE\xFF");
+    ASSERT_NE(latin, nullptr);
+    EXPECT_EQ(history->relayName(latin->relays.at(0).relay), "R\xE4Y:");
+
+    // Counting goes on from what was stored, under the same ids.
+    history->recordBeacon("TEST1", "TEST1>APRS,RLY1* Port=2", 2000);
+    history->recordBeacon("TEST9", "TEST9>APRS,RLY1* Port=2", 2000);
+    history->flush();
+    history.reset();
+    history = openHistory();
+    EXPECT_EQ(history->station("TEST1")->packets, 4u);
+    EXPECT_EQ(history->station("TEST1")->relays.size(), 2u);
+    EXPECT_EQ(history->station("TEST1")->relays[0].packets, 3u);
+    EXPECT_EQ(history->station("TEST9")->packets, 1u);
+}
+
+TEST_F(HistoryStorageTest, NothingIsWrittenBeforeAFlush)
+{
+    auto history = openHistory();
+    feed(*history);
+    auto reader = openHistoryStoreForReading(file());
+    // The writer holds the file; the reader waits for it and then gives up.
+    HistoryContents contents;
+    if (reader.store && reader.store->load(contents)) {
+        EXPECT_TRUE(contents.stations.empty());
+    }
+    history.reset(); // closed without a flush: the batch is lost, as a crash would lose it
+    history = openHistory();
+    EXPECT_EQ(history->stationCount(), 0u);
+}
+
+TEST_F(HistoryStorageTest, DeleteAndDeleteAllReachTheFile)
+{
+    {
+        auto history = openHistory();
+        feed(*history);
+        history->flush();
+        history->deleteStation("TEST1");
+        history->flush();
+    }
+    {
+        auto history = openHistory();
+        EXPECT_EQ(history->station("TEST1"), nullptr);
+        ASSERT_NE(history->station("\xE9TE\xFF"), nullptr);
+        history->recordBeacon("TEST2", "TEST2>APRS,RLY5* Port=1", 5);
+        history->deleteAll();
+        history->recordBeacon("TEST3", "TEST3>APRS,RLY6* Port=1", 6);
+        history->flush();
+    }
+    auto history = openHistory();
+    EXPECT_EQ(history->stationCount(), 1u);
+    ASSERT_NE(history->station("TEST3"), nullptr);
+    EXPECT_EQ(history->relayName(history->station("TEST3")->relays.at(0).relay), "RLY6");
+}
+
+// Every earlier schema version is brought up to date: a new file, an empty file, and a file
+// of version 0 that SQLite made but that holds no history yet.
+TEST_F(HistoryStorageTest, MigratesFromEveryEarlierVersion)
+{
+    for (const char* start : { "missing", "empty file", "version 0" }) {
+        SCOPED_TRACE(start);
+        std::filesystem::remove(file());
+        if (std::string(start) == "empty file")
+            folder.write(kHistoryFileName, "");
+        if (std::string(start) == "version 0")
+            sql("PRAGMA user_version=0; CREATE TABLE scratch(x); DROP TABLE scratch;");
+        {
+            auto history = openHistory();
+            EXPECT_TRUE(history->saving());
+            feed(*history);
+            history->flush();
+        }
+        EXPECT_TRUE(notices.empty());
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* version = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr);
+        ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(version, 0), 1);
+        sqlite3_finalize(version);
+        sqlite3_stmt* mode = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr);
+        ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+        sqlite3_finalize(mode);
+        sqlite3_close(db);
+        EXPECT_EQ(openHistory()->station("TEST1")->packets, 3u);
+    }
+}
+
+TEST_F(HistoryStorageTest, ANewerFileIsLeftAlone)
+{
+    sql("PRAGMA user_version=7; CREATE TABLE future(x); INSERT INTO future VALUES(1);");
+    const std::string before = folder.read(kHistoryFileName);
+    auto history = openHistory();
+    EXPECT_FALSE(history->saving());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("newer"), std::string::npos) << notices[0];
+    feed(*history);
+    history->flush();
+    EXPECT_EQ(history->station("TEST1")->packets, 3u); // goes on in memory
+    history.reset();
+    EXPECT_EQ(folder.read(kHistoryFileName), before);
+}
+
+TEST_F(HistoryStorageTest, ADamagedFileIsMovedAsideAndANewOneBegun)
+{
+    const std::string garbage(8192, '\x5a');
+    folder.write(kHistoryFileName, "SQLite format 3" + garbage);
+    auto history = openHistory();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("damaged"), std::string::npos) << notices[0];
+    const auto aside = damagedFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(notices[0].find(aside[0].filename().string()), std::string::npos);
+    EXPECT_EQ(folder.read(aside[0].filename().string()), "SQLite format 3" + garbage);
+    ASSERT_TRUE(history->saving());
+    feed(*history);
+    history->flush();
+    history.reset();
+    EXPECT_EQ(openHistory()->station("TEST1")->packets, 3u);
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST_F(HistoryStorageTest, APageDamagedInsideIsFound)
+{
+    {
+        auto history = openHistory();
+        for (int i = 0; i < 2000; ++i)
+            history->recordBeacon(
+                "ST" + std::to_string(i), "X>APRS,RLY" + std::to_string(i) + "* Port=1", i);
+        history->flush();
+    }
+    std::string bytes = folder.read(kHistoryFileName);
+    ASSERT_GT(bytes.size(), 40000u);
+    for (std::size_t i = 4096 * 3; i < 4096 * 6; ++i)
+        bytes[i] = static_cast<char>(i * 7);
+    folder.write(kHistoryFileName, bytes);
+    auto history = openHistory();
+    ASSERT_EQ(notices.size(), 1u) << "no notice";
+    EXPECT_NE(notices[0].find("damaged"), std::string::npos) << notices[0];
+    EXPECT_EQ(damagedFiles().size(), 1u);
+    EXPECT_TRUE(history->saving());
+    EXPECT_EQ(history->stationCount(), 0u);
+}
+
+TEST_F(HistoryStorageTest, AFileHeldByAnotherProcessIsNotShared)
+{
+    auto first = openHistory();
+    feed(*first);
+    first->flush();
+    // A second holder in another process, as a second Relaywatch on the same folder.
+    const pid_t child = fork();
+    if (child == 0) {
+        OpenedHistoryStore opened = openHistoryStore(file());
+        const bool locked = !opened.store && opened.notice.find("in use") != std::string::npos;
+        _exit(locked ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second process was not refused";
+    first->recordBeacon("TEST1", "TEST1>APRS Port=1", 3000);
+    first->flush();
+    EXPECT_TRUE(first->saving());
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(HistoryStorageTest, AReadOnlyFileIsReportedOnce)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes any file (the unprivileged run covers this)";
+    {
+        auto history = openHistory();
+        feed(*history);
+        history->flush();
+    }
+    std::filesystem::permissions(file(), std::filesystem::perms::owner_read);
+    std::filesystem::permissions(
+        folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    auto history = openHistory();
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
+    EXPECT_FALSE(history->saving());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("not saved"), std::string::npos) << notices[0];
+    history->recordBeacon("TEST1", "TEST1>APRS Port=1", 3000);
+    history->flush();
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+// A file that cannot grow (a file-size limit stands in for a full disk): said once, history
+// goes on in memory, and the file still opens afterwards with what was committed.
+TEST_F(HistoryStorageTest, AFileThatCannotGrowIsReportedOnce)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        auto history = openHistory();
+        feed(*history);
+        history->flush();
+        const rlimit limit { 256 * 1024, 256 * 1024 };
+        setrlimit(RLIMIT_FSIZE, &limit);
+        for (int round = 0; round < 50; ++round) {
+            for (int i = 0; i < 500; ++i)
+                history->recordBeacon("ST" + std::to_string(round * 500 + i),
+                    "X>APRS,RELAYNAME" + std::to_string(round * 500 + i) + "* Port=1", round);
+            history->flush();
+        }
+        const bool once
+            = notices.size() == 1 && !history->saving() && history->stationCount() == 2 + 50 * 500;
+        _exit(once ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    auto history = openHistory();
+    EXPECT_TRUE(notices.empty()) << notices.front();
+    ASSERT_NE(history->station("TEST1"), nullptr);
+    EXPECT_EQ(history->station("TEST1")->packets, 3u);
+}
+
+// Ever new relay names, as a hostile feed sends them: the file stays within its bound, the
+// oldest relay detail is folded into the station totals, and that is said once.
+TEST_F(HistoryStorageTest, AHostileFeedStaysWithinTheBound)
+{
+    constexpr std::uint64_t kBound = 2 * 1024 * 1024;
+    auto history = openHistory();
+    history->setMaxBytes(kBound);
+    std::uint64_t sent = 0;
+    for (int round = 0; round < 60; ++round) {
+        for (int i = 0; i < 1000; ++i) {
+            const std::string n = std::to_string(round * 1000 + i);
+            history->recordBeacon("ST" + std::to_string(i % 50),
+                "X>APRS,HOSTILE-DIGI-NAME-" + n + "*,OTHER" + n + ",qAR,GATE" + n + ":", round);
+            ++sent;
+        }
+        history->flush();
+        EXPECT_LE(std::filesystem::file_size(file()), kBound) << "round " << round;
+    }
+    EXPECT_TRUE(history->saving());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("bound"), std::string::npos);
+    std::uint64_t packets = 0;
+    std::uint64_t folded = 0;
+    std::uint64_t relayPackets = 0;
+    history->forEachStation([&](const StationHistory& station) {
+        packets += station.packets;
+        folded += station.foldedPackets;
+        for (const RelayUse& use : station.relays)
+            relayPackets += use.packets;
+    });
+    EXPECT_EQ(packets, sent);
+    EXPECT_GT(folded, 0u);
+    EXPECT_EQ(folded + relayPackets, 3 * sent); // every relay packet is counted somewhere
+    history.reset();
+
+    // What was folded is folded in the file as well; the newest detail stayed.
+    history = openHistory();
+    std::uint64_t foldedAgain = 0;
+    history->forEachStation(
+        [&](const StationHistory& station) { foldedAgain += station.foldedPackets; });
+    EXPECT_EQ(foldedAgain, folded);
+    const StationHistory* last = history->station("ST49");
+    ASSERT_NE(last, nullptr);
+    ASSERT_FALSE(last->relays.empty());
+    EXPECT_EQ(last->relays.back().lastHeard, 59);
+}
+
+} // namespace

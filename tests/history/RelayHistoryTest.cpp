@@ -1,0 +1,173 @@
+// History in memory: what a beacon adds, what the table's intake lets through, Delete and
+// Delete All.
+#include "history/RelayHistory.h"
+#include "history/HistoryIntake.h"
+#include "history/HistoryStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace relaywatch;
+
+namespace {
+
+class NoReports : public StationReports {
+public:
+    void logHeader(const std::string&, const std::string&, const std::string&) override { }
+    void setStatus(const std::string&) override { }
+};
+
+const RelayUse* useOf(
+    const RelayHistory& history, const StationHistory& station, const std::string& relay)
+{
+    for (const RelayUse& use : station.relays)
+        if (history.relayName(use.relay) == relay)
+            return &use;
+    return nullptr;
+}
+
+TEST(RelayHistoryTest, CountsPerStationAndRelay)
+{
+    RelayHistory history;
+    history.recordBeacon("TEST1", "TEST1>APRS,RLY1*,WIDE2-1 Port=2", 1000);
+    history.recordBeacon("TEST1", "TEST1>APRS,RLY1*,WIDE2-1,qAR,GATE9:", 1005);
+    history.recordBeacon("TEST1", "TEST1>APRS,WIDE1-1 Port=1", 1010);
+    history.recordBeacon("TEST1", "TEST1>APRS,RLY2,RLY1* Port=3", 1020);
+
+    const StationHistory* station = history.station("TEST1");
+    ASSERT_NE(station, nullptr);
+    EXPECT_EQ(station->packets, 4u);
+    EXPECT_EQ(station->firstHeard, 1000);
+    EXPECT_EQ(station->lastHeard, 1020);
+    EXPECT_EQ(station->directPackets, 1u);
+    EXPECT_EQ(station->lastDirect, 1010);
+    EXPECT_EQ(station->lastPath, "TEST1>APRS,RLY2,RLY1* Port=3");
+    ASSERT_EQ(station->relays.size(), 3u);
+    EXPECT_EQ(history.relayName(station->relays[0].relay), "RLY1");
+    EXPECT_EQ(history.relayName(station->relays[1].relay), "GATE9:");
+    EXPECT_EQ(history.relayName(station->relays[2].relay), "RLY2");
+
+    const RelayUse* rly1 = useOf(history, *station, "RLY1");
+    EXPECT_EQ(rly1->packets, 3u);
+    EXPECT_EQ(rly1->radioPackets, 2u);
+    EXPECT_EQ(rly1->internetPackets, 1u);
+    EXPECT_EQ(rly1->firstHeard, 1000);
+    EXPECT_EQ(rly1->lastHeard, 1020);
+    EXPECT_EQ(rly1->port, 3);
+    const RelayUse* gate = useOf(history, *station, "GATE9:");
+    EXPECT_EQ(gate->packets, 1u);
+    EXPECT_EQ(gate->internetPackets, 1u);
+    EXPECT_EQ(gate->port, 0);
+    EXPECT_EQ(history.station("TEST2"), nullptr);
+}
+
+TEST(RelayHistoryTest, KeepsALongPathShort)
+{
+    RelayHistory history;
+    const std::string header = "TEST1>APRS," + std::string(5000, 'R') + " Port=1";
+    history.recordBeacon("TEST1", header, 1);
+    EXPECT_EQ(history.station("TEST1")->lastPath, header.substr(0, kLastPathLimit));
+}
+
+TEST(RelayHistoryTest, PositionOnlyForAStationWithHistory)
+{
+    RelayHistory history;
+    history.recordBeacon("TEST1", "TEST1>APRS Port=1", 1);
+    history.setPosition("TEST1", { 51.5, -0.25, 7 });
+    history.setPosition("NOBODY", { 1, 2, 3 });
+    ASSERT_TRUE(history.station("TEST1")->hasPosition);
+    EXPECT_EQ(history.station("TEST1")->position.latitude, 51.5);
+    EXPECT_EQ(history.station("TEST1")->position.longitude, -0.25);
+    EXPECT_EQ(history.station("NOBODY"), nullptr);
+}
+
+TEST(RelayHistoryTest, DeleteAndDeleteAllForgetStations)
+{
+    RelayHistory history;
+    history.recordBeacon("TEST1", "TEST1>APRS,RLY1* Port=1", 1);
+    history.recordBeacon("TEST2", "TEST2>APRS,RLY1* Port=1", 2);
+    history.deleteStation("TEST1");
+    history.deleteStation("NOBODY");
+    EXPECT_EQ(history.station("TEST1"), nullptr);
+    ASSERT_NE(history.station("TEST2"), nullptr);
+    EXPECT_EQ(history.station("TEST2")->relays.size(), 1u);
+
+    // A station heard again after Delete starts afresh.
+    history.recordBeacon("TEST1", "TEST1>APRS,RLY2* Port=1", 3);
+    EXPECT_EQ(history.station("TEST1")->packets, 1u);
+    EXPECT_EQ(history.station("TEST1")->firstHeard, 3);
+    EXPECT_EQ(history.relayName(history.station("TEST1")->relays.at(0).relay), "RLY2");
+
+    history.deleteAll();
+    EXPECT_EQ(history.stationCount(), 0u);
+    history.recordBeacon("TEST2", "TEST2>APRS,RLY1* Port=1", 4);
+    EXPECT_EQ(history.station("TEST2")->packets, 1u);
+    EXPECT_EQ(history.relayName(history.station("TEST2")->relays.at(0).relay), "RLY1");
+}
+
+// Only what the table took is history.
+class HistoryIntakeTest : public testing::Test {
+protected:
+    void take(std::int32_t admit, const std::string& callsign, const std::string& header)
+    {
+        takeBeaconWithHistory(table, history, admit, callsign, header, reports, cleaned, ++now);
+    }
+    StationTable table;
+    RelayHistory history;
+    NoReports reports;
+    std::string cleaned;
+    UtcSeconds now = 0;
+};
+
+TEST_F(HistoryIntakeTest, ExcludedBeaconsAreNoHistory)
+{
+    take(0, "TEST3", "TEST3>APRS,TCPIP*,qAC,GATE5:");
+    EXPECT_EQ(history.station("TEST3"), nullptr);
+    take(1, "TEST3", "TEST3>APRS,TCPIP*,qAC,GATE5:");
+    take(0, "TEST4", "TEST4>APRS,TCPIP*,qAS,GATE5:");
+    ASSERT_NE(history.station("TEST3"), nullptr);
+    EXPECT_EQ(history.station("TEST3")->packets, 1u);
+    EXPECT_NE(history.station("TEST4"), nullptr);
+}
+
+TEST_F(HistoryIntakeTest, DroppedOnAFullTableIsNoHistory)
+{
+    for (int i = 0; i < StationTable::kSlotCount; ++i)
+        table.fillSlot(static_cast<std::int16_t>(i), "FULL" + std::to_string(i), "");
+    take(0, "NEW1", "NEW1>APRS,RLY1* Port=1");
+    EXPECT_EQ(history.station("NEW1"), nullptr);
+    take(0, "FULL7", "FULL7>APRS,RLY1* Port=1");
+    ASSERT_NE(history.station("FULL7"), nullptr);
+    EXPECT_EQ(history.station("FULL7")->packets, 1u);
+}
+
+TEST_F(HistoryIntakeTest, KeysByTheCallSignTheTableStores)
+{
+    take(0, " TEST1 ", "TEST1>APRS,RLY1* Port=1");
+    ASSERT_NE(history.station("TEST1"), nullptr);
+    EXPECT_EQ(history.station(" TEST1 "), nullptr);
+    // The same spaced call sign again adds another slot of the same name; still one history.
+    take(0, " TEST1 ", "TEST1>APRS,RLY2* Port=1");
+    take(0, "TEST1", "TEST1>APRS,RLY3* Port=1");
+    EXPECT_EQ(history.station("TEST1")->packets, 3u);
+    EXPECT_EQ(history.station("TEST1")->relays.size(), 3u);
+}
+
+// The Windows build has no SQLite: history is kept for the run, and that is said.
+TEST(HistoryWithoutStorageTest, ABuildWithoutSqliteSaysSo)
+{
+    if (historyStorageBuilt())
+        GTEST_SKIP() << "this build keeps history in rwatch.db";
+    OpenedHistoryStore opened = openHistoryStore("rwatch.db");
+    EXPECT_EQ(opened.store, nullptr);
+    EXPECT_NE(opened.notice.find("no SQLite"), std::string::npos) << opened.notice;
+    RelayHistory history;
+    history.attachStore(std::move(opened.store), {});
+    EXPECT_FALSE(history.saving());
+    history.recordBeacon("TEST1", "TEST1>APRS,RLY1* Port=1", 1);
+    history.flush();
+    EXPECT_EQ(history.station("TEST1")->packets, 1u);
+}
+
+} // namespace
