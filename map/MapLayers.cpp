@@ -142,13 +142,19 @@ OverlayLayout MapLayers::makeLayout() const
     const double scaleHeight = 2 * line + 2 * kPanelPad;
     layout.scale = QRectF(kEdge, height - kEdge - scaleHeight, scaleWidth, scaleHeight);
 
-    if (m_tiles) {
+    if (m_tiles && !m_attribution.isEmpty()) {
         const double attributionWidth
-            = metrics.horizontalAdvance(QString::fromUtf8(MapView::kAttribution)) + 2 * kPanelPad;
+            = std::min(width, metrics.horizontalAdvance(m_attribution) + 2 * kPanelPad);
         layout.attribution = QRectF(width - attributionWidth, height - line - 2 * kPanelPad,
             attributionWidth, line + 2 * kPanelPad);
     }
     return layout;
+}
+
+void MapLayers::setAttribution(const QString& text)
+{
+    m_attribution = text;
+    m_layout = makeLayout();
 }
 
 void MapLayers::paintBackground(QPainter& painter) const
@@ -157,20 +163,25 @@ void MapLayers::paintBackground(QPainter& painter) const
         QRectF(0, 0, m_view.width(), m_view.height()), m_tiles ? kTileBackground : kBackground);
 }
 
-void MapLayers::paintTiles(QPainter& painter, const TileLoader& tiles) const
+int MapLayers::paintTiles(QPainter& painter, const TileLoader& tiles) const
 {
-    const int z = tileZoomFor(m_view.zoom(), TileSource::kMaxZoom);
+    const int z = tileZoomFor(m_view.zoom(), tiles.maxZoom());
+    if (z < tiles.minZoom())
+        return 0;
+    int origins = 0;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const TileSlot& slot : tileSlots(m_view, z)) {
         const QRectF target = snapped(slot.left, slot.top, slot.size);
         if (const QImage* image = tiles.image(slot.key)) {
             painter.drawImage(target, *image);
+            origins |= tiles.origin(slot.key);
             continue;
         }
         for (int up = 1; up <= kFallbackLevels && up <= z; ++up) {
             const TileKey parent { z - up, slot.key.x >> up, slot.key.y >> up };
             if (const QImage* image = tiles.image(parent)) {
+                origins |= tiles.origin(parent);
                 const double part = double(image->width()) / (1 << up);
                 const int mask = (1 << up) - 1;
                 painter.drawImage(target, *image,
@@ -180,6 +191,7 @@ void MapLayers::paintTiles(QPainter& painter, const TileLoader& tiles) const
         }
     }
     painter.restore();
+    return origins;
 }
 
 void MapLayers::paintGrid(QPainter& painter) const
@@ -356,9 +368,11 @@ void MapLayers::paintOverlays(QPainter& painter) const
         painter.setBrush(kPanel);
         painter.drawRect(m_layout.attribution);
         painter.setPen(kPanelText);
-        painter.drawText(QPointF(m_layout.attribution.left() + kPanelPad,
-                             m_layout.attribution.top() + kPanelPad + metrics.ascent()),
-            QString::fromUtf8(MapView::kAttribution));
+        painter.drawText(
+            m_layout.attribution.adjusted(kPanelPad, kPanelPad, -kPanelPad, -kPanelPad),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+            metrics.elidedText(
+                m_attribution, Qt::ElideRight, m_layout.attribution.width() - 2 * kPanelPad));
     }
     painter.restore();
 }

@@ -41,14 +41,19 @@ public:
     MapLayers(const MapProjection& view, const QFont& font, bool tiles, HaloText& halo);
 
     OverlayLayout layout() const { return m_layout; }
+    // The tiles' attribution at the bottom right; empty shows none. Set before the grid is
+    // painted, whose labels keep clear of it.
+    void setAttribution(const QString& text);
+    QString attribution() const { return m_attribution; }
     QFont gridFont() const;
     QFont legendFont() const;
     // A label's font as the add-on asked for it.
     QFont labelFont(const MapText& label) const;
 
     void paintBackground(QPainter& painter) const;
-    // Tiles in memory, or a coarser tile scaled up while a tile is still missing.
-    void paintTiles(QPainter& painter, const TileLoader& tiles) const;
+    // Tiles in memory, or a coarser tile scaled up while a tile is still missing. Returns the
+    // origins (TileLoader::Origin) of the tiles drawn, or'ed.
+    int paintTiles(QPainter& painter, const TileLoader& tiles) const;
     // Lines and their labels; a label that would be cut at an edge, or would cover another
     // label or a fixed part of the map, is left out.
     void paintGrid(QPainter& painter) const;
@@ -64,6 +69,7 @@ private:
     const QFont m_font;
     const bool m_tiles;
     HaloText& m_halo;
+    QString m_attribution;
     OverlayLayout m_layout;
 };
 

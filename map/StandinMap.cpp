@@ -2,14 +2,16 @@
 
 #include "map/MapGrid.h"
 #include "map/MapView.h"
+#include "map/MbTilesFile.h"
 #include "map/TileLoader.h"
-#include "map/TileSource.h"
+#include "map/TileSetup.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSaveFile>
@@ -108,23 +110,22 @@ StandinMap::StandinMap(const MapOptions& options, QWidget* parent)
     statusBar()->addPermanentWidget(m_tileState);
     statusBar()->addPermanentWidget(m_pointer);
 
-    if (!options.tiles.isEmpty()) {
-        QString problem;
-        if (const auto source = TileSource::fromTemplate(options.tiles, &problem)) {
-            TileLoaderOptions loader;
-            loader.cacheFolder
-                = options.cacheFolder.isEmpty() ? defaultCacheFolder() : options.cacheFolder;
-            loader.userAgent
-                = QByteArrayLiteral("Relaywatch/" RELAYWATCH_VERSION
-                                    " (APRS station and relay map; Qt " QT_VERSION_STR ")");
-            loader.retryMs = std::max(1, options.retryMs);
-            loader.retryMaxMs = std::max(loader.retryMs, loader.retryMaxMs);
-            m_tiles = std::make_unique<TileLoader>(*source, loader);
-            connect(m_tiles.get(), &TileLoader::progress, this, &StandinMap::showTileProgress);
-            m_view->setTiles(m_tiles.get());
-        } else {
-            statusBar()->showMessage(QStringLiteral("No tiles: %1").arg(problem));
-        }
+    QString problem;
+    if (const auto setup = TileSetup::make(options, &problem); setup && !setup->empty()) {
+        TileLoaderOptions loader;
+        loader.cacheFolder
+            = options.cacheFolder.isEmpty() ? defaultCacheFolder() : options.cacheFolder;
+        loader.userAgent
+            = QByteArrayLiteral("Relaywatch/" RELAYWATCH_VERSION
+                                " (APRS station and relay map; Qt " QT_VERSION_STR ")");
+        loader.retryMs = std::max(1, options.retryMs);
+        loader.retryMaxMs = std::max(loader.retryMs, loader.retryMaxMs);
+        loader.serverAttribution = setup->serverAttribution;
+        m_tiles = std::make_unique<TileLoader>(setup->file, setup->server, loader);
+        connect(m_tiles.get(), &TileLoader::progress, this, &StandinMap::showTileProgress);
+        m_view->setTiles(m_tiles.get());
+    } else if (!setup) {
+        statusBar()->showMessage(QStringLiteral("No tiles: %1").arg(problem));
     }
 
     connect(m_view, &MapView::viewMoved, this, [this] { m_viewChanged.start(); });
@@ -375,6 +376,14 @@ void StandinMap::showTileProgress()
         if (!text.isEmpty())
             text += QStringLiteral(", ");
         text += QStringLiteral("%1 tile(s) failed, retrying").arg(m_tiles->failing());
+    }
+    if (m_tiles->unreadable() > 0) {
+        if (!text.isEmpty())
+            text += QStringLiteral(", ");
+        text
+            += QStringLiteral("%1 tile(s) unreadable in %2 (%3)")
+                   .arg(m_tiles->unreadable())
+                   .arg(QFileInfo(m_tiles->file()->path()).fileName(), m_tiles->unreadableReason());
     }
     m_tileState->setText(text);
 }
