@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-serialport-dev # KISS TNCs on a serial line
+  libqt6sql6-sqlite # offline maps: MBTiles files through Qt SQL's SQLite driver
   # the .deb and its checks: help2man writes the man page, dpkg-dev's dpkg-shlibdeps (with file)
   # finds the dependencies, desktop-file-validate checks the desktop entry
   help2man dpkg-dev file desktop-file-utils
