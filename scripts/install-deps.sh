@@ -12,6 +12,8 @@ packages=(
   # the .deb and its checks: help2man writes the man page, dpkg-dev's dpkg-shlibdeps (with file)
   # finds the dependencies, desktop-file-validate checks the desktop entry
   help2man dpkg-dev file desktop-file-utils
+  lintian appstream # the package test: lintian on the .deb, appstreamcli on its metadata
+  fonts-dejavu-core fonts-liberation2 # the fonts the package depends on and recommends
   clang # libFuzzer targets (scripts/fuzz.sh)
   clang-format # clang-format 14: the layout every .h and .cpp is checked against (scripts/format-check.sh)
   # Windows build and its tests under Wine: MinGW-w64, widl and Wine, GoogleTest's sources
