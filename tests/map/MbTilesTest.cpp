@@ -8,10 +8,12 @@
 #include "tests/support/GeneratedMbTiles.h"
 #include "tests/support/TileServer.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -328,6 +330,43 @@ private slots:
         }
         QVERIFY2(matching > 1400, qPrintable(QString::number(matching)));
         QCOMPARE(map.tiles()->failing(), 0);
+    }
+
+    void theMapWindowOpensAnOfflineMapFromItsMenu()
+    {
+        TileServer server;
+        QVERIFY(server.listen());
+        QTemporaryDir cache;
+        MapOptions options;
+        options.tiles = server.tileTemplate();
+        options.cacheFolder = cache.path();
+        StandinMap map(options);
+        auto* open = map.findChild<QAction*>(QStringLiteral("openOfflineMap"));
+        QVERIFY(open);
+
+        const QString junk = cache.filePath(QStringLiteral("junk.mbtiles"));
+        QFile text(junk);
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("no tiles here\n") > 0);
+        text.close();
+        StandinMap::offlineMapNameHook = [&](const QString&) { return junk; };
+        open->trigger();
+        QVERIFY2(map.statusBar()->currentMessage().startsWith(
+                     QStringLiteral("Could not open the offline map: --tiles ") + junk
+                     + QStringLiteral(": not an MBTiles file")),
+            qPrintable(map.statusBar()->currentMessage()));
+        QVERIFY(map.tiles() && !map.tiles()->file()); // still the server's
+
+        StandinMap::offlineMapNameHook = [&](const QString&) { return m_europe; };
+        open->trigger();
+        StandinMap::offlineMapNameHook = nullptr;
+        QVERIFY(map.tiles() && map.tiles()->file());
+        QCOMPARE(map.tiles()->file()->name(), QStringLiteral("Test Europe"));
+        QCOMPARE(map.statusBar()->currentMessage(), QStringLiteral("Offline map Test Europe"));
+        // The server stays behind the file, for the tiles it lacks.
+        map.tiles()->setWanted({ { 3, 4, 2 }, { 3, 2, 2 } });
+        QTRY_VERIFY(map.tiles()->image({ 3, 2, 2 }));
+        QCOMPARE(map.tiles()->origin({ 3, 4, 2 }), int(TileLoader::FromFile));
+        QCOMPARE(map.tiles()->origin({ 3, 2, 2 }), int(TileLoader::FromServer));
     }
 
 private:
