@@ -2,6 +2,7 @@
 
 #include <QAtomicInteger>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -141,6 +142,10 @@ std::unique_ptr<MbTilesFile> MbTilesFile::open(const QString& path, QString* err
             return fail(QStringLiteral("its tiles are %1, not PNG or JPEG images (vector tiles "
                                        "cannot be drawn)")
                             .arg(format));
+        if (format == QLatin1String("webp")
+            && !QImageReader::supportedImageFormats().contains(QByteArrayLiteral("webp")))
+            return fail(QStringLiteral("its tiles are WebP images, which need Qt's WebP plugin "
+                                       "(Debian: qt6-image-formats-plugins)"));
 
         QSqlQuery range(db);
         if (!range.exec(QStringLiteral("SELECT MIN(zoom_level), MAX(zoom_level) FROM tiles"))

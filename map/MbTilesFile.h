@@ -13,7 +13,8 @@ namespace relaywatch {
 // An MBTiles file: map tiles in an SQLite database (tables metadata(name, value) and
 // tiles(zoom_level, tile_column, tile_row, tile_data)), read through Qt SQL's SQLite driver and
 // never written. Rows are numbered from the south edge (TMS); TileKey numbers them from the
-// north, so a row is flipped on the way in. Raster tiles only: PNG, JPEG or WebP.
+// north, so a row is flipped on the way in. Raster tiles only: PNG, JPEG, or WebP
+// where Qt's WebP plugin is installed.
 class MbTilesFile {
 public:
     // West, south, east and north edges in degrees.
