@@ -75,10 +75,20 @@ CommandLineResult parseCommandLine(
         QStringLiteral("Records beacons of <call> whatever their path (repeatable)."),
         QStringLiteral("call"));
     const QCommandLineOption tiles(QStringLiteral("tiles"),
-        QStringLiteral("Draws the map on tiles from <url>, an http or https address with "
+        QStringLiteral("Draws the map on tiles from <source>: an http or https address with "
                        "{z}, {x} and {y} for a tile's zoom, column and row (default: "
-                       "OpenStreetMap's standard tiles); none draws the grid alone."),
-        QStringLiteral("url"), QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"));
+                       "OpenStreetMap's standard tiles), or an MBTiles file for a map without "
+                       "the internet; none draws the grid alone."),
+        QStringLiteral("source"), QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"));
+    const QCommandLineOption tilesFallback(QStringLiteral("tiles-fallback"),
+        QStringLiteral("With --tiles FILE.mbtiles: fetches the tiles the file lacks from <url>, "
+                       "a tile address as for --tiles."),
+        QStringLiteral("url"));
+    const QCommandLineOption tilesAttribution(QStringLiteral("tiles-attribution"),
+        QStringLiteral("Shows <text> under the tile server's tiles (default: "
+                       "OpenStreetMap's attribution with OpenStreetMap's servers, nothing with "
+                       "others; an MBTiles file's tiles show the file's own attribution)."),
+        QStringLiteral("text"));
     const QCommandLineOption captureForm(QStringLiteral("capture-form"),
         QStringLiteral("How the capture's packets were heard: auto (the default: a line whose "
                        "path holds a q construct, TCPIP or TCPXX came from the internet, every "
@@ -95,7 +105,7 @@ CommandLineResult parseCommandLine(
                        "to <file>, as CSV, GeoJSON or KML by its ending (.csv, .geojson, .kml), "
                        "and ends without opening a window."),
         QStringLiteral("file"));
-    parser.addOptions({ captureForm, traceHost, tiles, exportTo });
+    parser.addOptions({ captureForm, traceHost, tiles, tilesFallback, tilesAttribution, exportTo });
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -181,6 +191,10 @@ CommandLineResult parseCommandLine(
     if (tileUrl.isEmpty())
         return failure(QStringLiteral("--tiles needs a URL or none"));
     options.tiles = tileUrl == QLatin1String("none") ? QString() : tileUrl;
+    options.tilesFallback = parser.value(tilesFallback).trimmed();
+    if (parser.isSet(tilesFallback) && options.tilesFallback.isEmpty())
+        return failure(QStringLiteral("--tiles-fallback needs a URL"));
+    options.tilesAttribution = parser.value(tilesAttribution).simplified();
     return result;
 }
 

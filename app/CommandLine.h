@@ -30,11 +30,15 @@ struct RwatchOptions {
     std::string captureForm = "auto";
     // File that receives one line per host call and event; empty for none.
     QString traceFile;
-    // The map's tile URL template; empty for none (--tiles none).
+    // The map's tile URL template or MBTiles file; empty for none (--tiles none).
     QString tiles;
     // Writes the relay history of the data folder to this .csv, .geojson or .kml file and ends,
     // without a window; empty to run the window.
     QString exportFile;
+    // A server for the tiles an MBTiles file lacks; empty for none.
+    QString tilesFallback;
+    // What the server's tiles are attributed to; empty for the server's default.
+    QString tilesAttribution;
 };
 
 // What the command line asks for: run with options, or print message and exit with exitCode

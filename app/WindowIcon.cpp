@@ -5,14 +5,13 @@
 
 namespace relaywatch {
 
-QIcon relaywatchIcon()
+void paintRelaywatchIcon(QPainter& painter, int side)
 {
-    constexpr int kSide = 32;
-    QPixmap pixmap(kSide, kSide);
-    pixmap.fill(Qt::black);
-
-    QPainter painter(&pixmap);
+    // Drawn on a 32 x 32 grid (as packaging/relaywatch.svg), scaled to side.
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(side / 32.0, side / 32.0);
+    painter.fillRect(QRectF(0, 0, 32, 32), Qt::black);
     const QPointF station(9, 23);
     const QPointF digipeater(24, 8);
     const QPointF igate(26, 25);
@@ -29,8 +28,17 @@ QIcon relaywatchIcon()
     dot(station, QColor(0, 192, 0), 5);
     dot(digipeater, Qt::red, 4);
     dot(igate, Qt::yellow, 4);
-    painter.end();
+    painter.restore();
+}
 
+QIcon relaywatchIcon()
+{
+    constexpr int kSide = 32;
+    QPixmap pixmap(kSide, kSide);
+    pixmap.fill(Qt::black);
+    QPainter painter(&pixmap);
+    paintRelaywatchIcon(painter, kSide);
+    painter.end();
     return QIcon(pixmap);
 }
 

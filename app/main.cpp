@@ -8,7 +8,7 @@
 #include "app/StandardError.h"
 #include "app/TerminationSignals.h"
 #include "app/WindowIcon.h"
-#include "map/TileSource.h"
+#include "map/TileSetup.h"
 #include "positions/PositionDatabase.h"
 #include "standin/StandinHost.h"
 
@@ -42,11 +42,13 @@ int main(int argc, char* argv[])
         return command.exitCode;
     }
     const RwatchOptions& options = command.options;
-    // The tile address is checked by the map that takes it.
-    if (QString problem;
-        !options.tiles.isEmpty() && !TileSource::fromTemplate(options.tiles, &problem)) {
-        std::fprintf(stderr, "rwatch: --tiles %s: %s\nTry 'rwatch --help' for more information.\n",
-            qPrintable(withControlsEscaped(options.tiles)),
+    // The tile sources are checked (and an MBTiles file opened) before any window opens.
+    MapOptions tileOptions;
+    tileOptions.tiles = options.tiles;
+    tileOptions.fallback = options.tilesFallback;
+    tileOptions.attribution = options.tilesAttribution;
+    if (QString problem; !TileSetup::make(tileOptions, &problem)) {
+        std::fprintf(stderr, "rwatch: %s\nTry 'rwatch --help' for more information.\n",
             qPrintable(withControlsEscaped(problem)));
         return 2;
     }
@@ -103,7 +105,8 @@ int main(int argc, char* argv[])
     setup.keepHistory = true;
     // The one place that knows which host this build talks to.
     QPointer<StandinHost> standin;
-    setup.createHost = [&options, &folder, &standin]() -> std::unique_ptr<HostApplication> {
+    setup.createHost
+        = [&options, &tileOptions, &folder, &standin]() -> std::unique_ptr<HostApplication> {
         StandinOptions feed;
         feed.captureFile = options.captureFile;
         feed.pace = options.pace;
@@ -116,7 +119,7 @@ int main(int argc, char* argv[])
             feed.captureForm = CaptureForm::Internet;
         else if (options.captureForm == "rf")
             feed.captureForm = CaptureForm::Radio;
-        feed.map.tiles = options.tiles;
+        feed.map = tileOptions;
         feed.map.remember = true;
         // Without a feed on the command line, the feeds set up in the host's Feeds dialog.
         feed.savedFeeds = options.live.empty() && options.captureFile.empty();

@@ -1,5 +1,6 @@
 #include "map/HaloText.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,7 +11,18 @@ namespace relaywatch {
 
 HaloText::HaloText(qsizetype capacityBytes)
     : m_sprites(std::max<qsizetype>(1, capacityBytes))
+    , m_advances(4096)
 {
+}
+
+double HaloText::advance(const QFont& font, const QString& text)
+{
+    const QString key = font.key() + QChar(0) + text;
+    if (const double* known = m_advances.object(key))
+        return *known;
+    const double width = QFontMetricsF(font).horizontalAdvance(text);
+    m_advances.insert(key, new double(width));
+    return width;
 }
 
 void HaloText::draw(QPainter& painter, QPointF origin, const QFont& font, const QString& text,

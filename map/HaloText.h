@@ -26,6 +26,9 @@ public:
     // that is width pixels wide.
     void draw(QPainter& painter, QPointF origin, const QFont& font, const QString& text,
         const QColor& colour, const QColor& halo, double width);
+    // The text's advance in font, as QFontMetricsF says; kept, since measuring shapes the text
+    // and a busy plot measures hundreds of labels on every repaint.
+    double advance(const QFont& font, const QString& text);
 
 private:
     struct Sprite {
@@ -33,6 +36,7 @@ private:
         QPointF offset; // from the baseline's start to the image's top left
     };
     QCache<QString, Sprite> m_sprites;
+    QCache<QString, double> m_advances;
 };
 
 } // namespace relaywatch

@@ -142,13 +142,19 @@ OverlayLayout MapLayers::makeLayout() const
     const double scaleHeight = 2 * line + 2 * kPanelPad;
     layout.scale = QRectF(kEdge, height - kEdge - scaleHeight, scaleWidth, scaleHeight);
 
-    if (m_tiles) {
+    if (m_tiles && !m_attribution.isEmpty()) {
         const double attributionWidth
-            = metrics.horizontalAdvance(QString::fromUtf8(MapView::kAttribution)) + 2 * kPanelPad;
+            = std::min(width, metrics.horizontalAdvance(m_attribution) + 2 * kPanelPad);
         layout.attribution = QRectF(width - attributionWidth, height - line - 2 * kPanelPad,
             attributionWidth, line + 2 * kPanelPad);
     }
     return layout;
+}
+
+void MapLayers::setAttribution(const QString& text)
+{
+    m_attribution = text;
+    m_layout = makeLayout();
 }
 
 void MapLayers::paintBackground(QPainter& painter) const
@@ -157,20 +163,25 @@ void MapLayers::paintBackground(QPainter& painter) const
         QRectF(0, 0, m_view.width(), m_view.height()), m_tiles ? kTileBackground : kBackground);
 }
 
-void MapLayers::paintTiles(QPainter& painter, const TileLoader& tiles) const
+int MapLayers::paintTiles(QPainter& painter, const TileLoader& tiles) const
 {
-    const int z = tileZoomFor(m_view.zoom(), TileSource::kMaxZoom);
+    const int z = tileZoomFor(m_view.zoom(), tiles.maxZoom());
+    if (z < tiles.minZoom())
+        return 0;
+    int origins = 0;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const TileSlot& slot : tileSlots(m_view, z)) {
         const QRectF target = snapped(slot.left, slot.top, slot.size);
         if (const QImage* image = tiles.image(slot.key)) {
             painter.drawImage(target, *image);
+            origins |= tiles.origin(slot.key);
             continue;
         }
         for (int up = 1; up <= kFallbackLevels && up <= z; ++up) {
             const TileKey parent { z - up, slot.key.x >> up, slot.key.y >> up };
             if (const QImage* image = tiles.image(parent)) {
+                origins |= tiles.origin(parent);
                 const double part = double(image->width()) / (1 << up);
                 const int mask = (1 << up) - 1;
                 painter.drawImage(target, *image,
@@ -180,6 +191,7 @@ void MapLayers::paintTiles(QPainter& painter, const TileLoader& tiles) const
         }
     }
     painter.restore();
+    return origins;
 }
 
 void MapLayers::paintGrid(QPainter& painter) const
@@ -239,10 +251,13 @@ void MapLayers::paintGrid(QPainter& painter) const
     }
 
     painter.restore();
-    const std::vector<bool> kept = placeLabels(boxes, m_layout.reserved(), width, height);
+    const std::vector<bool> kept
+        = relaywatch::placeLabels(boxes, m_layout.reserved(), width, height);
+    m_gridBoxes.clear();
     for (std::size_t i = 0; i < labels.size(); ++i) {
         if (!kept[i])
             continue;
+        m_gridBoxes.push_back(boxes[i]);
         if (m_tiles) {
             m_halo.draw(
                 painter, labels[i].origin, font, labels[i].text, kTileGridText, kTileGridHalo, 3);
@@ -261,10 +276,78 @@ void MapLayers::paintDrawing(QPainter& painter, const std::vector<MapItem>& draw
         if (const auto* line = std::get_if<MapLine>(&item))
             paintLine(painter, *line);
     }
-    for (const auto& item : drawing) {
-        if (const auto* label = std::get_if<MapText>(&item))
-            paintLabel(painter, *label);
+    const std::vector<PlacedMapLabel> placed = placeLabels(drawing);
+    // Points under every label: a label never covers another point, but it may a line.
+    for (const PlacedMapLabel& label : placed) {
+        const auto& text = std::get<MapText>(drawing[label.item]);
+        painter.setPen(QPen(kHalo, 1));
+        painter.setBrush(MapView::hostColour(text.colour));
+        painter.drawEllipse(label.point, kMarkerRadius, kMarkerRadius);
     }
+    for (const PlacedMapLabel& label : placed) {
+        const auto& text = std::get<MapText>(drawing[label.item]);
+        const QString shown = QString::fromLocal8Bit(text.text);
+        if (shown.isEmpty())
+            continue;
+        const QColor colour = MapView::hostColour(text.colour);
+        const LabelPlacement& at = label.placement;
+        if (at.leader) {
+            // From the point's edge to the nearest point of the label's box.
+            const QPointF to(std::clamp(label.point.x(), at.box.left, at.box.left + at.box.width),
+                std::clamp(label.point.y(), at.box.top, at.box.top + at.box.height));
+            const QPointF way = to - label.point;
+            const double length = std::hypot(way.x(), way.y());
+            if (length > kMarkerRadius) {
+                const QPointF from = label.point + way * (kMarkerRadius / length);
+                painter.setPen(QPen(kHalo, 3, Qt::SolidLine, Qt::RoundCap));
+                painter.drawLine(from, to);
+                painter.setPen(QPen(colour, 1.2, Qt::SolidLine, Qt::RoundCap));
+                painter.drawLine(from, to);
+            }
+        }
+        // A dark outline keeps yellow and green readable over grid, lines and tiles alike.
+        m_halo.draw(
+            painter, QPointF(at.originX, at.originY), labelFont(text), shown, colour, kHalo, 2.5);
+    }
+}
+
+std::vector<PlacedMapLabel> MapLayers::placeLabels(const std::vector<MapItem>& drawing) const
+{
+    // Most plots use one or two fonts: measure each once.
+    std::vector<std::pair<QFont, QFontMetricsF>> measures;
+    const auto metricsOf = [&](const QFont& font) -> const QFontMetricsF& {
+        for (const auto& [known, metrics] : measures) {
+            if (known == font)
+                return metrics;
+        }
+        return measures.emplace_back(font, QFontMetricsF(font)).second;
+    };
+    std::vector<PlacedMapLabel> placed;
+    std::vector<LabelRequest> requests;
+    for (std::size_t i = 0; i < drawing.size(); ++i) {
+        const auto* label = std::get_if<MapText>(&drawing[i]);
+        if (!label || !finite(label->x, label->y))
+            continue;
+        const ScreenPoint at = m_view.toScreen(label->x, label->y);
+        const QFont font = labelFont(*label);
+        const QFontMetricsF& metrics = metricsOf(font);
+        // A label sits near its point: one whose point is well outside the view cannot show.
+        const double slack = 4 * (kLabelGap + metrics.height());
+        if (at.x > m_view.width() + slack || at.y < -slack || at.y > m_view.height() + slack)
+            continue;
+        const double width = m_halo.advance(font, QString::fromLocal8Bit(label->text));
+        if (at.x < -slack - width)
+            continue;
+        placed.push_back({ i, QPointF(at.x, at.y), {} });
+        requests.push_back({ at.x, at.y, width, metrics.ascent(), metrics.descent() });
+    }
+    std::vector<LabelBox> obstacles = m_layout.reserved();
+    obstacles.insert(obstacles.end(), m_gridBoxes.begin(), m_gridBoxes.end());
+    const std::vector<LabelPlacement> placements = placeMapLabels(
+        requests, obstacles, m_view.width(), m_view.height(), { kLabelGap, kMarkerRadius });
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        placed[i].placement = placements[i];
+    return placed;
 }
 
 void MapLayers::paintLine(QPainter& painter, const MapLine& line) const
@@ -276,28 +359,6 @@ void MapLayers::paintLine(QPainter& painter, const MapLine& line) const
     const QPointF to(b.x, b.y);
     painter.setPen(QPen(MapView::hostColour(line.colour), 2, penStyle(line.style), Qt::RoundCap));
     painter.drawLine(from, to);
-}
-
-void MapLayers::paintLabel(QPainter& painter, const MapText& label) const
-{
-    if (!finite(label.x, label.y))
-        return;
-    const ScreenPoint at = m_view.toScreen(label.x, label.y);
-    // A label runs right and up from its point: one whose point is right of, above or below
-    // the view by more than a text's height cannot show.
-    const double slack = 4 * (kLabelGap + QFontMetricsF(labelFont(label)).height());
-    if (at.x > m_view.width() + slack || at.y < -slack || at.y > m_view.height() + slack)
-        return;
-    const QColor colour = MapView::hostColour(label.colour);
-    painter.setPen(QPen(kHalo, 1));
-    painter.setBrush(colour);
-    painter.drawEllipse(QPointF(at.x, at.y), kMarkerRadius, kMarkerRadius);
-    const QString text = QString::fromLocal8Bit(label.text);
-    if (text.isEmpty())
-        return;
-    // A dark outline keeps yellow and green readable over grid, lines and tiles alike.
-    m_halo.draw(painter, QPointF(at.x + kLabelGap, at.y - kLabelGap), labelFont(label), text,
-        colour, kHalo, 2.5);
 }
 
 void MapLayers::paintOverlays(QPainter& painter) const
@@ -356,9 +417,11 @@ void MapLayers::paintOverlays(QPainter& painter) const
         painter.setBrush(kPanel);
         painter.drawRect(m_layout.attribution);
         painter.setPen(kPanelText);
-        painter.drawText(QPointF(m_layout.attribution.left() + kPanelPad,
-                             m_layout.attribution.top() + kPanelPad + metrics.ascent()),
-            QString::fromUtf8(MapView::kAttribution));
+        painter.drawText(
+            m_layout.attribution.adjusted(kPanelPad, kPanelPad, -kPanelPad, -kPanelPad),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+            metrics.elidedText(
+                m_attribution, Qt::ElideRight, m_layout.attribution.width() - 2 * kPanelPad));
     }
     painter.restore();
 }

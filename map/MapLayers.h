@@ -1,5 +1,6 @@
 #pragma once
 
+#include "map/LabelPlacement.h"
 #include "map/MapDrawing.h"
 #include "map/MapGrid.h"
 #include "map/MapProjection.h"
@@ -32,6 +33,13 @@ struct OverlayLayout {
 
 // Paints the layers of the map, bottom to top; font is the view's font, halo draws outlined
 // text and must outlive the layers.
+// A label of the add-on's drawing as placed on the screen.
+struct PlacedMapLabel {
+    std::size_t item = 0; // its index in the drawing
+    QPointF point; // where the add-on put it
+    LabelPlacement placement;
+};
+
 class MapLayers {
 public:
     static constexpr double kMarkerRadius = 3;
@@ -41,30 +49,43 @@ public:
     MapLayers(const MapProjection& view, const QFont& font, bool tiles, HaloText& halo);
 
     OverlayLayout layout() const { return m_layout; }
+    // The tiles' attribution at the bottom right; empty shows none. Set before the grid is
+    // painted, whose labels keep clear of it.
+    void setAttribution(const QString& text);
+    QString attribution() const { return m_attribution; }
     QFont gridFont() const;
     QFont legendFont() const;
     // A label's font as the add-on asked for it.
     QFont labelFont(const MapText& label) const;
 
     void paintBackground(QPainter& painter) const;
-    // Tiles in memory, or a coarser tile scaled up while a tile is still missing.
-    void paintTiles(QPainter& painter, const TileLoader& tiles) const;
+    // Tiles in memory, or a coarser tile scaled up while a tile is still missing. Returns the
+    // origins (TileLoader::Origin) of the tiles drawn, or'ed.
+    int paintTiles(QPainter& painter, const TileLoader& tiles) const;
     // Lines and their labels; a label that would be cut at an edge, or would cover another
     // label or a fixed part of the map, is left out.
     void paintGrid(QPainter& painter) const;
+    // Lines, then every label's point, then the labels, each placed (placeLabels) clear of
+    // the others, the points and the grid's labels painted before.
     void paintDrawing(QPainter& painter, const std::vector<MapItem>& drawing) const;
+    // Where paintDrawing puts the labels that can show, in drawing order.
+    std::vector<PlacedMapLabel> placeLabels(const std::vector<MapItem>& drawing) const;
+    // The grid labels the last paintGrid drew.
+    const std::vector<LabelBox>& gridLabels() const { return m_gridBoxes; }
     void paintOverlays(QPainter& painter) const;
 
 private:
     OverlayLayout makeLayout() const;
     void paintLine(QPainter& painter, const MapLine& line) const;
-    void paintLabel(QPainter& painter, const MapText& label) const;
 
     const MapProjection& m_view;
     const QFont m_font;
     const bool m_tiles;
     HaloText& m_halo;
+    QString m_attribution;
     OverlayLayout m_layout;
+    // The grid labels the last paintGrid drew.
+    mutable std::vector<LabelBox> m_gridBoxes;
 };
 
 } // namespace relaywatch

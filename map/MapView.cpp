@@ -91,10 +91,12 @@ void MapView::fitToDrawing()
 void MapView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const MapLayers layers(m_projection, font(), hasTiles(), m_halo);
+    MapLayers layers(m_projection, font(), hasTiles(), m_halo);
     layers.paintBackground(painter);
+    // Only what is drawn is attributed: no line before the first tile shows.
     if (m_tiles)
-        layers.paintTiles(painter, *m_tiles);
+        layers.setAttribution(m_tiles->attribution(layers.paintTiles(painter, *m_tiles)));
+    m_shownAttribution = layers.attribution();
     painter.setRenderHint(QPainter::Antialiasing);
     layers.paintGrid(painter);
     layers.paintDrawing(painter, m_drawing);
@@ -107,7 +109,11 @@ void MapView::requestTiles()
 {
     if (!m_tiles)
         return;
-    const int z = tileZoomFor(m_projection.zoom(), TileSource::kMaxZoom);
+    const int z = tileZoomFor(m_projection.zoom(), m_tiles->maxZoom());
+    if (z < m_tiles->minZoom()) {
+        m_tiles->setWanted({});
+        return;
+    }
     m_tiles->setWanted(wantedTiles(m_projection, z, true));
 }
 

@@ -21,6 +21,7 @@ class MapView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kWheelStep = 1.25; // zoom per wheel notch
+    // What OpenStreetMap's tile servers ask to be shown under their tiles.
     static constexpr const char* kAttribution = "\u00a9 OpenStreetMap contributors";
 
     // drawing must outlive the view.
@@ -29,6 +30,8 @@ public:
     // The loader to draw tiles from, or nullptr for the grid alone. Not owned.
     void setTiles(TileLoader* tiles);
     bool hasTiles() const { return !m_tiles.isNull(); }
+    // The attribution under the last paint: that of the sources whose tiles it drew.
+    QString shownAttribution() const { return m_shownAttribution; }
 
     const MapProjection& projection() const { return m_projection; }
     // Centres the view on centre at zoom.
@@ -68,6 +71,7 @@ private:
     QPointer<TileLoader> m_tiles;
     MapProjection m_projection;
     HaloText m_halo;
+    QString m_shownAttribution;
     bool m_dragging = false;
     bool m_dragMoved = false;
     MapPosition m_dragAnchor;

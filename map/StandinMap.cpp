@@ -2,14 +2,16 @@
 
 #include "map/MapGrid.h"
 #include "map/MapView.h"
+#include "map/MbTilesFile.h"
 #include "map/TileLoader.h"
-#include "map/TileSource.h"
+#include "map/TileSetup.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSaveFile>
@@ -29,6 +31,7 @@
 namespace relaywatch {
 
 std::function<QString(const QString&)> StandinMap::saveImageNameHook;
+std::function<QString(const QString&)> StandinMap::offlineMapNameHook;
 
 namespace {
 
@@ -54,6 +57,7 @@ StandinMap::StandinMap(const MapOptions& options, QWidget* parent)
     , m_feedStatus(new QLabel(this))
     , m_pointer(new QLabel(this))
     , m_tileState(new QLabel(this))
+    , m_options(options)
     , m_remember(options.remember)
 {
     setWindowTitle(QStringLiteral("Relaywatch map"));
@@ -74,6 +78,11 @@ StandinMap::StandinMap(const MapOptions& options, QWidget* parent)
         = file->addAction(QStringLiteral("&Save Image..."), this, &StandinMap::askSaveImage);
     save->setObjectName(QStringLiteral("saveImage"));
     save->setShortcut(QKeySequence::Save);
+    QAction* offline
+        = file->addAction(QStringLiteral("Open &Offline Map..."), this, &StandinMap::askOfflineMap);
+    offline->setObjectName(QStringLiteral("openOfflineMap"));
+    offline->setShortcut(QKeySequence::Open);
+    offline->setToolTip(QStringLiteral("Draw the map from an MBTiles file on disk"));
     file->addSeparator();
     QAction* close = file->addAction(QStringLiteral("&Close"), this, &QWidget::close);
     close->setShortcut(QKeySequence::Close);
@@ -121,24 +130,8 @@ StandinMap::StandinMap(const MapOptions& options, QWidget* parent)
     statusBar()->addPermanentWidget(m_tileState);
     statusBar()->addPermanentWidget(m_pointer);
 
-    if (!options.tiles.isEmpty()) {
-        QString problem;
-        if (const auto source = TileSource::fromTemplate(options.tiles, &problem)) {
-            TileLoaderOptions loader;
-            loader.cacheFolder
-                = options.cacheFolder.isEmpty() ? defaultCacheFolder() : options.cacheFolder;
-            loader.userAgent
-                = QByteArrayLiteral("Relaywatch/" RELAYWATCH_VERSION
-                                    " (APRS station and relay map; Qt " QT_VERSION_STR ")");
-            loader.retryMs = std::max(1, options.retryMs);
-            loader.retryMaxMs = std::max(loader.retryMs, loader.retryMaxMs);
-            m_tiles = std::make_unique<TileLoader>(*source, loader);
-            connect(m_tiles.get(), &TileLoader::progress, this, &StandinMap::showTileProgress);
-            m_view->setTiles(m_tiles.get());
-        } else {
-            statusBar()->showMessage(QStringLiteral("No tiles: %1").arg(problem));
-        }
-    }
+    if (QString problem; !useTiles(options, &problem))
+        statusBar()->showMessage(QStringLiteral("No tiles: %1").arg(problem));
 
     connect(m_view, &MapView::viewMoved, this, [this] { m_viewChanged.start(); });
     connect(m_view, &MapView::resized, this, [this] { m_resized.start(); });
@@ -383,6 +376,58 @@ bool StandinMap::saveImage(const QString& path)
     return true;
 }
 
+bool StandinMap::useTiles(const MapOptions& options, QString* problem)
+{
+    const auto setup = TileSetup::make(options, problem);
+    if (!setup)
+        return false;
+    m_view->setTiles(nullptr);
+    m_tiles.reset();
+    m_tileState->clear();
+    m_options = options;
+    if (setup->empty())
+        return true;
+    TileLoaderOptions loader;
+    loader.cacheFolder = options.cacheFolder.isEmpty() ? defaultCacheFolder() : options.cacheFolder;
+    loader.userAgent = QByteArrayLiteral(
+        "Relaywatch/" RELAYWATCH_VERSION " (APRS station and relay map; Qt " QT_VERSION_STR ")");
+    loader.retryMs = std::max(1, options.retryMs);
+    loader.retryMaxMs = std::max(loader.retryMs, loader.retryMaxMs);
+    loader.serverAttribution = setup->serverAttribution;
+    m_tiles = std::make_unique<TileLoader>(setup->file, setup->server, loader);
+    connect(m_tiles.get(), &TileLoader::progress, this, &StandinMap::showTileProgress);
+    m_view->setTiles(m_tiles.get());
+    return true;
+}
+
+bool StandinMap::openOfflineMap(const QString& path)
+{
+    MapOptions options = m_options;
+    // The server drawn so far stays behind the file, for the tiles it lacks.
+    options.fallback = TileSetup::isServer(m_options.tiles) ? m_options.tiles : m_options.fallback;
+    options.tiles = path;
+    QString problem;
+    if (!useTiles(options, &problem)) {
+        statusBar()->showMessage(QStringLiteral("Could not open the offline map: %1").arg(problem));
+        return false;
+    }
+    statusBar()->showMessage(QStringLiteral("Offline map %1").arg(m_tiles->file()->name()), 10000);
+    return true;
+}
+
+void StandinMap::askOfflineMap()
+{
+    const QString folder = m_tiles && m_tiles->file()
+        ? QFileInfo(m_tiles->file()->path()).absolutePath()
+        : QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    const QString path = offlineMapNameHook
+        ? offlineMapNameHook(folder)
+        : QFileDialog::getOpenFileName(this, QStringLiteral("Open Offline Map"), folder,
+            QStringLiteral("MBTiles files (*.mbtiles);;All files (*)"));
+    if (!path.isEmpty())
+        openOfflineMap(path);
+}
+
 void StandinMap::showPointer(std::optional<MapPosition> at)
 {
     m_pointer->setText(at ? QString::fromUtf8(positionText(at->x, at->y)) : QString());
@@ -397,6 +442,14 @@ void StandinMap::showTileProgress()
         if (!text.isEmpty())
             text += QStringLiteral(", ");
         text += QStringLiteral("%1 tile(s) failed, retrying").arg(m_tiles->failing());
+    }
+    if (m_tiles->unreadable() > 0) {
+        if (!text.isEmpty())
+            text += QStringLiteral(", ");
+        text
+            += QStringLiteral("%1 tile(s) unreadable in %2 (%3)")
+                   .arg(m_tiles->unreadable())
+                   .arg(QFileInfo(m_tiles->file()->path()).fileName(), m_tiles->unreadableReason());
     }
     m_tileState->setText(text);
 }

@@ -60,6 +60,10 @@ public:
     void fitDrawing();
     // Writes the view as a PNG to path; false with a reason in the status bar when it fails.
     bool saveImage(const QString& path);
+    // Draws from the MBTiles file at path from now on, with the current tile server (if any)
+    // behind it; false with the reason in the status bar (and the tiles as they were) when it
+    // is no MBTiles file. File > Open Offline Map asks for one.
+    bool openOfflineMap(const QString& path);
 
     // Everything drawn since the last ClearDrawing, in call order.
     const std::vector<MapItem>& drawing() const { return m_drawing; }
@@ -82,6 +86,8 @@ public:
     // Answers the Save Image dialog in tests: given the suggested name, returns the chosen
     // one (empty for Cancel). Unset, a file dialog asks.
     static std::function<QString(const QString&)> saveImageNameHook;
+    // Answers the Open Offline Map dialog in tests the same way.
+    static std::function<QString(const QString&)> offlineMapNameHook;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,6 +99,9 @@ private:
     void restoreSettings();
     void saveSettings() const;
     void askSaveImage();
+    void askOfflineMap();
+    // Makes the tile loader for options; false with the reason in problem.
+    bool useTiles(const MapOptions& options, QString* problem);
     void showPointer(std::optional<MapPosition> at);
     void showTileProgress();
 
@@ -105,6 +114,7 @@ private:
     HostMapEvents* m_sink = nullptr;
     QTimer m_viewChanged;
     QTimer m_resized;
+    MapOptions m_options;
     const bool m_remember;
     bool m_fitPending = false;
     bool m_placed = false;

@@ -40,4 +40,11 @@ QUrl TileSource::url(const TileKey& key) const
     return QUrl(filled(m_template, key.z, key.x, key.y), QUrl::StrictMode);
 }
 
+bool TileSource::isOpenStreetMap() const
+{
+    const QString host = url({ 0, 0, 0 }).host().toLower();
+    return host == QLatin1String("openstreetmap.org")
+        || host.endsWith(QLatin1String(".openstreetmap.org"));
+}
+
 } // namespace relaywatch

@@ -22,6 +22,8 @@ public:
     static std::optional<TileSource> fromTemplate(const QString& text, QString* error = nullptr);
 
     QUrl url(const TileKey& key) const;
+    // Whether the tiles come from OpenStreetMap's own servers (*.openstreetmap.org).
+    bool isOpenStreetMap() const;
 
 private:
     explicit TileSource(QString text)

@@ -11,9 +11,12 @@ packages=(
   libxcb1-dev # the display check asks the X server for a connection before Qt does
   xvfb xauth # a real X server for the display check's test and scripts/desktop-screenshots.sh
   xdotool imagemagick # scripts/desktop-screenshots.sh: opens the menu as a user would, takes the images
+  libqt6sql6-sqlite # offline maps: MBTiles files through Qt SQL's SQLite driver
   # the .deb and its checks: help2man writes the man page, dpkg-dev's dpkg-shlibdeps (with file)
   # finds the dependencies, desktop-file-validate checks the desktop entry
   help2man dpkg-dev file desktop-file-utils
+  lintian appstream # the package test: lintian on the .deb, appstreamcli on its metadata
+  fonts-dejavu-core fonts-liberation2 # the fonts the package depends on and recommends
   clang # libFuzzer targets (scripts/fuzz.sh)
   clang-format # clang-format 14: the layout every .h and .cpp is checked against (scripts/format-check.sh)
   # Windows build and its tests under Wine: MinGW-w64, widl and Wine, GoogleTest's sources

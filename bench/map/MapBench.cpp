@@ -1,5 +1,6 @@
 // The map window stays responsive: a repaint of a full-screen view over tiles, with a busy
 // plot, fits in one frame, and so does a tile's arrival.
+#include "map/MapLayers.h"
 #include "map/MapView.h"
 #include "map/StandinMap.h"
 #include "map/TileLoader.h"
@@ -81,6 +82,19 @@ void BM_RepaintOverTiles(benchmark::State& state)
 }
 // No relays, a busy plot of 30, and far more than any station gathers.
 BENCHMARK(BM_RepaintOverTiles)->Arg(0)->Arg(30)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// What placing the labels clear of each other adds to a repaint of the busy plot.
+void BM_PlaceLabels(benchmark::State& state)
+{
+    TiledMap tiled(static_cast<int>(state.range(0)));
+    MapView& view = tiled.map->view();
+    HaloText halo;
+    const MapLayers layers(view.projection(), view.font(), true, halo);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(layers.placeLabels(tiled.map->drawing()));
+    targets(state, 3);
+}
+BENCHMARK(BM_PlaceLabels)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // Dragging: every mouse move moves the view and repaints it, at a zoom between tile zooms so
 // every tile is scaled.

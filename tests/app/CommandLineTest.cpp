@@ -77,6 +77,19 @@ private slots:
         QCOMPARE(result.options.tiles, tiles);
     }
 
+    void anOfflineMapTakesAServerBehindItAndServersAnAttribution()
+    {
+        const CommandLineResult result = parseCommandLine({ "rwatch", "--tiles", "map.mbtiles",
+            "--tiles-fallback", "http://127.0.0.1:8080/{z}/{x}/{y}.png", "--tiles-attribution",
+            "  \u00a9 Local  Maps " });
+        QVERIFY2(result.run, qPrintable(result.message));
+        QCOMPARE(result.options.tiles, QStringLiteral("map.mbtiles"));
+        QCOMPARE(
+            result.options.tilesFallback, QStringLiteral("http://127.0.0.1:8080/{z}/{x}/{y}.png"));
+        QCOMPARE(result.options.tilesAttribution, QStringLiteral("\u00a9 Local Maps"));
+        QCOMPARE(parseCommandLine({ "rwatch", "--tiles-fallback=" }).exitCode, 2);
+    }
+
     void helpAndVersionPrintAndExit_data()
     {
         QTest::addColumn<QString>("option");

@@ -422,6 +422,13 @@ private slots:
             << QStringList { "--tiles", "file:///etc/{z}/{x}/{y}" } << QByteArray("https://");
         QTest::newRow("tile URL without {y}")
             << QStringList { "--tiles", "https://a.example/{z}/{x}.png" } << QByteArray("{y}");
+        QTest::newRow("tiles from a file that is no MBTiles") << QStringList { "--tiles",
+            kData + "e2e-capture.tnc2" } << QByteArray("e2e-capture.tnc2: not an MBTiles file");
+        QTest::newRow("missing MBTiles file")
+            << QStringList { "--tiles", "/no/such/map.mbtiles" } << QByteArray("no such file");
+        QTest::newRow("fallback without a file")
+            << QStringList { "--tiles-fallback", "http://127.0.0.1:9/{z}/{x}/{y}.png" }
+            << QByteArray("--tiles-fallback needs --tiles FILE.mbtiles");
     }
 
     void badCommandLinesEndBeforeAnyWindow()

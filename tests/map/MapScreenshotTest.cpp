@@ -76,6 +76,7 @@ private slots:
         QTemporaryDir cache;
         MapOptions options;
         options.tiles = server.tileTemplate();
+        options.attribution = QStringLiteral("Tiles: the tests' own server");
         options.cacheFolder = cache.path();
         StandinMap map(options);
         map.resize(760, 560);
@@ -95,7 +96,10 @@ private slots:
         QVERIFY(pixelsNear(view, all, QColor(0, 255, 0), 20) > 30);
         // The attribution's panel at the bottom right, the scale's at the bottom left.
         HaloText halo;
-        const MapLayers layers(map.projection(), map.view().font(), true, halo);
+        MapLayers layers(map.projection(), map.view().font(), true, halo);
+        map.view().repaint();
+        QCOMPARE(map.view().shownAttribution(), options.attribution);
+        layers.setAttribution(map.view().shownAttribution());
         const OverlayLayout overlays = layers.layout();
         QVERIFY(all.contains(overlays.attribution.toAlignedRect()));
         QVERIFY(overlays.attribution.right() > view.width() - 2);
