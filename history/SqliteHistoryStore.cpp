@@ -150,8 +150,11 @@ public:
         for (Statement* statement : { &m_upsertStation, &m_upsertRelay, &m_insertName,
                  &m_removeStationRelays, &m_removeStation, &m_removeRelay, &m_removeName })
             statement->finalize();
+        // A statement of the caller may still be open when a failure closes the file:
+        // sqlite3_close_v2 then frees the connection once that statement is finalized, where
+        // sqlite3_close would refuse and keep it for good.
         if (m_db)
-            sqlite3_close(m_db);
+            sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
     const std::filesystem::path& file() const { return m_file; }
