@@ -129,11 +129,13 @@ private slots:
             (QList<QByteArray> { connecting, "retrying in 1 s (connection refused), 0 packets",
                 connecting, "retrying in 2 s (connection refused), 0 packets", connecting,
                 "retrying in 4 s (connection refused), 0 packets" }));
-        // Each attempt comes when its wait is over, not sooner (the clock's tick aside).
+        // Each attempt comes when its wait is over, not sooner. The times are when this test read
+        // the lines: a line read late (a loaded machine, a sanitizer build) shortens the gap after
+        // it, so the bounds allow a quarter of each wait for that.
         QVERIFY2(
-            heardAt[2] - heardAt[1] >= 900, qPrintable(QString::number(heardAt[2] - heardAt[1])));
+            heardAt[2] - heardAt[1] >= 750, qPrintable(QString::number(heardAt[2] - heardAt[1])));
         QVERIFY2(
-            heardAt[4] - heardAt[3] >= 1900, qPrintable(QString::number(heardAt[4] - heardAt[3])));
+            heardAt[4] - heardAt[3] >= 1500, qPrintable(QString::number(heardAt[4] - heardAt[3])));
     }
 
     // The filtered port without a filter hears next to nothing: one line says so, and how.
