@@ -1,6 +1,7 @@
 #include "addon/AddonCore.h"
 
 #include "history/HistoryIntake.h"
+#include "history/RelayCoverage.h"
 
 #include "addon/HeaderLogWriter.h"
 #include "addon/StationListKeeper.h"
@@ -241,7 +242,42 @@ void AddonCore::Timer1Tick()
 
 void AddonCore::displayOnHost()
 {
-    guarded([this] { requestPlot(PlotRequest::ShowMapAndPlot); });
+    guarded([this] {
+        m_coverageRelay.clear();
+        requestPlot(PlotRequest::ShowMapAndPlot);
+    });
+}
+
+void AddonCore::showRelayCoverage(const std::string& relay)
+{
+    if (m_hostFailed || m_unloaded || relay.empty())
+        return;
+    if (!m_setup.history) {
+        m_view.setStatus("No relay history in this run");
+        return;
+    }
+    guarded([this, &relay] {
+        m_coverageRelay = relay;
+        requestPlot(PlotRequest::ShowMapAndPlot);
+    });
+}
+
+void AddonCore::setHistoryFilter(HistoryFilter filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    if (!m_coverageRelay.empty() && !m_lookingUp && !m_hostFailed && !m_unloaded)
+        guarded([this] { drawCoverage(); });
+}
+
+void AddonCore::drawCoverage()
+{
+    const RelayCoverage coverage
+        = relayCoverage(*m_setup.history, m_coverageRelay, m_setup.positions, m_filter);
+    const PlotCaptions captions = relaywatch::plotRelayCoverage(coverage, *mUivMap);
+    m_view.setStatus(captions.status);
+    m_view.setLegend(captions.home, captions.digied, captions.igated);
 }
 
 void AddonCore::requestPlot(PlotRequest request)
@@ -264,6 +300,10 @@ void AddonCore::plotSelectedStation()
 {
     if (m_lookingUp) {
         m_waitingPlots.push_back(PlotRequest::Plot);
+        return;
+    }
+    if (!m_coverageRelay.empty() && m_setup.history) {
+        drawCoverage();
         return;
     }
     const int row = m_view.selectedRow();
