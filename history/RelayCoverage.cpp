@@ -26,8 +26,14 @@ bool lookUp(PositionSearch* positions, const std::string& name, double& latitude
 }
 
 // As the station plot places a label: minutes of arc, as floats.
-float mapX(double longitude) { return static_cast<float>(longitude * 60.0); }
-float mapY(double latitude) { return static_cast<float>(latitude * 60.0); }
+float mapX(double longitude)
+{
+    return static_cast<float>(longitude * 60.0);
+}
+float mapY(double latitude)
+{
+    return static_cast<float>(latitude * 60.0);
+}
 
 std::string kilometres(double km)
 {
@@ -56,8 +62,8 @@ RelayCoverage relayCoverage(const RelayHistory& history, std::string_view relay,
     std::sort(coverage.stations.begin(), coverage.stations.end(),
         [](const CoveredStation& a, const CoveredStation& b) { return a.callsign < b.callsign; });
 
-    coverage.relayLocated = lookUp(
-        positions, relayLookupName(coverage.relay), coverage.latitude, coverage.longitude);
+    coverage.relayLocated
+        = lookUp(positions, relayLookupName(coverage.relay), coverage.latitude, coverage.longitude);
     std::vector<double> distances;
     for (CoveredStation& station : coverage.stations) {
         station.located = lookUp(positions, station.callsign, station.latitude, station.longitude);
