@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QHeaderView>
 #include <QMenu>
 #include <QRegularExpression>
@@ -121,6 +122,52 @@ private slots:
         QCOMPARE(
             column(table, 0), (QStringList { QStringLiteral("GATE9:"), QStringLiteral("RLY1") }));
         dialog->close();
+    }
+
+    // A station heard through several relays, as the README shows it; with
+    // RELAYWATCH_SCREENSHOT_DIR set the dialog is written there as details.png.
+    void detailsOfAStationWithManyRelays()
+    {
+        const struct {
+            const char* relay;
+            double lat;
+            double lon;
+            int packets;
+            const char* tail;
+        } relays[] = {
+            { "DIGI1", 52.06, -1.34, 14, " Port=1" },
+            { "DIGI5", 52.34, -1.37, 6, " Port=1" },
+            { "DIGI6", 52.08, -1.60, 3, " Port=2" },
+            { "MTNTOP", 0, 0, 1, " Port=1" },
+        };
+        for (const auto& r : relays) {
+            if (r.lat != 0)
+                m_h->positions.add(r.relay, r.lat, r.lon);
+            for (int i = 0; i < r.packets; ++i)
+                m_h->host->raiseBeacon(
+                    "TEST1", std::string("TEST1>APRS,") + r.relay + "*,WIDE2-1" + r.tail);
+        }
+        m_h->positions.add("IGATE3", 52.0, -1.34);
+        for (int i = 0; i < 4; ++i)
+            m_h->host->raiseBeacon("TEST1", "TEST1>APRS,DIGI1*,qAR,IGATE3:");
+        m_h->form->refreshList();
+        select(1); // TEST1
+        trigger("details");
+        auto* dialog = m_h->form->findChild<StationDetailsDialog*>();
+        QVERIFY(dialog);
+        QTableView* table = dialog->table();
+        QCOMPARE(table->model()->rowCount(), 7);
+        table->sortByColumn(1, Qt::DescendingOrder);
+        QCOMPARE(column(table, 0).first(), QStringLiteral("DIGI1"));
+        QCOMPARE(column(table, 1).first(), QStringLiteral("18"));
+        QCOMPARE(column(table, 4).first(), QStringLiteral("RF and internet"));
+        const QString folder = qEnvironmentVariable("RELAYWATCH_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            dialog->resize(720, 330);
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QVERIFY(dialog->grab().save(QDir(folder).filePath(QStringLiteral("details.png"))));
+        }
     }
 
     void detailsOfARelayGiveItsFurthestStationAndMedian()
