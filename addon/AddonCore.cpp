@@ -158,11 +158,39 @@ void AddonCore::refreshList()
     }
     m_view.setRows(std::move(rows));
 
-    // The selection follows the position; past the end it falls back to the last row.
+    // The filter hides the stations it does not admit; they stay rows, so saves keep them.
     const int count = m_view.rowCount();
+    std::vector<bool> hidden;
+    if (m_filter != HistoryFilter::All) {
+        hidden.resize(static_cast<std::size_t>(count));
+        for (int row = 0; row < count; ++row) {
+            const std::string callsign = splitRow(m_view.rowText(row)).callsign;
+            const StationHistory* station
+                = m_setup.history ? m_setup.history->station(callsign) : nullptr;
+            hidden[static_cast<std::size_t>(row)] = !admits(m_filter, station);
+            if (hidden[static_cast<std::size_t>(row)])
+                m_view.setRowHidden(row, true);
+        }
+    }
+    const auto shown
+        = [&hidden](int row) { return hidden.empty() || !hidden[static_cast<std::size_t>(row)]; };
+
+    // The selection follows the position; past the end it falls back to the last row. A
+    // hidden row is never selected: the nearest shown one after it is, else before it.
     if (remembered != -1 && count > 0) {
-        m_view.selectRow(std::min(remembered, count - 1));
-        m_view.setButtonsEnabled(true);
+        int row = std::min(remembered, count - 1);
+        int next = row;
+        while (next < count && !shown(next))
+            ++next;
+        if (next == count) {
+            next = row;
+            while (next >= 0 && !shown(next))
+                --next;
+        }
+        if (next >= 0) {
+            m_view.selectRow(next);
+            m_view.setButtonsEnabled(true);
+        }
     }
     m_view.setListVisible(true);
 }
@@ -267,6 +295,9 @@ void AddonCore::setHistoryFilter(HistoryFilter filter)
     if (filter == m_filter)
         return;
     m_filter = filter;
+    // Before start-up there are no rows yet.
+    if (m_list && !m_hostFailed && !m_unloaded)
+        refreshList();
     if (!m_coverageRelay.empty() && !m_lookingUp && !m_hostFailed && !m_unloaded)
         guarded([this] { drawCoverage(); });
 }

@@ -127,7 +127,9 @@ public:
     void Timer1Tick();
 
     // Rebuilds List1 from the table, keeping the selected position (past the end: the last
-    // row). The buttons end enabled exactly when a row is selected.
+    // row), and hides the rows of stations the history filter does not admit (a hidden row is
+    // never selected; they are still saved). The buttons end enabled exactly when a row is
+    // selected.
     void refreshList();
     // Reads the list file into the table and the list. REQUIRES: an empty table.
     void loadList();
@@ -154,7 +156,8 @@ public:
     void showRelayCoverage(const std::string& relay);
     // The relay whose coverage the map shows, or empty.
     const std::string& coverageRelay() const { return m_coverageRelay; }
-    // The filter of relay coverage; a coverage shown is drawn again with it.
+    // The filter of List1's rows and of relay coverage: the list is rebuilt with it and a
+    // coverage shown is drawn again.
     void setHistoryFilter(HistoryFilter filter);
     HistoryFilter historyFilter() const { return m_filter; }
     // The history and the position lookup of this run, for a station's details (history may

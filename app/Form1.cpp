@@ -217,6 +217,11 @@ void Form1::setRows(std::vector<std::string> rows)
         m_rows->setRows(std::move(rows));
 }
 
+void Form1::setRowHidden(int index, bool hidden)
+{
+    m_ui.List1->setRowHidden(index, hidden);
+}
+
 int Form1::rowCount() const
 {
     return m_rows->rowCount();

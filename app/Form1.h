@@ -152,6 +152,7 @@ private:
 
     // AddonView
     void setRows(std::vector<std::string> rows) override;
+    void setRowHidden(int index, bool hidden) override;
     int rowCount() const override;
     std::string rowText(int index) const override;
     void selectRow(int index) override;

@@ -130,3 +130,46 @@ TEST(AddonHistoryTest, RelayCoverageWithoutHistoryIsOnlySaid)
     EXPECT_TRUE(h.takeCalls().empty());
     EXPECT_EQ(h.view.status, "No relay history in this run");
 }
+
+// The filter hides the rows of stations it does not admit, never selects one of them, and
+// every row is still saved.
+TEST(AddonHistoryTest, TheFilterHidesRowsButSavesThemAll)
+{
+    HistoryHarness h;
+    // TEST4 comes from an old list and has no history.
+    ASSERT_TRUE(h.startWithHistory(line("TEST4", "OLD1,")));
+    h.host->raiseBeacon("TEST1", "TEST1>APRS,RLY1* Port=1");
+    h.host->raiseBeacon("TEST2", "TEST2>APRS,RLY1*,qAR,GATE9:");
+    h.host->raiseBeacon("TEST3", "TEST3>APRS Port=1");
+    h.core->refreshList();
+    ASSERT_EQ(h.view.rows.size(), 4u);
+    h.view.click(*h.core, 1); // TEST2
+
+    const struct {
+        HistoryFilter filter;
+        std::vector<bool> hidden;
+        int selected;
+    } cases[] = {
+        { HistoryFilter::RadioOnly, { false, true, false, true }, 2 }, // TEST2 hidden: TEST3 next
+        { HistoryFilter::InternetOnly, { true, false, true, true }, 1 },
+        { HistoryFilter::HeardDirect, { true, true, false, true }, 2 },
+        { HistoryFilter::All, { false, false, false, false }, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(filterName(c.filter)));
+        h.core->setHistoryFilter(c.filter);
+        EXPECT_EQ(h.view.hiddenRows, c.hidden);
+        EXPECT_EQ(h.view.selected, c.selected);
+        EXPECT_TRUE(h.view.buttonsEnabled);
+    }
+
+    // The last row hidden and selected: the nearest shown one before it.
+    h.view.click(*h.core, 3); // TEST4
+    h.core->setHistoryFilter(HistoryFilter::InternetOnly);
+    EXPECT_EQ(h.view.selected, 1);
+
+    h.core->unload(AddonCore::UnloadReason::PersonClosed);
+    EXPECT_EQ(h.listFile(),
+        line("TEST1", "RLY1,") + line("TEST2", "RLY1,GATE9:,") + line("TEST3", "")
+            + line("TEST4", "OLD1,"));
+}

@@ -214,8 +214,13 @@ private slots:
 
     void theFilterIsOneAtATimeAndRemembered()
     {
+        // The list hides the stations the filter leaves out: RLY1 has no history, TEST2 came
+        // through the internet only.
+        trigger("rfOnly");
+        QCOMPARE(hiddenRows(), (QList<bool> { true, false, true }));
         trigger("internetOnly");
         QCOMPARE(m_h->form->core().historyFilter(), HistoryFilter::InternetOnly);
+        QCOMPARE(hiddenRows(), (QList<bool> { true, false, false }));
         trigger("heardDirect");
         QCOMPARE(m_h->form->core().historyFilter(), HistoryFilter::HeardDirect);
         QMenu* menu = m_h->form->listMenu()->build(row(1));
@@ -228,7 +233,9 @@ private slots:
         m_h.reset();
         start();
         QCOMPARE(m_h->form->core().historyFilter(), HistoryFilter::HeardDirect);
+        QCOMPARE(hiddenRows(), (QList<bool> { true, false, true }));
         trigger("heardDirect");
+        QCOMPARE(hiddenRows(), (QList<bool> { false, false, false }));
         QCOMPARE(m_h->form->core().historyFilter(), HistoryFilter::All);
         QCOMPARE(QSettings().value(QLatin1String(ListContextMenu::kFilterKey)).toString(),
             QStringLiteral("all"));
@@ -256,6 +263,13 @@ private:
         m_h->form->stations().fillSlot(5, "RLY1", "WIDE1,");
         m_h->form->refreshList();
         m_h->takeCalls();
+    }
+    QList<bool> hiddenRows() const
+    {
+        QList<bool> hidden;
+        for (int row = 0; row < m_h->list()->model()->rowCount(); ++row)
+            hidden << m_h->list()->isRowHidden(row);
+        return hidden;
     }
     std::string row(int index) const { return m_h->rows().at(static_cast<std::size_t>(index)); }
     void select(int index)
