@@ -1,6 +1,7 @@
 #include "addon/AddonCore.h"
 
 #include "history/HistoryIntake.h"
+#include "history/RelayCoverage.h"
 
 #include "addon/HeaderLogWriter.h"
 #include "addon/StationListKeeper.h"
@@ -157,11 +158,39 @@ void AddonCore::refreshList()
     }
     m_view.setRows(std::move(rows));
 
-    // The selection follows the position; past the end it falls back to the last row.
+    // The filter hides the stations it does not admit; they stay rows, so saves keep them.
     const int count = m_view.rowCount();
+    std::vector<bool> hidden;
+    if (m_filter != HistoryFilter::All) {
+        hidden.resize(static_cast<std::size_t>(count));
+        for (int row = 0; row < count; ++row) {
+            const std::string callsign = splitRow(m_view.rowText(row)).callsign;
+            const StationHistory* station
+                = m_setup.history ? m_setup.history->station(callsign) : nullptr;
+            hidden[static_cast<std::size_t>(row)] = !admits(m_filter, station);
+            if (hidden[static_cast<std::size_t>(row)])
+                m_view.setRowHidden(row, true);
+        }
+    }
+    const auto shown
+        = [&hidden](int row) { return hidden.empty() || !hidden[static_cast<std::size_t>(row)]; };
+
+    // The selection follows the position; past the end it falls back to the last row. A
+    // hidden row is never selected: the nearest shown one after it is, else before it.
     if (remembered != -1 && count > 0) {
-        m_view.selectRow(std::min(remembered, count - 1));
-        m_view.setButtonsEnabled(true);
+        int row = std::min(remembered, count - 1);
+        int next = row;
+        while (next < count && !shown(next))
+            ++next;
+        if (next == count) {
+            next = row;
+            while (next >= 0 && !shown(next))
+                --next;
+        }
+        if (next >= 0) {
+            m_view.selectRow(next);
+            m_view.setButtonsEnabled(true);
+        }
     }
     m_view.setListVisible(true);
 }
@@ -241,7 +270,45 @@ void AddonCore::Timer1Tick()
 
 void AddonCore::displayOnHost()
 {
-    guarded([this] { requestPlot(PlotRequest::ShowMapAndPlot); });
+    guarded([this] {
+        m_coverageRelay.clear();
+        requestPlot(PlotRequest::ShowMapAndPlot);
+    });
+}
+
+void AddonCore::showRelayCoverage(const std::string& relay)
+{
+    if (m_hostFailed || m_unloaded || relay.empty())
+        return;
+    if (!m_setup.history) {
+        m_view.setStatus("No relay history in this run");
+        return;
+    }
+    guarded([this, &relay] {
+        m_coverageRelay = relay;
+        requestPlot(PlotRequest::ShowMapAndPlot);
+    });
+}
+
+void AddonCore::setHistoryFilter(HistoryFilter filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    // Before start-up there are no rows yet.
+    if (m_list && !m_hostFailed && !m_unloaded)
+        refreshList();
+    if (!m_coverageRelay.empty() && !m_lookingUp && !m_hostFailed && !m_unloaded)
+        guarded([this] { drawCoverage(); });
+}
+
+void AddonCore::drawCoverage()
+{
+    const RelayCoverage coverage
+        = relayCoverage(*m_setup.history, m_coverageRelay, m_setup.positions, m_filter);
+    const PlotCaptions captions = relaywatch::plotRelayCoverage(coverage, *mUivMap);
+    m_view.setStatus(captions.status);
+    m_view.setLegend(captions.home, captions.digied, captions.igated);
 }
 
 void AddonCore::requestPlot(PlotRequest request)
@@ -264,6 +331,10 @@ void AddonCore::plotSelectedStation()
 {
     if (m_lookingUp) {
         m_waitingPlots.push_back(PlotRequest::Plot);
+        return;
+    }
+    if (!m_coverageRelay.empty() && m_setup.history) {
+        drawCoverage();
         return;
     }
     const int row = m_view.selectedRow();

@@ -6,6 +6,7 @@
 #include "addon/ErrorReporter.h"
 #include "addon/HeaderLogAppender.h"
 #include "addon/StationListStore.h"
+#include "history/HistoryFilter.h"
 #include "history/RelayHistory.h"
 #include "host/AddonRegistration.h"
 #include "host/HostApplication.h"
@@ -126,7 +127,9 @@ public:
     void Timer1Tick();
 
     // Rebuilds List1 from the table, keeping the selected position (past the end: the last
-    // row). The buttons end enabled exactly when a row is selected.
+    // row), and hides the rows of stations the history filter does not admit (a hidden row is
+    // never selected; they are still saved). The buttons end enabled exactly when a row is
+    // selected.
     void refreshList();
     // Reads the list file into the table and the list. REQUIRES: an empty table.
     void loadList();
@@ -138,13 +141,29 @@ public:
     // failed), writes them as saveList does, but without moving the selection. False when a
     // save was needed and failed. Host calls that fail throw HostCallFailed.
     bool saveListIfChanged();
-    // Plots the selected row on the host's map (no ShowMap); does nothing without a
-    // selection. When the lookups have to read large position files first, they run in the
-    // background and the plot is drawn when they are done; plots asked for meanwhile follow in
-    // their order. Host calls that fail throw HostCallFailed.
+    // Plots the selected row on the host's map (no ShowMap), or the relay coverage shown
+    // (showRelayCoverage); does nothing without a selection. When the lookups have to read large
+    // position files first, they run in the background and the plot is drawn when they are done;
+    // plots asked for meanwhile follow in their order. Host calls that fail throw HostCallFailed.
     void plotSelectedStation();
     // True while a plot waits for its background lookups.
     bool plotPending() const;
+
+    // ShowMap, then every station relay carried (its name as history keeps it, "GATE9:" for an
+    // IGate) that the filter admits, drawn on the host's map; the map's redraws draw it again
+    // until Command1 or a double-click plots a row. Without history only the status says so.
+    // Waits its turn behind a plot whose lookups run in the background.
+    void showRelayCoverage(const std::string& relay);
+    // The relay whose coverage the map shows, or empty.
+    const std::string& coverageRelay() const { return m_coverageRelay; }
+    // The filter of List1's rows and of relay coverage: the list is rebuilt with it and a
+    // coverage shown is drawn again.
+    void setHistoryFilter(HistoryFilter filter);
+    HistoryFilter historyFilter() const { return m_filter; }
+    // The history and the position lookup of this run, for a station's details (history may
+    // be nullptr).
+    const RelayHistory* history() const { return m_setup.history; }
+    PositionSearch* positions() const { return m_setup.positions; }
 
     StationTable& stations() { return m_stations; }
     const StationTable& stations() const { return m_stations; }
@@ -178,6 +197,7 @@ private:
     void requestPlot(PlotRequest request);
     void plotLookedUp();
     void drawPlot(const std::string& rowText, PositionSearch& positions);
+    void drawCoverage();
     // The rows as the list file's bytes; walking selects each row in turn.
     std::string rowsContent(bool walkSelection);
     void reportTableFull();
@@ -199,6 +219,8 @@ private:
     std::string m_lookupRow;
     std::shared_ptr<LookedUpPositions> m_lookedUp;
     std::deque<PlotRequest> m_waitingPlots;
+    std::string m_coverageRelay;
+    HistoryFilter m_filter = HistoryFilter::All;
     bool m_unloaded = false;
     bool m_hostFailed = false;
     bool m_tableFullReported = false;

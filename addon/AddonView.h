@@ -34,6 +34,14 @@ public:
     // order: on Linux case-folded text then bytes; on Windows the platform's sorted list box.
     // Leaves no row selected.
     virtual void setRows(std::vector<std::string> rows) = 0;
+    // Hides or shows the row at index (display order) for the list's filter; setRows shows every
+    // row. A hidden row is still a row: rowCount, rowText and selectRow include it. A view
+    // that cannot hide rows shows them all.
+    virtual void setRowHidden(int index, bool hidden)
+    {
+        (void)index;
+        (void)hidden;
+    }
     // The number of rows of List1.
     virtual int rowCount() const = 0;
     // The bytes of the row at index in display order. REQUIRES: 0 <= index < rowCount().

@@ -1,6 +1,8 @@
 #include "app/Form1.h"
 
 #include "app/HostSettings.h"
+#include "app/ListContextMenu.h"
+#include "app/StationDetailsDialog.h"
 #include "app/StationListModel.h"
 #include "app/StationRowDelegate.h"
 #include "app/WindowIcon.h"
@@ -131,6 +133,19 @@ Form1::Form1(Form1Setup setup)
                 m_core->selectionCleared();
         });
     connect(m_ui.List1, &QListView::doubleClicked, this, [this] { m_core->displayOnHost(); });
+    // Right click and the keyboard's menu key: the station's details, relay coverage, filter.
+    m_listMenu = new ListContextMenu(*m_core, this);
+    connect(m_listMenu, &ListContextMenu::detailsRequested, this, &Form1::showDetails);
+    m_ui.List1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ui.List1, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        const int row = selectedRow();
+        QListView* list = m_ui.List1;
+        // From the keyboard the menu opens at the selected row.
+        if (row != -1 && !list->viewport()->rect().contains(at))
+            at = list->visualRect(list->currentIndex()).center();
+        m_listMenu->popup(
+            row == -1 ? std::string() : rowText(row), list->viewport()->mapToGlobal(at));
+    });
     connect(m_ui.Command1, &QPushButton::clicked, this, [this] { m_core->displayOnHost(); });
     connect(m_ui.Command2, &QPushButton::clicked, this, [this] { m_core->deleteStation(); });
     connect(m_ui.Command3, &QPushButton::clicked, this, [this] { m_core->deleteAllStations(); });
@@ -151,6 +166,13 @@ Form1::~Form1()
     // controls it talks to are still here.
     m_core.reset();
     m_history.flush();
+}
+
+void Form1::showDetails(const std::string& row)
+{
+    auto* dialog = new StationDetailsDialog(&m_history, m_setup.positions, row, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 void Form1::startHistory()
@@ -193,6 +215,11 @@ void Form1::setRows(std::vector<std::string> rows)
         m_rows->clear();
     else
         m_rows->setRows(std::move(rows));
+}
+
+void Form1::setRowHidden(int index, bool hidden)
+{
+    m_ui.List1->setRowHidden(index, hidden);
 }
 
 int Form1::rowCount() const

@@ -28,6 +28,7 @@
 
 namespace relaywatch {
 
+class ListContextMenu;
 class StationListModel;
 
 // What the window needs from its creator.
@@ -134,6 +135,12 @@ public:
     // The status line's caption.
     void setStatus(const std::string& text) override;
 
+    // List1's context menu.
+    ListContextMenu* listMenu() const { return m_listMenu; }
+    AddonCore& core() { return *m_core; }
+    // Opens the details of the station of row (non-modal; it closes itself).
+    void showDetails(const std::string& row);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -145,6 +152,7 @@ private:
 
     // AddonView
     void setRows(std::vector<std::string> rows) override;
+    void setRowHidden(int index, bool hidden) override;
     int rowCount() const override;
     std::string rowText(int index) const override;
     void selectRow(int index) override;
@@ -175,6 +183,7 @@ private:
     RelayHistory m_history;
     QTimer m_historyFlush;
     std::unique_ptr<AddonCore> m_core;
+    ListContextMenu* m_listMenu = nullptr;
 };
 
 } // namespace relaywatch

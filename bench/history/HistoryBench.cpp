@@ -1,10 +1,12 @@
 // Relay history on the 1M capture (scripts/make-capture.py): beacons into history with its
 // batched writes to rwatch.db, the same through the parts of the intake with and without
-// history, the size of rwatch.db afterwards, and the details of a station with 500 relays.
+// history, the size of rwatch.db afterwards, the details of a station with 500 relays, and the
+// coverage plot of a relay that carried 3,000 stations.
 #include "aprs/Tnc2Line.h"
 #include "history/CachedPositions.h"
 #include "history/HistoryIntake.h"
 #include "history/HistoryStorage.h"
+#include "history/RelayCoverage.h"
 #include "history/RelayHistory.h"
 #include "history/StationDetails.h"
 #include "positions/PositionDatabase.h"
@@ -249,6 +251,72 @@ void BM_StationDetails(benchmark::State& state)
     fs::remove_all(folder, ignored);
 }
 BENCHMARK(BM_StationDetails)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// Counts the drawing calls, as a host's map would take them.
+class CountingHostMap : public HostMap {
+public:
+    std::size_t calls = 0;
+    void DrawText(const std::string&, float, float, HostColour, const std::string&, std::int16_t,
+        bool, bool, bool, bool) override
+    {
+        ++calls;
+    }
+    void DrawLine(float, float, float, float, HostColour, std::int32_t) override { ++calls; }
+    void ClearDrawing(std::int32_t) override { ++calls; }
+    void connectEvents(HostMapEvents*) override { }
+};
+
+// A digipeater that carried range(0) stations among 20,000 in history (the others through
+// other relays), every station with a position among 100,000 records of STNPOS.OUT: its
+// coverage found, measured and drawn on the map, as the view asks for it each time.
+void BM_RelayCoverage(benchmark::State& state)
+{
+    const auto carried = static_cast<int>(state.range(0));
+    constexpr int kStations = 20'000;
+    const fs::path folder
+        = fs::temp_directory_path() / ("relaywatch-coverage-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::mt19937 random(20261226);
+    {
+        std::ofstream out(folder / "STNPOS.OUT", std::ios::binary);
+        for (int i = 0; i < 100'000; ++i) {
+            const std::string call = i == 0 ? std::string("DIGI0")
+                : i <= kStations            ? "N9X" + std::to_string(i)
+                                            : "K1Y" + std::to_string(i);
+            out << "1|" << call << "|20261226|" << 100000 + i % 86400 << '|'
+                << coordinate(random, 90, 'N', 'S') << '|' << coordinate(random, 180, 'E', 'W')
+                << "|/>|Station " << i << "|0|0\r\n";
+        }
+    }
+    PositionDatabase database(folder);
+    CachedPositions positions(database);
+    RelayHistory history;
+    for (int i = 1; i <= kStations; ++i) {
+        const std::string call = "N9X" + std::to_string(i);
+        const std::string relay = i <= carried ? "DIGI0" : "DIGI" + std::to_string(1 + i % 50);
+        history.recordBeacon(call, call + ">APRS," + relay + "*,WIDE2-1 Port=1", 1'766'000'000 + i);
+    }
+    CountingHostMap map;
+    const auto plot = [&] {
+        positions.refresh();
+        const auto coverage = relayCoverage(history, "DIGI0", &positions, HistoryFilter::RadioOnly);
+        return std::make_pair(coverage.stations.size(), plotRelayCoverage(coverage, map));
+    };
+    const auto first = steady_clock::now();
+    plot();
+    state.counters["first_ms"] = duration<double, std::milli>(steady_clock::now() - first).count();
+    std::size_t stations = 0;
+    for (auto _ : state) {
+        map.calls = 0;
+        stations = plot().first;
+    }
+    if (stations != static_cast<std::size_t>(carried)
+        || map.calls != 2 + 2 * static_cast<std::size_t>(carried))
+        state.SkipWithError("not every station carried was drawn");
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_RelayCoverage)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

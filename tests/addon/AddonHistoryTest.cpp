@@ -80,3 +80,96 @@ TEST(AddonHistoryTest, DeleteAndDeleteAllForgetHistory)
 }
 
 } // namespace
+
+// Relay coverage: shown on the map after ShowMap, drawn again on the map's redraws and with a
+// new filter, until a row is plotted again.
+TEST(AddonHistoryTest, RelayCoverageUntilARowIsPlotted)
+{
+    HistoryHarness h;
+    h.positions.add("RLY1", 3, 4);
+    h.positions.add("TEST1", 1, 2);
+    h.positions.add("TEST2", 1, 3);
+    ASSERT_TRUE(h.startWithHistory());
+    h.host->raiseBeacon("TEST1", "TEST1>APRS,RLY1* Port=1");
+    h.host->raiseBeacon("TEST2", "TEST2>APRS,RLY1*,qAR,GATE9:");
+    h.core->refreshList();
+    h.view.click(*h.core, 0);
+    h.takeCalls();
+
+    h.core->showRelayCoverage("RLY1");
+    EXPECT_EQ(h.takeCalls(),
+        (CallLog { "ShowMap", "ClearDrawing 5", "DrawText RLY1 (240,180) 255 'ARIAL' 12 1000",
+            "DrawLine (240,180)-(120,60) 65280 0", "DrawText TEST1 (120,60) 65280 '' 0 0000",
+            "DrawLine (240,180)-(180,60) 65280 0", "DrawText TEST2 (180,60) 65280 '' 0 0000" }));
+    EXPECT_EQ(h.view.home, "RLY1");
+    EXPECT_EQ(h.view.digied, "Carried 2 Station(s)");
+    EXPECT_EQ(h.view.status, "Position(s) Not found: ");
+
+    h.core->setHistoryFilter(HistoryFilter::RadioOnly);
+    EXPECT_EQ(h.takeCalls(),
+        (CallLog { "ClearDrawing 5", "DrawText RLY1 (240,180) 255 'ARIAL' 12 1000",
+            "DrawLine (240,180)-(120,60) 65280 0", "DrawText TEST1 (120,60) 65280 '' 0 0000" }));
+    h.host->raiseMapRedrawn();
+    EXPECT_EQ(h.takeCalls().size(), 4u);
+    EXPECT_EQ(h.view.digied, "Carried 1 Station(s)");
+
+    // Command1 plots the selected row again, and so do the redraws after it.
+    h.core->displayOnHost();
+    EXPECT_EQ(h.core->coverageRelay(), "");
+    h.host->raiseMapRedrawn();
+    EXPECT_EQ(h.view.home, "TEST1");
+    EXPECT_EQ(h.view.digied, "Used 1 Digi(s)");
+}
+
+TEST(AddonHistoryTest, RelayCoverageWithoutHistoryIsOnlySaid)
+{
+    CoreHarness h;
+    ASSERT_TRUE(h.start());
+    h.takeCalls();
+    h.core->showRelayCoverage("RLY1");
+    EXPECT_TRUE(h.takeCalls().empty());
+    EXPECT_EQ(h.view.status, "No relay history in this run");
+}
+
+// The filter hides the rows of stations it does not admit, never selects one of them, and
+// every row is still saved.
+TEST(AddonHistoryTest, TheFilterHidesRowsButSavesThemAll)
+{
+    HistoryHarness h;
+    // TEST4 comes from an old list and has no history.
+    ASSERT_TRUE(h.startWithHistory(line("TEST4", "OLD1,")));
+    h.host->raiseBeacon("TEST1", "TEST1>APRS,RLY1* Port=1");
+    h.host->raiseBeacon("TEST2", "TEST2>APRS,RLY1*,qAR,GATE9:");
+    h.host->raiseBeacon("TEST3", "TEST3>APRS Port=1");
+    h.core->refreshList();
+    ASSERT_EQ(h.view.rows.size(), 4u);
+    h.view.click(*h.core, 1); // TEST2
+
+    const struct {
+        HistoryFilter filter;
+        std::vector<bool> hidden;
+        int selected;
+    } cases[] = {
+        { HistoryFilter::RadioOnly, { false, true, false, true }, 2 }, // TEST2 hidden: TEST3 next
+        { HistoryFilter::InternetOnly, { true, false, true, true }, 1 },
+        { HistoryFilter::HeardDirect, { true, true, false, true }, 2 },
+        { HistoryFilter::All, { false, false, false, false }, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(filterName(c.filter)));
+        h.core->setHistoryFilter(c.filter);
+        EXPECT_EQ(h.view.hiddenRows, c.hidden);
+        EXPECT_EQ(h.view.selected, c.selected);
+        EXPECT_TRUE(h.view.buttonsEnabled);
+    }
+
+    // The last row hidden and selected: the nearest shown one before it.
+    h.view.click(*h.core, 3); // TEST4
+    h.core->setHistoryFilter(HistoryFilter::InternetOnly);
+    EXPECT_EQ(h.view.selected, 1);
+
+    h.core->unload(AddonCore::UnloadReason::PersonClosed);
+    EXPECT_EQ(h.listFile(),
+        line("TEST1", "RLY1,") + line("TEST2", "RLY1,GATE9:,") + line("TEST3", "")
+            + line("TEST4", "OLD1,"));
+}

@@ -46,7 +46,14 @@ public:
             return fa != fb ? fa < fb : a < b;
         });
         rows = std::move(newRows);
+        hiddenRows.assign(rows.size(), false);
         selected = -1;
+    }
+    // By row: hidden by the list's filter.
+    std::vector<bool> hiddenRows;
+    void setRowHidden(int index, bool hidden) override
+    {
+        hiddenRows.at(static_cast<std::size_t>(index)) = hidden;
     }
     int rowCount() const override { return static_cast<int>(rows.size()); }
     std::string rowText(int index) const override

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "history/StationDetails.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+namespace relaywatch {
+
+// A station's relays as a table: relay, packets, first and last heard (UTC), heard via, and the
+// distance to the relay. Sort by Qt::UserRole (numbers and times as numbers; a relay without a
+// distance sorts after every distance).
+class RelayDetailsModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column { Relay, Packets, FirstHeard, LastHeard, HeardVia, Distance, ColumnCount };
+
+    explicit RelayDetailsModel(std::vector<RelayDetail> details, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(
+        int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // "RF", "Internet", "RF and internet", or "" when the headers said neither.
+    static QString heardVia(const RelayUse& use);
+    // "yyyy-MM-dd HH:mm:ss" in UTC.
+    static QString utcText(UtcSeconds when);
+
+private:
+    std::vector<RelayDetail> m_details;
+};
+
+} // namespace relaywatch
