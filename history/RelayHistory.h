@@ -60,6 +60,13 @@ public:
     // Writes what changed since the last flush, then keeps the store within its bound.
     void flush();
 
+    // Waits until the store has written everything flushed so far.
+    void settle()
+    {
+        if (m_store)
+            m_store->settle();
+    }
+
     // A station's history, or nullptr when it has none.
     const StationHistory* station(std::string_view callsign) const;
     // The name of a relay id found in a RelayUse.
