@@ -366,6 +366,15 @@ void RelayHistory::flush()
     }
 }
 
+void RelayHistory::settle()
+{
+    if (!m_store)
+        return;
+    m_store->settle();
+    if (!m_store->problem().empty())
+        fail();
+}
+
 void RelayHistory::foldOldest(std::uint64_t usedBytes)
 {
     // Down to seven tenths of the bound, so that folding is not needed again at once.

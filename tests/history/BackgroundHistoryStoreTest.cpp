@@ -83,16 +83,16 @@ void holdWriter(RecordingStore::Shared& shared, bool held)
 void waitInside(RecordingStore::Shared& shared)
 {
     std::unique_lock lock(shared.mutex);
-    ASSERT_TRUE(shared.changed.wait_for(lock, std::chrono::seconds(10), [&] { return shared.inside; }));
+    ASSERT_TRUE(
+        shared.changed.wait_for(lock, std::chrono::seconds(10), [&] { return shared.inside; }));
 }
 
 TEST(BackgroundHistoryStoreTest, WritesBatchesInOrderAsTheyWereHandedOver)
 {
     RecordingStore::Shared shared;
     RelayHistory history;
-    history.attachStore(std::make_unique<BackgroundHistoryStore>(
-                            std::make_unique<RecordingStore>(shared)),
-        {});
+    history.attachStore(
+        std::make_unique<BackgroundHistoryStore>(std::make_unique<RecordingStore>(shared)), {});
     ASSERT_TRUE(history.saving());
     for (int round = 0; round < 50; ++round) {
         history.recordBeacon("TEST1", "TEST1>APRS,RLY1* Port=1 #" + std::to_string(round), 1000);
@@ -129,9 +129,8 @@ TEST(BackgroundHistoryStoreTest, HoldsNoMoreThanOneBatchBesidesTheOneBeingWritte
     RecordingStore::Shared shared;
     holdWriter(shared, true);
     auto history = std::make_unique<RelayHistory>();
-    history->attachStore(std::make_unique<BackgroundHistoryStore>(
-                             std::make_unique<RecordingStore>(shared)),
-        {});
+    history->attachStore(
+        std::make_unique<BackgroundHistoryStore>(std::make_unique<RecordingStore>(shared)), {});
     history->recordBeacon("TEST1", "TEST1>APRS,RLY1* Port=1", 1000);
     history->flush();
     waitInside(shared); // the first batch is being written
@@ -168,7 +167,8 @@ TEST(BackgroundHistoryStoreTest, HoldsNoMoreThanOneBatchBesidesTheOneBeingWritte
     ASSERT_EQ(shared.written.size(), 5u);
     for (std::size_t i = 0; i < shared.written.size(); ++i) {
         ASSERT_EQ(shared.written[i].stations.size(), 1u);
-        EXPECT_EQ(shared.written[i].stations[0].second.substr(0, 5), "TEST" + std::to_string(i + 1));
+        EXPECT_EQ(
+            shared.written[i].stations[0].second.substr(0, 5), "TEST" + std::to_string(i + 1));
     }
 }
 
@@ -178,8 +178,8 @@ TEST(BackgroundHistoryStoreTest, AFailingStoreIsReportedOnceAndHistoryGoesOnInMe
     shared.failFrom = 1;
     std::vector<std::string> notices;
     RelayHistory history;
-    history.attachStore(std::make_unique<BackgroundHistoryStore>(
-                            std::make_unique<RecordingStore>(shared)),
+    history.attachStore(
+        std::make_unique<BackgroundHistoryStore>(std::make_unique<RecordingStore>(shared)),
         [&](const std::string& notice) { notices.push_back(notice); });
     for (int round = 0; round < 10; ++round) {
         history.recordBeacon("TEST1", "TEST1>APRS,RLY1* Port=1", 1000 + round);
@@ -191,15 +191,33 @@ TEST(BackgroundHistoryStoreTest, AFailingStoreIsReportedOnceAndHistoryGoesOnInMe
     EXPECT_FALSE(history.saving());
     ASSERT_NE(history.station("TEST1"), nullptr);
     EXPECT_EQ(history.station("TEST1")->packets, 10u);
-    const std::lock_guard lock(shared.mutex);
-    EXPECT_EQ(shared.written.size(), 1u);
+    {
+        const std::lock_guard lock(shared.mutex);
+        EXPECT_EQ(shared.written.size(), 1u);
+    }
+
+    // The last flush before the end fails: waiting for it says so.
+    RecordingStore::Shared last;
+    last.failFrom = 0;
+    notices.clear();
+    RelayHistory closing;
+    closing.attachStore(
+        std::make_unique<BackgroundHistoryStore>(std::make_unique<RecordingStore>(last)),
+        [&](const std::string& notice) { notices.push_back(notice); });
+    closing.recordBeacon("TEST1", "TEST1>APRS,RLY1* Port=1", 1000);
+    closing.flush();
+    closing.settle();
+    closing.settle();
+    EXPECT_EQ(notices, std::vector<std::string> { "rwatch.db: disk full" });
+    EXPECT_FALSE(closing.saving());
 }
 
 TEST(BackgroundHistoryStoreTest, WhatItWroteToRwatchDbReadsBack)
 {
     const std::filesystem::path folder = std::filesystem::temp_directory_path()
-        / ("relaywatch-background-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())
-            + "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        / ("relaywatch-background-"
+            + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-"
+            + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / kHistoryFileName;
     OpenedHistoryStore opened = openHistoryStore(file);
