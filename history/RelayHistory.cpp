@@ -337,13 +337,23 @@ void RelayHistory::flush()
             return;
         }
 
-        const std::uint64_t used = m_store->usedBytes();
+        std::uint64_t used = m_store->usedBytes();
         if (!m_store->problem().empty()) {
             fail();
             return;
         }
         // Folding starts a tenth below the bound, so that the next batch does not cross it.
-        if (used <= m_maxBytes - m_maxBytes / 10)
+        const std::uint64_t foldAbove = m_maxBytes - m_maxBytes / 10;
+        if (used <= foldAbove)
+            return;
+        // A store that writes in the background knows its size once it has caught up.
+        m_store->settle();
+        used = m_store->usedBytes();
+        if (!m_store->problem().empty()) {
+            fail();
+            return;
+        }
+        if (used <= foldAbove)
             return;
         foldOldest(used);
         if (!m_boundNoticeGiven) {
@@ -354,6 +364,15 @@ void RelayHistory::flush()
                       "station's totals");
         }
     }
+}
+
+void RelayHistory::settle()
+{
+    if (!m_store)
+        return;
+    m_store->settle();
+    if (!m_store->problem().empty())
+        fail();
 }
 
 void RelayHistory::foldOldest(std::uint64_t usedBytes)
