@@ -60,10 +60,6 @@ public:
 
     // Why the store failed, in words for the user; empty while it works.
     virtual std::string problem() const = 0;
-
-    // Returns once every batch given to write() is written (or has failed). A store that
-    // writes before write() returns has nothing to wait for.
-    virtual void settle() { }
 };
 
 } // namespace relaywatch

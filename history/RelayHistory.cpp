@@ -337,23 +337,13 @@ void RelayHistory::flush()
             return;
         }
 
-        std::uint64_t used = m_store->usedBytes();
+        const std::uint64_t used = m_store->usedBytes();
         if (!m_store->problem().empty()) {
             fail();
             return;
         }
         // Folding starts a tenth below the bound, so that the next batch does not cross it.
-        const std::uint64_t foldAbove = m_maxBytes - m_maxBytes / 10;
-        if (used <= foldAbove)
-            return;
-        // A store that writes in the background knows its size once it has caught up.
-        m_store->settle();
-        used = m_store->usedBytes();
-        if (!m_store->problem().empty()) {
-            fail();
-            return;
-        }
-        if (used <= foldAbove)
+        if (used <= m_maxBytes - m_maxBytes / 10)
             return;
         foldOldest(used);
         if (!m_boundNoticeGiven) {
@@ -364,15 +354,6 @@ void RelayHistory::flush()
                       "station's totals");
         }
     }
-}
-
-void RelayHistory::settle()
-{
-    if (!m_store)
-        return;
-    m_store->settle();
-    if (!m_store->problem().empty())
-        fail();
 }
 
 void RelayHistory::foldOldest(std::uint64_t usedBytes)

@@ -60,10 +60,6 @@ public:
     // Writes what changed since the last flush, then keeps the store within its bound.
     void flush();
 
-    // Waits until the store has written everything flushed so far; a store that failed on the
-    // way is reported (once, as in flush) and let go.
-    void settle();
-
     // A station's history, or nullptr when it has none.
     const StationHistory* station(std::string_view callsign) const;
     // The name of a relay id found in a RelayUse.
