@@ -6,6 +6,7 @@
 #include "map/StandinMap.h"
 #include "map/TileLoader.h"
 #include "tests/support/FakePositions.h"
+#include "tests/support/PixelsNear.h"
 #include "tests/support/TileServer.h"
 
 #include <QDir>
@@ -17,25 +18,6 @@
 #include <cmath>
 
 using namespace relaywatch;
-
-namespace {
-
-int pixelsNear(const QImage& image, const QColor& colour, int tolerance)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) <= tolerance
-                && std::abs(pixel.green() - colour.green()) <= tolerance
-                && std::abs(pixel.blue() - colour.blue()) <= tolerance)
-                ++count;
-        }
-    }
-    return count;
-}
-
-} // namespace
 
 class CoverageScreenshotTest : public QObject {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "map/MapView.h"
 #include "map/StandinMap.h"
 #include "map/TileLoader.h"
+#include "tests/support/PixelsNear.h"
 #include "tests/support/TileServer.h"
 
 #include <QDir>
@@ -43,21 +44,6 @@ void drawPlot(HostMap& map)
     }
 }
 
-int pixelsNear(const QImage& image, const QRect& area, const QColor& colour, int tolerance = 12)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) <= tolerance
-                && std::abs(pixel.green() - colour.green()) <= tolerance
-                && std::abs(pixel.blue() - colour.blue()) <= tolerance)
-                ++count;
-        }
-    }
-    return count;
-}
-
 } // namespace
 
 class MapScreenshotTest : public QObject {
@@ -90,10 +76,10 @@ private slots:
         const QImage view = map.view().grab().toImage();
         const QRect all = view.rect();
         // Land and roads of the tiles, under the add-on's colours.
-        QVERIFY(pixelsNear(view, all, QColor(0xf2, 0xef, 0xe9), 2) > 1000);
-        QVERIFY(pixelsNear(view, all, QColor(255, 255, 0), 20) > 30);
-        QVERIFY(pixelsNear(view, all, QColor(255, 0, 0), 20) > 30);
-        QVERIFY(pixelsNear(view, all, QColor(0, 255, 0), 20) > 30);
+        QVERIFY(pixelsNear(view, QColor(0xf2, 0xef, 0xe9), 2, all) > 1000);
+        QVERIFY(pixelsNear(view, QColor(255, 255, 0), 20, all) > 30);
+        QVERIFY(pixelsNear(view, QColor(255, 0, 0), 20, all) > 30);
+        QVERIFY(pixelsNear(view, QColor(0, 255, 0), 20, all) > 30);
         // The attribution's panel at the bottom right, the scale's at the bottom left.
         HaloText halo;
         MapLayers layers(map.projection(), map.view().font(), true, halo);

@@ -1,6 +1,7 @@
 #include "map/StandinMap.h"
 #include "map/MapView.h"
 #include "tests/support/MapEventCounter.h"
+#include "tests/support/PixelsNear.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -30,22 +31,6 @@ void drawPlot(HostMap& map)
 void settle()
 {
     QTest::qWait(2 * StandinMap::kSettleMs);
-}
-
-// Counts pixels near colour: labels and markers are drawn in the host's colour.
-int pixelsNear(const QImage& image, const QColor& colour)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) < 40
-                && std::abs(pixel.green() - colour.green()) < 40
-                && std::abs(pixel.blue() - colour.blue()) < 40)
-                ++count;
-        }
-    }
-    return count;
 }
 
 } // namespace
@@ -244,10 +229,10 @@ void StandinMapTest::rendersOffscreen()
     const QImage image = map.grab().toImage();
     QCOMPARE(image.size(), map.size() * map.devicePixelRatio());
     // Every label colour shows, in the right byte order.
-    QVERIFY(pixelsNear(image, QColor(255, 255, 0)) > 10);
-    QVERIFY(pixelsNear(image, QColor(255, 0, 0)) > 10);
-    QVERIFY(pixelsNear(image, QColor(0, 255, 0)) > 10);
-    QVERIFY(pixelsNear(image, QColor(0, 0, 255)) == 0);
+    QVERIFY(pixelsNear(image, QColor(255, 255, 0), 39) > 10);
+    QVERIFY(pixelsNear(image, QColor(255, 0, 0), 39) > 10);
+    QVERIFY(pixelsNear(image, QColor(0, 255, 0), 39) > 10);
+    QVERIFY(pixelsNear(image, QColor(0, 0, 255), 39) == 0);
 
     // Odd input draws without trouble.
     map.ClearDrawing(kClearAddonDrawing);
