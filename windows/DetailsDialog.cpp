@@ -17,7 +17,7 @@ constexpr int kMargin = 8;
 constexpr int kSummaryHeight = 30;
 constexpr int kButtonWidth = 88;
 constexpr int kButtonHeight = 25;
-constexpr int kColumnWidths[kDetailColumnCount] = { 100, 60, 130, 130, 110, 90 };
+constexpr int kColumnWidths[kDetailColumnCount] = { 100, 80, 130, 130, 110, 90 };
 
 HWND child(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle,
     int id, HINSTANCE instance)

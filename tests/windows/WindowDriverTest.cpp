@@ -748,6 +748,19 @@ void chooseFromRightClick(WindowRun& run, int row, char letter)
     run.pressMenuKey(letter);
 }
 
+// Right-clicks List1 below its rows and types letter on the menu that opens.
+void chooseOffTheRows(WindowRun& run, char letter)
+{
+    HWND list = run.control(form1::kList1);
+    RECT client {};
+    GetClientRect(list, &client);
+    const LPARAM at = MAKELPARAM(20, client.bottom - 10);
+    PostMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    PostMessageW(list, WM_RBUTTONUP, 0, at);
+    ASSERT_NE(run.waitForWindowOfClass(L"#32768"), nullptr);
+    run.pressMenuKey(letter);
+}
+
 } // namespace
 
 TEST_F(WindowDriverTest, ListMenuShowsSortableDetailsAndPlotsRelayCoverage)
@@ -898,10 +911,13 @@ TEST_F(WindowDriverTest, FilterHidesRowsTheSaveKeepsThemAndTheChoiceIsRemembered
             chooseFromRightClick(run, 0, filter.letter);
             EXPECT_TRUE(waitUntil([&] { return run.rows() == every; })) << run.rows().size();
         }
-        // A filter from the keyboard's menu, left chosen: the ticks' saves and the last one
-        // write every station, shown or hidden.
+        // A filter from the keyboard (Shift+F10), left chosen: the ticks' saves and the last
+        // one write every station, shown or hidden.
         run.clickRow(0);
-        chooseFromMenuKey(run, 'I');
+        ASSERT_TRUE(waitUntil([&] { return run.focus() == run.control(form1::kList1); }));
+        run.pressShiftF10();
+        ASSERT_NE(run.waitForWindowOfClass(L"#32768"), nullptr);
+        run.pressMenuKey('I');
         ASSERT_TRUE(waitUntil([&] { return run.rows() == std::vector<std::string> { every[2] }; }));
         Sleep(400); // a few ticks with rows hidden
         EXPECT_EQ(readFile(folder + "\\rwatch.lst"), saved);
@@ -918,15 +934,39 @@ TEST_F(WindowDriverTest, FilterHidesRowsTheSaveKeepsThemAndTheChoiceIsRemembered
         EXPECT_TRUE(run.rows().empty()) << run.rows().size();
         EXPECT_EQ(WindowRun::textOf(run.control(form1::kStatus)), L"Loaded 4 Entries");
         // Its menu with no row under the pointer: choosing the ticked filter unticks it.
-        PostMessageW(run.control(form1::kList1), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 200));
-        PostMessageW(run.control(form1::kList1), WM_RBUTTONUP, 0, MAKELPARAM(20, 200));
-        ASSERT_NE(run.waitForWindowOfClass(L"#32768"), nullptr);
-        run.pressMenuKey('I');
+        chooseOffTheRows(run, 'I');
         EXPECT_TRUE(waitUntil([&] { return run.rows() == every; })) << run.rows().size();
         run.chooseMenu(form1::kMenuFileExit);
         EXPECT_EQ(run.waitForExit(), 0u);
         EXPECT_EQ(readFile(folder + "\\rwatch.lst"), saved);
     }
+}
+
+TEST_F(WindowDriverTest, DeleteUnderAFilterDeletesTheStationShown)
+{
+    const std::string script = "beacon\tTEST1\tTEST1>APRS,RLY1* Port=1\t0\n"
+                               "beacon\tTEST2\tTEST2>APRS,qAR,GATE9:\t0\n"
+                               "beacon\tTEST3\tTEST3>APRS Port=1\t0\n";
+    ShownRun shown({ script, "", 150 }, "OLD1        \tRLYX,\r\n");
+    ASSERT_NE(shown.window, nullptr) << shown.run.errors();
+    WindowRun& run = shown.run;
+    ASSERT_TRUE(waitUntil([&] { return run.rows().size() == 4; })) << run.rows().size();
+    // TEST3 alone shown, the last of the four: the list box's first row.
+    chooseFromRightClick(run, 0, 'H');
+    ASSERT_TRUE(
+        waitUntil([&] { return run.rows() == std::vector<std::string> { "TEST3       \t" }; }));
+    run.clickRow(0);
+    ASSERT_TRUE(waitUntil([&] { return IsWindowEnabled(run.control(form1::kCommand2)) != 0; }));
+    run.press(form1::kCommand2);
+    ASSERT_TRUE(waitUntil([&] { return run.rows().empty(); }));
+    chooseOffTheRows(run, 'H');
+    const std::vector<std::string> left
+        = { "OLD1        \tRLYX,", "TEST1       \tRLY1,", "TEST2       \tGATE9:," };
+    EXPECT_TRUE(waitUntil([&] { return run.rows() == left; })) << run.rows().size();
+    run.chooseMenu(form1::kMenuFileExit);
+    EXPECT_EQ(run.waitForExit(), 0u);
+    EXPECT_EQ(readFile(shown.folder + "\\rwatch.lst"),
+        "OLD1        \tRLYX,\r\nTEST1       \tRLY1,\r\nTEST2       \tGATE9:,\r\n");
 }
 
 TEST(MessageBoxStyleOfTheBoxes, DeleteAllIsYesNoStopAndNoTheDefaultAboutIsOkAlone)
@@ -1076,6 +1116,74 @@ TEST(WindowOnScreen, LegendLabelsArePaintedInTheirColoursOnBlack)
         GetEnvironmentVariableA("RELAYWATCH_SCREENSHOT_DONE", done, MAX_PATH);
         waitUntil([&] { return GetFileAttributesA(done) != INVALID_FILE_ATTRIBUTES; }, 60000);
     }
+    run.chooseMenu(form1::kMenuFileExit);
+    EXPECT_EQ(run.waitForExit(), 0u);
+}
+
+// On a real screen: a station's details as rwatch.exe shows them, for
+// scripts/windows-screenshot.sh (details), held open until the picture is taken.
+TEST(WindowOnScreen, DetailsOfAStationHeardThroughSeveralRelays)
+{
+    if (!onScreen())
+        GTEST_SKIP() << "needs a screen: RELAYWATCH_SCREEN_TEST=1 under an X server";
+    ASSERT_EQ(registerHostDouble(HostDoubleForm::InProcess), "");
+    forgetListFilter();
+    const std::string folder = makeRunFolder();
+    writeFile(folder, "STNPOS.OUT",
+        kPositions
+            + "1|DIGI1|20241223|120000|5203.60N|00120.40W|/#|digi|0|0\r\n"
+              "1|DIGI5|20241223|120000|5220.40N|00122.20W|/#|digi|0|0\r\n"
+              "1|DIGI6|20241223|120000|5204.80N|00136.00W|/#|digi|0|0\r\n"
+              "1|IGATE3|20241223|120000|5200.00N|00120.40W|/&|gate|0|0\r\n");
+    const struct {
+        const char* path;
+        int packets;
+    } heard[] = {
+        { "DIGI1*,WIDE2-1 Port=1", 14 },
+        { "DIGI5*,WIDE2-1 Port=1", 6 },
+        { "DIGI6*,WIDE2-1 Port=2", 3 },
+        { "MTNTOP*,WIDE2-1 Port=1", 1 },
+        { "DIGI1*,qAR,IGATE3:", 4 },
+    };
+    std::string script;
+    for (const auto& h : heard)
+        for (int i = 0; i < h.packets; ++i)
+            script += std::string("beacon\tTEST1\tTEST1>APRS,") + h.path + "\t0\n";
+    ShownRun shown({ script, "", 150 }, "N0CALL-9    \tRLY9,\r\n", folder);
+    ASSERT_NE(shown.window, nullptr) << shown.run.errors();
+    WindowRun& run = shown.run;
+    SetWindowPos(shown.window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    // Every beacon in.
+    ASSERT_TRUE(waitUntil([&] { return countLines(run.record(), "released HostStation") == 28; }));
+    ASSERT_TRUE(waitUntil([&] { return run.rows().size() == 2; }));
+    run.rightClickRow(1); // TEST1
+    ASSERT_NE(run.waitForWindowOfClass(L"#32768"), nullptr);
+    run.pressMenuKey('D');
+    HWND details = run.waitForWindowOfClass(form1::kDetailsClass);
+    ASSERT_NE(details, nullptr);
+    HWND relays = GetDlgItem(details, form1::kDetailsRelays);
+    EXPECT_EQ(run.listViewRows(relays).size(), 5u);
+    // Most packets first.
+    WindowRun::clickListViewHeading(relays, 1);
+    WindowRun::clickListViewHeading(relays, 1);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto rows = run.listViewRows(relays);
+        return !rows.empty() && rows[0][0] == "DIGI1" && rows[0][1] == "18";
+    }));
+    Sleep(500);
+
+    char ready[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("RELAYWATCH_SCREENSHOT_READY", ready, MAX_PATH)) {
+        RECT outer {};
+        GetWindowRect(details, &outer);
+        std::ofstream(ready) << outer.left << " " << outer.top << " " << outer.right - outer.left
+                             << " " << outer.bottom - outer.top << "\n";
+        char done[MAX_PATH] = {};
+        GetEnvironmentVariableA("RELAYWATCH_SCREENSHOT_DONE", done, MAX_PATH);
+        waitUntil([&] { return GetFileAttributesA(done) != INVALID_FILE_ATTRIBUTES; }, 60000);
+    }
+    PostMessageW(GetDlgItem(details, IDCANCEL), BM_CLICK, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(details); }));
     run.chooseMenu(form1::kMenuFileExit);
     EXPECT_EQ(run.waitForExit(), 0u);
 }

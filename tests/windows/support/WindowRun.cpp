@@ -391,6 +391,27 @@ void WindowRun::pressKey(WPARAM key)
     PostMessageW(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
 }
 
+void WindowRun::pressShiftF10()
+{
+    HWND target = focus();
+    const DWORD self = GetCurrentThreadId();
+    AttachThreadInput(self, m_process.dwThreadId, TRUE);
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    keys[VK_LSHIFT] = 0x80;
+    SetKeyboardState(keys);
+    // F10 is a system key: down and up as WM_SYSKEY messages.
+    PostMessageW(target, WM_SYSKEYDOWN, VK_F10, 1);
+    PostMessageW(target, WM_SYSKEYUP, VK_F10, static_cast<LPARAM>(0xC0000001u));
+    // Shift is let go once the menu it opens is shown (or it did not come).
+    waitForWindowOfClass(L"#32768", 5000);
+    keys[VK_SHIFT] = 0;
+    keys[VK_LSHIFT] = 0;
+    SetKeyboardState(keys);
+    AttachThreadInput(self, m_process.dwThreadId, FALSE);
+}
+
 void WindowRun::pressAltKey(char letter)
 {
     // Context code (bit 29): Alt is held.

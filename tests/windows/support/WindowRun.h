@@ -64,6 +64,10 @@ public:
     void press(int id);
     // Posts a key press (down and up) to the control that has the keyboard focus.
     void pressKey(WPARAM key);
+    // Posts Shift+F10 to the control with the keyboard focus, Shift held in the program's
+    // keyboard state (shared with it meanwhile) as a user's hand holds it, until a popup menu
+    // of the program is shown or 5 s pass.
+    void pressShiftF10();
     // Posts Alt and a letter to the window, as typing them does (the menu bar's letters).
     void pressAltKey(char letter);
     // Posts a letter key to the window (an open menu's letters).
