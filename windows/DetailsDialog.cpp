@@ -58,7 +58,11 @@ int DetailsDialog::scaled(int pixels96) const
 void DetailsDialog::run(
     HINSTANCE instance, HWND owner, HFONT font, int dpi, StationDetailsView view)
 {
-    DetailsDialog dialog(std::move(view), font, dpi);
+    // A font of its own like the owner's, which may replace its font meanwhile (a DPI change).
+    LOGFONTW like {};
+    GetObjectW(font, sizeof like, &like);
+    HFONT own = CreateFontIndirectW(&like);
+    DetailsDialog dialog(std::move(view), own, dpi);
     RECT outer { 0, 0, dialog.scaled(kWidth), dialog.scaled(kHeight) };
     AdjustWindowRectEx(&outer, kStyle, FALSE, WS_EX_DLGMODALFRAME);
     // Over the owner's top left corner, a little in.
@@ -70,8 +74,10 @@ void DetailsDialog::run(
     HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME, form1::kDetailsClass, title.c_str(), kStyle,
         left, top, outer.right - outer.left, outer.bottom - outer.top, owner, nullptr, instance,
         &dialog);
-    if (!window)
+    if (!window) {
+        DeleteObject(own);
         return;
+    }
     EnableWindow(owner, FALSE);
     ShowWindow(window, SW_SHOW);
     SetFocus(dialog.m_list);
@@ -95,6 +101,7 @@ void DetailsDialog::run(
     EnableWindow(owner, TRUE);
     if (IsWindow(window))
         DestroyWindow(window);
+    DeleteObject(own);
     if (quit)
         PostQuitMessage(quitCode);
 }

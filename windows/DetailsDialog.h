@@ -14,8 +14,9 @@ public:
     // Registers the window class and the list view's; once per process.
     static bool registerClass(HINSTANCE instance);
 
-    // Shows view over owner (disabled meanwhile) and returns once the window has closed. A quit
-    // posted meanwhile closes it and is posted again for the caller's loop.
+    // Shows view over owner (disabled meanwhile), in a copy of font laid out for dpi, and
+    // returns once the window has closed. A quit posted meanwhile closes it and is posted again
+    // for the caller's loop.
     static void run(HINSTANCE instance, HWND owner, HFONT font, int dpi, StationDetailsView view);
 
 private:

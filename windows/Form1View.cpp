@@ -202,31 +202,38 @@ void Form1View::aboutChosen()
 
 void Form1View::listMenuRequested(POINT at)
 {
-    const EventDeferral::Scope busy(m_deferral);
-    const int row = m_window.selectedRow();
-    const std::string text = row >= 0 ? m_window.rowText(row) : std::string();
-    ListMenuContents contents;
-    contents.detailsEnabled = !text.empty();
-    contents.coverage = coverageChoices(m_core->history(), text);
-    contents.coverageEnabled = m_core->history() != nullptr;
-    contents.filter = m_core->historyFilter();
-    HMENU menu = createListMenu(contents);
-    const int command = m_window.trackMenu(menu, at);
-    DestroyMenu(menu);
+    std::string details;
+    {
+        const EventDeferral::Scope busy(m_deferral);
+        const int row = m_window.selectedRow();
+        const std::string text = row >= 0 ? m_window.rowText(row) : std::string();
+        ListMenuContents contents;
+        contents.detailsEnabled = !text.empty();
+        contents.coverage = coverageChoices(m_core->history(), text);
+        contents.coverageEnabled = m_core->history() != nullptr;
+        contents.filter = m_core->historyFilter();
+        HMENU menu = createListMenu(contents);
+        const int command = m_window.trackMenu(menu, at);
+        DestroyMenu(menu);
 
-    if (command == form1::kMenuDetails && !text.empty()) {
-        showDetails(text);
-    } else if (const auto filter = filterOfCommand(command, contents.filter)) {
-        m_core->setHistoryFilter(*filter);
-        if (m_settings)
-            m_settings->writeText(kSettingsApplication, kFilterSection, kFilterValue,
-                std::string(filterName(*filter)));
-    } else if (command >= form1::kMenuCoverageFirst
-        && static_cast<std::size_t>(command - form1::kMenuCoverageFirst)
-            < contents.coverage.size()) {
-        m_core->showRelayCoverage(
-            contents.coverage[static_cast<std::size_t>(command - form1::kMenuCoverageFirst)]);
+        if (command == form1::kMenuDetails && !text.empty()) {
+            details = text;
+        } else if (const auto filter = filterOfCommand(command, contents.filter)) {
+            m_core->setHistoryFilter(*filter);
+            if (m_settings)
+                m_settings->writeText(kSettingsApplication, kFilterSection, kFilterValue,
+                    std::string(filterName(*filter)));
+        } else if (command >= form1::kMenuCoverageFirst
+            && static_cast<std::size_t>(command - form1::kMenuCoverageFirst)
+                < contents.coverage.size()) {
+            m_core->showRelayCoverage(
+                contents.coverage[static_cast<std::size_t>(command - form1::kMenuCoverageFirst)]);
+        }
     }
+    // The details are a snapshot that calls nothing of the host: its events go on reaching
+    // the core while a user reads them (Timer1's ticks wait, as for a box).
+    if (!details.empty())
+        showDetails(details);
 }
 
 void Form1View::showDetails(const std::string& row)

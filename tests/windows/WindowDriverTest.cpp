@@ -770,7 +770,9 @@ TEST_F(WindowDriverTest, ListMenuShowsSortableDetailsAndPlotsRelayCoverage)
     const std::string script = "beacon\tTEST1\tTEST1>APRS,RLY1* Port=1\t0\n"
                                "beacon\tTEST1\tTEST1>APRS,RLY1* Port=1\t0\n"
                                "beacon\tTEST1\tTEST1>APRS,RLY1*,qAR,GATE9:\t0\n"
-                               "beacon\tTEST2\tTEST2>APRS,qAR,GATE9:\t0\n";
+                               "beacon\tTEST2\tTEST2>APRS,qAR,GATE9:\t0\n"
+                               "waitfile\tgo\n"
+                               "beacon\tTEST9\tTEST9>APRS,RLY9* Port=1\t0\n";
     ShownRun shown({ script, "", 150 }, "RLY1        \tWIDE1,\r\n", folder);
     ASSERT_NE(shown.window, nullptr) << shown.run.errors();
     WindowRun& run = shown.run;
@@ -805,6 +807,12 @@ TEST_F(WindowDriverTest, ListMenuShowsSortableDetailsAndPlotsRelayCoverage)
     for (const auto& row : rows)
         for (int time : { 2, 3 })
             EXPECT_EQ(row[time].size(), 19u) << row[time]; // yyyy-MM-dd HH:mm:ss
+
+    // The host's beacons still reach the list while the details are open.
+    ASSERT_TRUE(waitUntil([&] { return countLines(run.record(), "released HostStation") == 4; }));
+    run.go("go");
+    EXPECT_TRUE(waitUntil([&] { return countLines(run.record(), "released HostStation") == 5; }));
+    EXPECT_TRUE(IsWindow(details));
 
     // A click on a heading sorts by its column; again, the other way.
     const auto firstColumn = [&] {
