@@ -31,16 +31,6 @@ int RelayDetailsModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QString RelayDetailsModel::heardVia(const RelayUse& use)
-{
-    return QString::fromLatin1(heardViaText(use));
-}
-
-QString RelayDetailsModel::utcText(UtcSeconds when)
-{
-    return QString::fromLatin1(relaywatch::utcText(when));
-}
-
 QVariant RelayDetailsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)

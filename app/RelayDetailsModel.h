@@ -26,11 +26,6 @@ public:
         int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    // "RF", "Internet", "RF and internet", or "" when the headers said neither.
-    static QString heardVia(const RelayUse& use);
-    // "yyyy-MM-dd HH:mm:ss" in UTC.
-    static QString utcText(UtcSeconds when);
-
 private:
     std::vector<RelayDetail> m_details;
 };
