@@ -1,9 +1,7 @@
 #include "app/ListContextMenu.h"
 
 #include "addon/AddonCore.h"
-#include "app/RowRelays.h"
-#include "history/RelayCoverage.h"
-#include "stations/RowText.h"
+#include "history/StationDetailsRows.h"
 
 #include <QAction>
 #include <QMenu>
@@ -44,7 +42,6 @@ QMenu* ListContextMenu::build(const std::string& row)
         m_menu->deleteLater();
     m_menu = new QMenu(m_parent);
     m_menu->setObjectName(QStringLiteral("listMenu"));
-    const RowParts parts = splitRow(row);
 
     QAction* details = m_menu->addAction(QStringLiteral("Details…"));
     details->setObjectName(QStringLiteral("details"));
@@ -53,14 +50,8 @@ QMenu* ListContextMenu::build(const std::string& row)
 
     QMenu* coverage = m_menu->addMenu(QStringLiteral("Relay coverage"));
     coverage->setObjectName(QStringLiteral("coverage"));
-    std::vector<std::string> relays;
     const RelayHistory* history = m_core.history();
-    // The station itself, where it carried others.
-    if (history && !row.empty()
-        && !relayCoverage(*history, parts.callsign, nullptr).stations.empty())
-        relays.push_back(parts.callsign);
-    for (std::string& relay : rowRelays(parts.relays))
-        relays.push_back(std::move(relay));
+    const std::vector<std::string> relays = coverageChoices(history, row);
     for (const std::string& relay : relays) {
         QAction* action = coverage->addAction(shown(relay));
         connect(

@@ -1,11 +1,19 @@
 #include "app/RelayDetailsModel.h"
 
-#include <QDateTime>
-#include <QTimeZone>
-
-#include <limits>
+#include "history/StationDetailsRows.h"
 
 namespace relaywatch {
+
+namespace {
+
+static_assert(RelayDetailsModel::ColumnCount == kDetailColumnCount);
+
+QString shown(const std::string& bytes)
+{
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+} // namespace
 
 RelayDetailsModel::RelayDetailsModel(std::vector<RelayDetail> details, QObject* parent)
     : QAbstractTableModel(parent)
@@ -23,81 +31,35 @@ int RelayDetailsModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QString RelayDetailsModel::heardVia(const RelayUse& use)
-{
-    if (use.radioPackets > 0 && use.internetPackets > 0)
-        return QStringLiteral("RF and internet");
-    if (use.radioPackets > 0)
-        return QStringLiteral("RF");
-    if (use.internetPackets > 0)
-        return QStringLiteral("Internet");
-    return {};
-}
-
-QString RelayDetailsModel::utcText(UtcSeconds when)
-{
-    return QDateTime::fromSecsSinceEpoch(when, QTimeZone::utc())
-        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 QVariant RelayDetailsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
         return {};
-    const RelayDetail& detail = m_details[static_cast<std::size_t>(index.row())];
+    const auto column = static_cast<DetailColumn>(index.column());
     if (role == Qt::TextAlignmentRole) {
-        const bool number = index.column() == Packets || index.column() == Distance;
-        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+        return QVariant::fromValue(
+            Qt::AlignVCenter | (detailColumnIsNumber(column) ? Qt::AlignRight : Qt::AlignLeft));
     }
-    if (role != Qt::DisplayRole && role != Qt::UserRole)
+    if (role != Qt::DisplayRole)
         return {};
-    const bool sortKey = role == Qt::UserRole;
-    // A relay only the list file names has no counts.
-    const bool counted = detail.use.packets > 0;
-    if (!counted && !sortKey && index.column() != Relay && index.column() != Distance)
-        return QString();
-    switch (index.column()) {
-    case Relay:
-        return QString::fromLocal8Bit(detail.relay.data(), qsizetype(detail.relay.size()));
-    case Packets:
-        return QVariant::fromValue<qulonglong>(detail.use.packets);
-    case FirstHeard:
-        return sortKey ? QVariant::fromValue<qlonglong>(detail.use.firstHeard)
-                       : QVariant(utcText(detail.use.firstHeard));
-    case LastHeard:
-        return sortKey ? QVariant::fromValue<qlonglong>(detail.use.lastHeard)
-                       : QVariant(utcText(detail.use.lastHeard));
-    case HeardVia:
-        return heardVia(detail.use);
-    case Distance:
-        if (sortKey)
-            return detail.hasDistance ? detail.distanceKm : std::numeric_limits<double>::max();
-        return detail.hasDistance ? QString::number(detail.distanceKm, 'f', 1) : QString();
-    default:
-        return {};
-    }
+    return shown(detailCellText(m_details[static_cast<std::size_t>(index.row())], column));
 }
 
 QVariant RelayDetailsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
-    switch (section) {
-    case Relay:
-        return QStringLiteral("Relay");
-    case Packets:
-        return QStringLiteral("Packets");
-    case FirstHeard:
-        return QStringLiteral("First heard (UTC)");
-    case LastHeard:
-        return QStringLiteral("Last heard (UTC)");
-    case HeardVia:
-        return QStringLiteral("Heard via");
-    case Distance:
-        return QStringLiteral("Distance (km)");
-    default:
-        return {};
-    }
+    return QString::fromLatin1(detailColumnTitle(static_cast<DetailColumn>(section)));
+}
+
+void RelayDetailsModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    emit layoutAboutToBeChanged();
+    sortDetails(m_details, static_cast<DetailColumn>(column), order == Qt::DescendingOrder);
+    emit layoutChanged();
 }
 
 } // namespace relaywatch

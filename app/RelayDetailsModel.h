@@ -9,8 +9,8 @@
 namespace relaywatch {
 
 // A station's relays as a table: relay, packets, first and last heard (UTC), heard via, and the
-// distance to the relay. Sort by Qt::UserRole (numbers and times as numbers; a relay without a
-// distance sorts after every distance).
+// distance to the relay, in the texts and the order history/StationDetailsRows decides. Sorted
+// by the model itself (a view's sortByColumn), so that every window sorts alike.
 class RelayDetailsModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -24,11 +24,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(
         int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-    // "RF", "Internet", "RF and internet", or "" when the headers said neither.
-    static QString heardVia(const RelayUse& use);
-    // "yyyy-MM-dd HH:mm:ss" in UTC.
-    static QString utcText(UtcSeconds when);
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
     std::vector<RelayDetail> m_details;

@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # Takes docs/rwatch-exe.png: rwatch.exe's window under Wine on a virtual X screen (Xvfb), with
-# a few stations and one plotted, as the window test WindowOnScreen leaves it. Needs the Windows
-# build (scripts/windows-tests.sh), Xvfb and ImageMagick (packages xvfb, imagemagick).
-#   scripts/windows-screenshot.sh [OUTPUT.png [DPI]]     (DPI 96 by default)
+# a few stations and one plotted, as the window test WindowOnScreen leaves it; with "details",
+# docs/rwatch-exe-details.png: a station's details window over it. Needs the Windows build
+# (scripts/windows-tests.sh), Xvfb and ImageMagick (packages xvfb, imagemagick).
+#   scripts/windows-screenshot.sh [window|details] [OUTPUT.png [DPI]]   (DPI 96 by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-out=${1:-docs/rwatch-exe.png}
+what=window
+case "${1:-}" in
+  window | details) what=$1; shift ;;
+esac
+if [ "$what" = details ]; then
+  test='WindowOnScreen.DetailsOfAStation*'
+  default_out=docs/rwatch-exe-details.png
+else
+  test='WindowOnScreen.LegendLabels*'
+  default_out=docs/rwatch-exe.png
+fi
+out=${1:-$default_out}
 dpi=${2:-96}
 # Room for the window at that DPI: its client area is 11340 x 7275 twips.
 desktop="$((11340 * dpi / 1440 + 40))x$((7275 * dpi / 1440 + 80))"
@@ -38,7 +50,7 @@ sleep 1
 export RELAYWATCH_SCREEN_TEST=1
 export RELAYWATCH_SCREENSHOT_READY="Z:${work//\//\\}\\ready"
 export RELAYWATCH_SCREENSHOT_DONE="Z:${work//\//\\}\\done"
-"$wine" explorer "/desktop=rwatch,$desktop" "$driver" --gtest_filter='WindowOnScreen.*' \
+"$wine" explorer "/desktop=rwatch,$desktop" "$driver" --gtest_filter="$test" \
   >"$work/driver.log" 2>&1 &
 for _ in $(seq 600); do
   [ -f "$work/ready" ] && break

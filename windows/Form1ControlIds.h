@@ -23,6 +23,20 @@ inline constexpr int kStatus = 113; // in Picture1
 inline constexpr int kMenuFileExit = 201;
 inline constexpr int kMenuAbout = 202;
 
+// List1's context menu: "Details…", the filters, and "Relay coverage"'s relays from
+// kMenuCoverageFirst on, in the menu's order.
+inline constexpr int kMenuDetails = 301;
+inline constexpr int kMenuRfOnly = 302;
+inline constexpr int kMenuInternetOnly = 303;
+inline constexpr int kMenuHeardDirect = 304;
+inline constexpr int kMenuCoverageFirst = 400;
+
+// The details window: its class, for FindWindow; its controls.
+inline constexpr wchar_t kDetailsClass[] = L"RelaywatchDetails";
+inline constexpr int kDetailsSummary = 501;
+inline constexpr int kDetailsRelaySummary = 502;
+inline constexpr int kDetailsRelays = 503;
+
 // The window class, for FindWindow.
 inline constexpr wchar_t kWindowClass[] = L"RelaywatchForm1";
 inline constexpr wchar_t kWindowCaption[] = L"Relaywatch?";

@@ -1,6 +1,10 @@
 #include "windows/Form1View.h"
 
+#include "history/StationDetailsRows.h"
+#include "windows/DetailsDialog.h"
+#include "windows/Form1ControlIds.h"
 #include "windows/HostText.h"
+#include "windows/ListMenu.h"
 
 namespace relaywatch {
 
@@ -43,6 +47,32 @@ void Form1View::setRows(std::vector<std::string> rows)
     m_window.clearRows();
     for (const std::string& row : rows)
         m_window.addRow(row);
+}
+
+void Form1View::setRowHidden(int index, bool hidden)
+{
+    m_window.setRowHidden(index, hidden);
+}
+
+void Form1View::setHistory(RelayHistory* history, unsigned flushMilliseconds)
+{
+    m_history = history;
+    if (history)
+        m_window.startHistoryFlushes(flushMilliseconds);
+}
+
+void Form1View::rememberFilterIn(RegistrySettingsStore& settings)
+{
+    m_settings = &settings;
+    const std::string remembered
+        = settings.readText(kSettingsApplication, kFilterSection, kFilterValue, "");
+    m_core->setHistoryFilter(filterFromName(remembered).value_or(HistoryFilter::All));
+}
+
+void Form1View::flushHistory()
+{
+    if (m_history)
+        m_history->flush();
 }
 
 int Form1View::rowCount() const
@@ -170,16 +200,69 @@ void Form1View::aboutChosen()
     m_core->showAbout();
 }
 
+void Form1View::listMenuRequested(POINT at)
+{
+    std::string details;
+    {
+        const EventDeferral::Scope busy(m_deferral);
+        const int row = m_window.selectedRow();
+        const std::string text = row >= 0 ? m_window.rowText(row) : std::string();
+        ListMenuContents contents;
+        contents.detailsEnabled = !text.empty();
+        contents.coverage = coverageChoices(m_core->history(), text);
+        contents.coverageEnabled = m_core->history() != nullptr;
+        contents.filter = m_core->historyFilter();
+        HMENU menu = createListMenu(contents);
+        const int command = m_window.trackMenu(menu, at);
+        DestroyMenu(menu);
+
+        if (command == form1::kMenuDetails && !text.empty()) {
+            details = text;
+        } else if (const auto filter = filterOfCommand(command, contents.filter)) {
+            m_core->setHistoryFilter(*filter);
+            if (m_settings)
+                m_settings->writeText(kSettingsApplication, kFilterSection, kFilterValue,
+                    std::string(filterName(*filter)));
+        } else if (command >= form1::kMenuCoverageFirst
+            && static_cast<std::size_t>(command - form1::kMenuCoverageFirst)
+                < contents.coverage.size()) {
+            m_core->showRelayCoverage(
+                contents.coverage[static_cast<std::size_t>(command - form1::kMenuCoverageFirst)]);
+        }
+    }
+    // The details are a snapshot that calls nothing of the host: its events go on reaching
+    // the core while a user reads them (Timer1's ticks wait, as for a box).
+    if (!details.empty())
+        showDetails(details);
+}
+
+void Form1View::showDetails(const std::string& row)
+{
+    StationDetailsView details = stationDetailsView(m_core->history(), m_core->positions(), row);
+    m_window.runModal([&] {
+        DetailsDialog::run(m_window.instance(), m_window.handle(), m_window.font(), m_window.dpi(),
+            std::move(details));
+    });
+}
+
+void Form1View::historyFlushDue()
+{
+    flushHistory();
+}
+
 void Form1View::closeRequested()
 {
     const EventDeferral::Scope busy(m_deferral);
     m_core->unloadAndClose(AddonCore::UnloadReason::PersonClosed);
+    flushHistory();
 }
 
 void Form1View::sessionEnding()
 {
     const EventDeferral::Scope busy(m_deferral);
     m_core->unloadAndClose(AddonCore::UnloadReason::SessionEnd);
+    // The process may end as soon as this returns.
+    flushHistory();
 }
 
 } // namespace relaywatch

@@ -2,8 +2,10 @@
 
 #include "addon/AddonCore.h"
 #include "addon/AddonView.h"
+#include "history/RelayHistory.h"
 #include "host/com/EventDeferral.h"
 #include "windows/Form1Window.h"
+#include "windows/RegistrySettingsStore.h"
 
 #include <string>
 #include <vector>
@@ -23,9 +25,22 @@ public:
     // after it is gone).
     void setEventDeferral(EventDeferral* deferral) { m_deferral = deferral; }
     Form1Window& window() { return m_window; }
+    // The run's relay history, flushed every flushMilliseconds and when the window closes or
+    // the session ends. nullptr: none.
+    void setHistory(RelayHistory* history, unsigned flushMilliseconds);
+    // Where the list's filter is remembered; the one remembered is handed to the core.
+    // REQUIRES: attach first.
+    void rememberFilterIn(RegistrySettingsStore& settings);
+
+    // Where the filter is remembered: HKCU\Software\VB and VBA Program Settings\rwatch\history,
+    // value filter ("all", "rf", "internet", "direct"), as the Linux window's "history/filter".
+    static constexpr const char* kSettingsApplication = "rwatch";
+    static constexpr const char* kFilterSection = "history";
+    static constexpr const char* kFilterValue = "filter";
 
     // AddonView
     void setRows(std::vector<std::string> rows) override;
+    void setRowHidden(int index, bool hidden) override;
     int rowCount() const override;
     std::string rowText(int index) const override;
     int selectedRow() const override;
@@ -50,13 +65,20 @@ public:
     void deleteAllClicked() override;
     void timerTicked() override;
     void aboutChosen() override;
+    void listMenuRequested(POINT at) override;
+    void historyFlushDue() override;
     void closeRequested() override;
     void sessionEnding() override;
 
 private:
+    void showDetails(const std::string& row);
+    void flushHistory();
+
     Form1Window m_window;
     AddonCore* m_core = nullptr;
     EventDeferral* m_deferral = nullptr;
+    RelayHistory* m_history = nullptr;
+    RegistrySettingsStore* m_settings = nullptr;
 };
 
 // MessageBoxW's style for box: its buttons, icon and default button.

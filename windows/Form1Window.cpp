@@ -6,12 +6,15 @@
 #include "windows/ResourceIds.h"
 #include "windows/WindowDpi.h"
 
+#include <windowsx.h>
+
 namespace relaywatch {
 
 namespace {
 
 const wchar_t kStripClass[] = L"RelaywatchStrip";
 constexpr UINT_PTR kTimer1 = 1;
+constexpr UINT_PTR kHistoryFlushTimer = 2;
 constexpr UINT kSessionEndingPosted = WM_APP + 10;
 // WM_DPICHANGED, for headers older than Windows 8.1's.
 constexpr UINT kDpiChanged = 0x02E0;
@@ -257,6 +260,12 @@ void Form1Window::setTimerRunning(bool running)
         KillTimer(m_window, kTimer1);
 }
 
+void Form1Window::startHistoryFlushes(unsigned milliseconds)
+{
+    if (m_window)
+        SetTimer(m_window, kHistoryFlushTimer, milliseconds, nullptr);
+}
+
 void Form1Window::postSessionEnding()
 {
     PostMessageW(m_window, kSessionEndingPosted, 0, 0);
@@ -272,13 +281,34 @@ void Form1Window::destroy()
 
 bool Form1Window::translateDialogMessage(MSG& msg)
 {
-    return m_window && IsDialogMessageW(m_window, &msg);
+    if (!m_window)
+        return false;
+    // The keyboard's menu key and Shift+F10 on List1 open its menu; the key's release is
+    // taken too, so that nothing else acts on it.
+    HWND list = control(form1::kList1);
+    if (msg.hwnd == list) {
+        const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+        const bool up = msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
+        const bool menuKey = msg.wParam == VK_APPS
+            || (msg.wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+        if ((down || up) && menuKey) {
+            if (down)
+                PostMessageW(m_window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list),
+                    static_cast<LPARAM>(-1));
+            return true;
+        }
+    }
+    return IsDialogMessageW(m_window, &msg);
 }
 
 void Form1Window::clearRows()
 {
     SendMessageW(control(form1::kList1), LB_RESETCONTENT, 0, 0);
     m_rows.clear();
+    m_order.clear();
+    m_hidden.clear();
+    m_hiddenCount = 0;
+    m_hiddenSelection = -1;
 }
 
 void Form1Window::addRow(const std::string& row)
@@ -291,32 +321,100 @@ void Form1Window::addRow(const std::string& row)
         return;
     SendMessageW(
         list, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(m_rows.size()));
+    // With no row hidden, the list box's order is the rows' order.
+    m_order.insert(m_order.begin() + index, m_rows.size());
+    m_hidden.insert(m_hidden.begin() + index, false);
     m_rows.push_back(row);
 }
 
 int Form1Window::rowCount() const
 {
-    return static_cast<int>(SendMessageW(control(form1::kList1), LB_GETCOUNT, 0, 0));
+    return static_cast<int>(m_order.size());
 }
 
 std::string Form1Window::rowText(int index) const
 {
-    const LRESULT data
-        = SendMessageW(control(form1::kList1), LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
-    if (data == LB_ERR || data < 0 || static_cast<std::size_t>(data) >= m_rows.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= m_order.size())
         return {};
-    return m_rows[static_cast<std::size_t>(data)];
+    return m_rows[m_order[static_cast<std::size_t>(index)]];
+}
+
+int Form1Window::boxIndex(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_order.size()
+        || m_hidden[static_cast<std::size_t>(index)])
+        return -1;
+    if (m_hiddenCount == 0)
+        return index;
+    int shown = 0;
+    for (int row = 0; row < index; ++row)
+        shown += m_hidden[static_cast<std::size_t>(row)] ? 0 : 1;
+    return shown;
+}
+
+int Form1Window::rowOfBoxIndex(int boxIndex) const
+{
+    if (boxIndex < 0)
+        return -1;
+    if (m_hiddenCount == 0)
+        return boxIndex < rowCount() ? boxIndex : -1;
+    int shown = -1;
+    for (std::size_t row = 0; row < m_order.size(); ++row) {
+        if (!m_hidden[row] && ++shown == boxIndex)
+            return static_cast<int>(row);
+    }
+    return -1;
+}
+
+void Form1Window::setRowHidden(int index, bool hidden)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_order.size()
+        || m_hidden[static_cast<std::size_t>(index)] == hidden)
+        return;
+    HWND list = control(form1::kList1);
+    if (hidden) {
+        if (m_hiddenSelection == -1 && selectedRow() == index)
+            m_hiddenSelection = index;
+        SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(boxIndex(index)), 0);
+        m_hidden[static_cast<std::size_t>(index)] = true;
+        ++m_hiddenCount;
+        return;
+    }
+    m_hidden[static_cast<std::size_t>(index)] = false;
+    --m_hiddenCount;
+    // Back in its place among the shown rows: inserted there, not sorted in again.
+    const int at = boxIndex(index);
+    const std::size_t data = m_order[static_cast<std::size_t>(index)];
+    const std::wstring shown = hostTextToWide(m_rows[data]);
+    SendMessageW(
+        list, LB_INSERTSTRING, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(shown.c_str()));
+    SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(data));
+    if (m_hiddenSelection == index) {
+        m_hiddenSelection = -1;
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    }
+}
+
+bool Form1Window::rowHidden(int index) const
+{
+    return index >= 0 && static_cast<std::size_t>(index) < m_hidden.size()
+        && m_hidden[static_cast<std::size_t>(index)];
 }
 
 int Form1Window::selectedRow() const
 {
     const LRESULT index = SendMessageW(control(form1::kList1), LB_GETCURSEL, 0, 0);
-    return index == LB_ERR ? -1 : static_cast<int>(index);
+    if (index == LB_ERR)
+        return m_hiddenSelection;
+    return rowOfBoxIndex(static_cast<int>(index));
 }
 
 void Form1Window::selectRow(int index)
 {
-    SendMessageW(control(form1::kList1), LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    const bool hidden = rowHidden(index);
+    m_hiddenSelection = hidden ? index : -1;
+    SendMessageW(control(form1::kList1), LB_SETCURSEL,
+        static_cast<WPARAM>(hidden ? -1 : boxIndex(index)), 0);
 }
 
 void Form1Window::setListVisible(bool visible)
@@ -380,6 +478,50 @@ int Form1Window::messageBox(const std::wstring& text, const std::wstring& title,
     return MessageBoxW(m_window, text.c_str(), title.c_str(), style);
 }
 
+int Form1Window::trackMenu(HMENU menu, POINT at)
+{
+    ModalBox box(*this);
+    return static_cast<int>(TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, m_window, nullptr));
+}
+
+void Form1Window::runModal(const std::function<void()>& show)
+{
+    ModalBox box(*this);
+    show();
+}
+
+void Form1Window::listMenu(POINT at)
+{
+    HWND list = control(form1::kList1);
+    if (at.x == -1 && at.y == -1) {
+        // From the keyboard: at the selected row, else at the list's corner.
+        RECT item {};
+        const int box = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
+        if (box == LB_ERR
+            || SendMessageW(
+                   list, LB_GETITEMRECT, static_cast<WPARAM>(box), reinterpret_cast<LPARAM>(&item))
+                == LB_ERR)
+            SetRect(&item, 0, 0, 0, 0);
+        at = { item.left + (item.bottom - item.top), item.bottom };
+        ClientToScreen(list, &at);
+    } else {
+        // A right click selects the row under the pointer first, as a left click would.
+        POINT inList = at;
+        ScreenToClient(list, &inList);
+        const LRESULT hit = SendMessageW(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(inList.x, inList.y));
+        if (HIWORD(hit) == 0) {
+            const int box = LOWORD(hit);
+            if (SendMessageW(list, LB_GETCURSEL, 0, 0) != box) {
+                SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(box), 0);
+                m_hiddenSelection = -1;
+                m_events.listSelectionChanged();
+            }
+        }
+    }
+    m_events.listMenuRequested(at);
+}
+
 Form1Window::ModalBox::ModalBox(Form1Window& window)
     : m_window(window)
 {
@@ -399,9 +541,10 @@ void Form1Window::command(int id, int code)
 {
     switch (id) {
     case form1::kList1:
-        if (code == LBN_SELCHANGE)
+        if (code == LBN_SELCHANGE) {
+            m_hiddenSelection = -1;
             m_events.listSelectionChanged();
-        else if (code == LBN_DBLCLK)
+        } else if (code == LBN_DBLCLK)
             m_events.listDoubleClicked();
         break;
     case form1::kCommand1:
@@ -433,7 +576,17 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         command(LOWORD(wParam), HIWORD(wParam));
         return 0;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wParam) == control(form1::kList1)) {
+            listMenu({ GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
+            return 0;
+        }
+        break;
     case WM_TIMER:
+        if (wParam == kHistoryFlushTimer) {
+            m_events.historyFlushDue();
+            return 0;
+        }
         if (wParam == kTimer1 && m_timerRunning) {
             if (m_modalDepth > 0)
                 m_tickPending = true;
@@ -477,6 +630,7 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DESTROY:
         setTimerRunning(false);
+        KillTimer(m_window, kHistoryFlushTimer);
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:

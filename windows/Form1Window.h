@@ -2,6 +2,7 @@
 
 #include "host/com/WindowsHeaders.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ public:
     virtual void timerTicked() = 0;
     // About was chosen on the menu bar.
     virtual void aboutChosen() = 0;
+    // List1's context menu is asked for at screen point at: a right click (which has first
+    // selected the row under the pointer), the keyboard's menu key or Shift+F10.
+    virtual void listMenuRequested(POINT at) = 0;
+    // The history flush timer ticked (also while a box of the window is open).
+    virtual void historyFlushDue() = 0;
     // File > Exit, or the window's frame (close box, system menu, Alt+F4) asks it to close. The
     // window stays until destroy() is called.
     virtual void closeRequested() = 0;
@@ -59,18 +65,26 @@ public:
     void destroy();
     // Starts or stops Timer1.
     void setTimerRunning(bool running);
+    // Starts the history flush timer: historyFlushDue every milliseconds until the window goes.
+    void startHistoryFlushes(unsigned milliseconds);
     // Asks for sessionEnding from another thread (a console control handler).
     void postSessionEnding();
     // The dialog keyboard handling (Tab between controls); true when msg was used.
     bool translateDialogMessage(MSG& msg);
 
-    // List1.
+    // List1. Its rows are indexed in the list's sorted order counting hidden rows, which are
+    // kept out of the list box but stay rows: rowCount, rowText and selectRow include them.
     void clearRows();
+    // Adds a shown row, sorted in by the platform. REQUIRES: no row hidden.
     void addRow(const std::string& row);
     int rowCount() const;
     // The bytes of the row at index, in the list's order.
     std::string rowText(int index) const;
-    // The selected index, or -1.
+    // Hides the row at index from the list box, or shows it again in its place.
+    void setRowHidden(int index, bool hidden);
+    bool rowHidden(int index) const;
+    // The selected index, or -1. A hidden row is selected only by selectRow (as a save walks
+    // the rows); the list box then shows no selection.
     int selectedRow() const;
     // Selects index (-1: none) without reporting a selection change.
     void selectRow(int index);
@@ -85,6 +99,16 @@ public:
 
     // A modal message box owned by the window (MessageBoxW's style); its answer.
     int messageBox(const std::wstring& text, const std::wstring& title, UINT style);
+    // Shows menu at screen point at and waits for a choice: its command id, or 0 for none.
+    // Timer1's ticks wait meanwhile, as for a box.
+    int trackMenu(HMENU menu, POINT at);
+    // Runs a modal window of the window's own (show returns once it has closed); Timer1's
+    // ticks wait meanwhile, as for a box.
+    void runModal(const std::function<void()>& show);
+    // The font and the DPI the controls are laid out with.
+    HFONT font() const { return m_font; }
+    int dpi() const { return m_dpi; }
+    HINSTANCE instance() const { return m_instance; }
 
 private:
     // While one lives, a message box of the window is open.
@@ -108,6 +132,11 @@ private:
     void dockStatusStrip();
     void command(int id, int code);
     HWND control(int id) const;
+    // The list box's item of the row at index (a shown row), and back; -1 for none.
+    int boxIndex(int index) const;
+    int rowOfBoxIndex(int boxIndex) const;
+    // List1's context menu at screen point at, or where the keyboard asks for it (x and y -1).
+    void listMenu(POINT at);
 
     HINSTANCE m_instance;
     Form1WindowEvents& m_events;
@@ -125,6 +154,12 @@ private:
     bool m_tickPending = false;
     // The rows as given; each list item's data is its index here.
     std::vector<std::string> m_rows;
+    // By row (the list's order, hidden rows too): its index in m_rows and whether it is hidden.
+    std::vector<std::size_t> m_order;
+    std::vector<bool> m_hidden;
+    int m_hiddenCount = 0;
+    // A hidden row selected by selectRow, or -1.
+    int m_hiddenSelection = -1;
 };
 
 } // namespace relaywatch

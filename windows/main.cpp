@@ -2,9 +2,12 @@
 // automation objects. Ends when the window closes (File > Exit, its frame, the host closing,
 // the session ending), saving the station list.
 #include "addon/AddonCore.h"
+#include "history/HistoryStorage.h"
+#include "history/RelayHistory.h"
 #include "host/com/ComFailure.h"
 #include "host/com/ComHostApplication.h"
 #include "positions/PositionDatabase.h"
+#include "windows/DetailsDialog.h"
 #include "windows/Form1View.h"
 #include "windows/HostText.h"
 #include "windows/RegistrySettingsStore.h"
@@ -15,6 +18,7 @@
 #include "windows/Win32ListFileStore.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -36,6 +40,9 @@ unsigned timer1Interval()
     }
     return AddonCore::kTimerInterval;
 }
+
+// At most this much of relay history is lost when the program is killed.
+constexpr unsigned kHistoryFlushMilliseconds = 500;
 
 // The folder of the running executable, without a trailing separator except at a drive's
 // root.
@@ -96,7 +103,7 @@ void tellStartFailure(const std::string& text)
 
 int run(HINSTANCE instance)
 {
-    if (!Form1Window::registerClasses(instance)) {
+    if (!Form1Window::registerClasses(instance) || !DetailsDialog::registerClass(instance)) {
         tellStartFailure("cannot start: the window classes could not be registered");
         return 1;
     }
@@ -108,6 +115,17 @@ int run(HINSTANCE instance)
     Win32ErrorReporter errors;
     Win32BackgroundWork background(instance);
     PositionDatabase positions(folder);
+    // Relay history in rwatch.db beside the list where the build keeps it (with SQLite), else
+    // for this run only; either way said once where errors go, and the list never affected.
+    RelayHistory history;
+    {
+        OpenedHistoryStore opened
+            = openHistoryStore(std::filesystem::path(folder) / kHistoryFileName);
+        if (!opened.notice.empty())
+            errors.report(opened.notice);
+        history.attachStore(std::move(opened.store),
+            [&errors](const std::string& notice) { errors.report(notice); });
+    }
 
     Form1View view(instance, timer1Interval());
     if (!view.window().handle()) {
@@ -131,11 +149,14 @@ int run(HINSTANCE instance)
     setup.headerLog = &headerLog;
     setup.clock = &clock;
     setup.errors = &errors;
+    setup.history = &history;
 
     int exitCode = 0;
     {
         AddonCore core(setup, view);
         view.attach(core);
+        view.rememberFilterIn(settings);
+        view.setHistory(&history, kHistoryFlushMilliseconds);
         std::string error;
         if (!core.startUp(error)) {
             view.setEventDeferral(nullptr);
@@ -156,10 +177,12 @@ int run(HINSTANCE instance)
         const int loopCode = got == 0 ? static_cast<int>(message.wParam) : 1;
         // A loop ended some other way (a quit without closing) still saves what it holds.
         core.unload(AddonCore::UnloadReason::SessionEnd);
+        history.flush();
         exitCode = loopCode != 0 ? loopCode : core.exitStatus();
         g_window = nullptr;
         // The host goes with the core.
         view.setEventDeferral(nullptr);
+        view.setHistory(nullptr, 0);
     }
     // The core has let go of the host; now the window goes.
     view.window().destroy();

@@ -21,12 +21,19 @@ using namespace relaywatch;
 
 namespace {
 
+// Every run starts with no filter of the list remembered.
+void forgetListFilter()
+{
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\VB and VBA Program Settings\\rwatch\\history");
+}
+
 class WindowDriverTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(registerHostDouble(HostDoubleForm::InProcess), "");
         setDpi(96);
+        forgetListFilter();
     }
 };
 
@@ -38,6 +45,7 @@ protected:
     {
         ASSERT_EQ(registerHostDouble(GetParam()), "");
         setDpi(96);
+        forgetListFilter();
     }
 };
 
@@ -706,6 +714,269 @@ TEST_F(WindowDriverTest, HostThatCannotBeCreatedLeavesTheListAlone)
     EXPECT_EQ(readFile(folder + "\\rwatch.lst"), "OLD1        \tRLYX,\r\n");
 }
 
+namespace {
+
+// The record's lines from the last map clearing on.
+std::vector<std::string> lastDrawing(const std::vector<std::string>& record)
+{
+    std::size_t last = record.size();
+    for (std::size_t i = 0; i < record.size(); ++i)
+        if (record[i].rfind("HostMap.ClearDrawing(", 0) == 0)
+            last = i;
+    std::vector<std::string> drawing;
+    for (std::size_t i = last; i < record.size(); ++i)
+        if (record[i].rfind("HostMap.Draw", 0) == 0 || record[i].rfind("HostMap.Clear", 0) == 0)
+            drawing.push_back(record[i]);
+    return drawing;
+}
+
+// Opens List1's menu with the keyboard's menu key on the selected row and types letter there.
+void chooseFromMenuKey(WindowRun& run, char letter)
+{
+    HWND list = run.control(form1::kList1);
+    ASSERT_TRUE(waitUntil([&] { return run.focus() == list; }));
+    run.pressKey(VK_APPS);
+    ASSERT_NE(run.waitForWindowOfClass(L"#32768"), nullptr);
+    run.pressMenuKey(letter);
+}
+
+// Right-clicks row and types letter on the menu that opens.
+void chooseFromRightClick(WindowRun& run, int row, char letter)
+{
+    run.rightClickRow(row);
+    ASSERT_NE(run.waitForWindowOfClass(L"#32768"), nullptr);
+    run.pressMenuKey(letter);
+}
+
+// Right-clicks List1 below its rows and types letter on the menu that opens.
+void chooseOffTheRows(WindowRun& run, char letter)
+{
+    HWND list = run.control(form1::kList1);
+    RECT client {};
+    GetClientRect(list, &client);
+    const LPARAM at = MAKELPARAM(20, client.bottom - 10);
+    PostMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    PostMessageW(list, WM_RBUTTONUP, 0, at);
+    ASSERT_NE(run.waitForWindowOfClass(L"#32768"), nullptr);
+    run.pressMenuKey(letter);
+}
+
+} // namespace
+
+TEST_F(WindowDriverTest, ListMenuShowsSortableDetailsAndPlotsRelayCoverage)
+{
+    const std::string folder = makeRunFolder();
+    writeFile(folder, "STNPOS.OUT", kPositions);
+    const std::string script = "beacon\tTEST1\tTEST1>APRS,RLY1* Port=1\t0\n"
+                               "beacon\tTEST1\tTEST1>APRS,RLY1* Port=1\t0\n"
+                               "beacon\tTEST1\tTEST1>APRS,RLY1*,qAR,GATE9:\t0\n"
+                               "beacon\tTEST2\tTEST2>APRS,qAR,GATE9:\t0\n"
+                               "waitfile\tgo\n"
+                               "beacon\tTEST9\tTEST9>APRS,RLY9* Port=1\t0\n";
+    ShownRun shown({ script, "", 150 }, "RLY1        \tWIDE1,\r\n", folder);
+    ASSERT_NE(shown.window, nullptr) << shown.run.errors();
+    WindowRun& run = shown.run;
+    ASSERT_TRUE(waitUntil([&] { return run.rows().size() == 3; })) << run.rows().size();
+
+    // A right click selects the row under the pointer, and its menu's "Details…" opens them.
+    chooseFromRightClick(run, 1, 'D'); // TEST1
+    EXPECT_EQ(run.selectedRow(), 1);
+    EXPECT_TRUE(IsWindowEnabled(run.control(form1::kCommand1)));
+    HWND details = run.waitForWindowOfClass(form1::kDetailsClass);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(WindowRun::textOf(details), L"Details of TEST1");
+    EXPECT_FALSE(IsWindowEnabled(shown.window)); // modal
+    const std::wstring summary = WindowRun::textOf(GetDlgItem(details, form1::kDetailsSummary));
+    EXPECT_EQ(summary.rfind(L"TEST1: 3 packet(s), first heard ", 0), 0u) << summary;
+    EXPECT_NE(summary.find(L"; never heard direct."), std::wstring::npos) << summary;
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(details, form1::kDetailsRelaySummary)));
+    HWND relays = GetDlgItem(details, form1::kDetailsRelays);
+    EXPECT_EQ(run.listViewHeadings(relays),
+        (std::vector<std::string> { "Relay", "Packets", "First heard (UTC)", "Last heard (UTC)",
+            "Heard via", "Distance (km)" }));
+    const auto rows = run.listViewRows(relays);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], "GATE9:");
+    EXPECT_EQ(rows[0][1], "1");
+    EXPECT_EQ(rows[0][4], "Internet");
+    EXPECT_EQ(rows[0][5], "303.5");
+    EXPECT_EQ(rows[1][0], "RLY1");
+    EXPECT_EQ(rows[1][1], "3");
+    EXPECT_EQ(rows[1][4], "RF and internet");
+    EXPECT_EQ(rows[1][5], "174.6");
+    for (const auto& row : rows)
+        for (int time : { 2, 3 })
+            EXPECT_EQ(row[time].size(), 19u) << row[time]; // yyyy-MM-dd HH:mm:ss
+
+    // The host's beacons still reach the list while the details are open.
+    ASSERT_TRUE(waitUntil([&] { return countLines(run.record(), "released HostStation") == 4; }));
+    run.go("go");
+    EXPECT_TRUE(waitUntil([&] { return countLines(run.record(), "released HostStation") == 5; }));
+    EXPECT_TRUE(IsWindow(details));
+
+    // A click on a heading sorts by its column; again, the other way.
+    const auto firstColumn = [&] {
+        std::vector<std::string> names;
+        for (const auto& row : run.listViewRows(relays))
+            names.push_back(row[0]);
+        return names;
+    };
+    const std::vector<std::string> nearFirst = { "RLY1", "GATE9:" };
+    const std::vector<std::string> farFirst = { "GATE9:", "RLY1" };
+    WindowRun::clickListViewHeading(relays, 5);
+    EXPECT_TRUE(waitUntil([&] { return firstColumn() == nearFirst; }));
+    WindowRun::clickListViewHeading(relays, 5);
+    EXPECT_TRUE(waitUntil([&] { return firstColumn() == farFirst; }));
+    WindowRun::clickListViewHeading(relays, 1);
+    EXPECT_TRUE(waitUntil([&] { return firstColumn() == farFirst; })); // 1 packet, then 3
+    WindowRun::clickListViewHeading(relays, 1);
+    EXPECT_TRUE(waitUntil([&] { return firstColumn() == nearFirst; }));
+
+    // Escape closes them; the list has the keyboard again.
+    run.pressKey(VK_ESCAPE);
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(details); }));
+    EXPECT_TRUE(IsWindowEnabled(shown.window));
+
+    // The menu key on the selected row: "Relay coverage", its first relay (RLY1), drawn on the
+    // host's map with the host's own calls.
+    chooseFromMenuKey(run, 'C');
+    ASSERT_NE(run.waitForWindowOfClass(L"#32768"), nullptr);
+    run.pressMenuKey(VK_RETURN);
+    const std::vector<std::string> coverage = {
+        "HostMap.ClearDrawing(&I4 5)",
+        "HostMap.DrawText(&BSTR \"RLY1\", &R4 -120, &R4 3060, &I4 255, &VARIANT:BSTR \"ARIAL\", "
+        "&VARIANT:I2 12, &VARIANT:BOOL -1, &VARIANT:BOOL 0, &VARIANT:BOOL 0, &VARIANT:BOOL 0)",
+        "HostMap.DrawLine(&R4 -120, &R4 3060, &R4 -75, &R4 3150, &I4 65280, &I4 0)",
+        "HostMap.DrawText(&BSTR \"TEST1\", &R4 -75, &R4 3150, &I4 65280, &VARIANT:BSTR \"\", "
+        "&VARIANT:I2 0, &VARIANT:BOOL 0, &VARIANT:BOOL 0, &VARIANT:BOOL 0, &VARIANT:BOOL 0)",
+    };
+    EXPECT_TRUE(waitUntil([&] { return lastDrawing(run.record()) == coverage; }));
+    for (const std::string& line : lastDrawing(run.record()))
+        std::printf("  %s\n", line.c_str());
+    EXPECT_NE(lineIndex(run.record(), "HostApplication.ShowMap()"), run.record().size());
+
+    // A relay's own details: the station it carried, the furthest and the median distance; no
+    // history of its own, so its row's relays without counts.
+    chooseFromRightClick(run, 0, 'D'); // RLY1
+    details = run.waitForWindowOfClass(form1::kDetailsClass);
+    ASSERT_NE(details, nullptr);
+    HWND relaySummary = GetDlgItem(details, form1::kDetailsRelaySummary);
+    EXPECT_TRUE(IsWindowVisible(relaySummary));
+    EXPECT_EQ(WindowRun::textOf(relaySummary),
+        L"As a relay: carried 1 station(s); furthest TEST1 at 174.6 km; median distance 174.6 "
+        L"km.");
+    EXPECT_EQ(WindowRun::textOf(GetDlgItem(details, form1::kDetailsSummary)),
+        L"No history of RLY1: its relays as the list holds them.");
+    EXPECT_EQ(run.listViewRows(GetDlgItem(details, form1::kDetailsRelays)),
+        (std::vector<std::vector<std::string>> { { "WIDE1", "", "", "", "", "" } }));
+    PostMessageW(GetDlgItem(details, IDCANCEL), BM_CLICK, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(details); }));
+
+    run.chooseMenu(form1::kMenuFileExit);
+    EXPECT_EQ(run.waitForExit(), 0u);
+    // This build keeps history for the run only, and says so once.
+    const std::string notice = "relay history is kept for this run only";
+    const std::string errors = run.errors();
+    ASSERT_NE(errors.find(notice), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(notice, errors.find(notice) + 1), std::string::npos) << errors;
+}
+
+TEST_F(WindowDriverTest, FilterHidesRowsTheSaveKeepsThemAndTheChoiceIsRemembered)
+{
+    const std::string folder = makeRunFolder();
+    const std::string script = "beacon\tTEST1\tTEST1>APRS,RLY1* Port=1\t0\n"
+                               "beacon\tTEST2\tTEST2>APRS,qAR,GATE9:\t0\n"
+                               "beacon\tTEST3\tTEST3>APRS Port=1\t0\n";
+    const std::vector<std::string> every = {
+        "OLD1        \tRLYX,",
+        "TEST1       \tRLY1,",
+        "TEST2       \tGATE9:,",
+        "TEST3       \t",
+    };
+    const std::string saved = "OLD1        \tRLYX,\r\nTEST1       \tRLY1,\r\n"
+                              "TEST2       \tGATE9:,\r\nTEST3       \t\r\n";
+    {
+        ShownRun shown({ script, "", 150 }, "OLD1        \tRLYX,\r\n", folder);
+        ASSERT_NE(shown.window, nullptr) << shown.run.errors();
+        WindowRun& run = shown.run;
+        ASSERT_TRUE(waitUntil([&] { return run.rows() == every; })) << run.rows().size();
+
+        // One filter at a time; OLD1, without history, passes none. Choosing the ticked one
+        // again shows every station.
+        const struct {
+            char letter;
+            std::vector<std::string> shownRows;
+        } filters[] = {
+            { 'R', { every[1], every[3] } }, // heard direct is heard on the air too
+            { 'I', { every[2] } },
+            { 'H', { every[3] } },
+        };
+        for (const auto& filter : filters) {
+            SCOPED_TRACE(filter.letter);
+            chooseFromRightClick(run, 0, filter.letter);
+            EXPECT_TRUE(waitUntil([&] { return run.rows() == filter.shownRows; }))
+                << run.rows().size();
+            chooseFromRightClick(run, 0, filter.letter);
+            EXPECT_TRUE(waitUntil([&] { return run.rows() == every; })) << run.rows().size();
+        }
+        // A filter from the keyboard (Shift+F10), left chosen: the ticks' saves and the last
+        // one write every station, shown or hidden.
+        run.clickRow(0);
+        ASSERT_TRUE(waitUntil([&] { return run.focus() == run.control(form1::kList1); }));
+        run.pressShiftF10();
+        ASSERT_NE(run.waitForWindowOfClass(L"#32768"), nullptr);
+        run.pressMenuKey('I');
+        ASSERT_TRUE(waitUntil([&] { return run.rows() == std::vector<std::string> { every[2] }; }));
+        Sleep(400); // a few ticks with rows hidden
+        EXPECT_EQ(readFile(folder + "\\rwatch.lst"), saved);
+        run.chooseMenu(form1::kMenuFileExit);
+        EXPECT_EQ(run.waitForExit(), 0u);
+        EXPECT_EQ(readFile(folder + "\\rwatch.lst"), saved);
+    }
+    {
+        // Started again: the filter is still chosen. History lasted only for the run before, so
+        // it admits no station now: every row is hidden and still saved.
+        ShownRun shown({ "" }, "", folder);
+        ASSERT_NE(shown.window, nullptr) << shown.run.errors();
+        WindowRun& run = shown.run;
+        EXPECT_TRUE(run.rows().empty()) << run.rows().size();
+        EXPECT_EQ(WindowRun::textOf(run.control(form1::kStatus)), L"Loaded 4 Entries");
+        // Its menu with no row under the pointer: choosing the ticked filter unticks it.
+        chooseOffTheRows(run, 'I');
+        EXPECT_TRUE(waitUntil([&] { return run.rows() == every; })) << run.rows().size();
+        run.chooseMenu(form1::kMenuFileExit);
+        EXPECT_EQ(run.waitForExit(), 0u);
+        EXPECT_EQ(readFile(folder + "\\rwatch.lst"), saved);
+    }
+}
+
+TEST_F(WindowDriverTest, DeleteUnderAFilterDeletesTheStationShown)
+{
+    const std::string script = "beacon\tTEST1\tTEST1>APRS,RLY1* Port=1\t0\n"
+                               "beacon\tTEST2\tTEST2>APRS,qAR,GATE9:\t0\n"
+                               "beacon\tTEST3\tTEST3>APRS Port=1\t0\n";
+    ShownRun shown({ script, "", 150 }, "OLD1        \tRLYX,\r\n");
+    ASSERT_NE(shown.window, nullptr) << shown.run.errors();
+    WindowRun& run = shown.run;
+    ASSERT_TRUE(waitUntil([&] { return run.rows().size() == 4; })) << run.rows().size();
+    // TEST3 alone shown, the last of the four: the list box's first row.
+    chooseFromRightClick(run, 0, 'H');
+    ASSERT_TRUE(
+        waitUntil([&] { return run.rows() == std::vector<std::string> { "TEST3       \t" }; }));
+    run.clickRow(0);
+    ASSERT_TRUE(waitUntil([&] { return IsWindowEnabled(run.control(form1::kCommand2)) != 0; }));
+    run.press(form1::kCommand2);
+    ASSERT_TRUE(waitUntil([&] { return run.rows().empty(); }));
+    chooseOffTheRows(run, 'H');
+    const std::vector<std::string> left
+        = { "OLD1        \tRLYX,", "TEST1       \tRLY1,", "TEST2       \tGATE9:," };
+    EXPECT_TRUE(waitUntil([&] { return run.rows() == left; })) << run.rows().size();
+    run.chooseMenu(form1::kMenuFileExit);
+    EXPECT_EQ(run.waitForExit(), 0u);
+    EXPECT_EQ(readFile(shown.folder + "\\rwatch.lst"),
+        "OLD1        \tRLYX,\r\nTEST1       \tRLY1,\r\nTEST2       \tGATE9:,\r\n");
+}
+
 TEST(MessageBoxStyleOfTheBoxes, DeleteAllIsYesNoStopAndNoTheDefaultAboutIsOkAlone)
 {
     AddonMessageBox deleteAll;
@@ -853,6 +1124,74 @@ TEST(WindowOnScreen, LegendLabelsArePaintedInTheirColoursOnBlack)
         GetEnvironmentVariableA("RELAYWATCH_SCREENSHOT_DONE", done, MAX_PATH);
         waitUntil([&] { return GetFileAttributesA(done) != INVALID_FILE_ATTRIBUTES; }, 60000);
     }
+    run.chooseMenu(form1::kMenuFileExit);
+    EXPECT_EQ(run.waitForExit(), 0u);
+}
+
+// On a real screen: a station's details as rwatch.exe shows them, for
+// scripts/windows-screenshot.sh (details), held open until the picture is taken.
+TEST(WindowOnScreen, DetailsOfAStationHeardThroughSeveralRelays)
+{
+    if (!onScreen())
+        GTEST_SKIP() << "needs a screen: RELAYWATCH_SCREEN_TEST=1 under an X server";
+    ASSERT_EQ(registerHostDouble(HostDoubleForm::InProcess), "");
+    forgetListFilter();
+    const std::string folder = makeRunFolder();
+    writeFile(folder, "STNPOS.OUT",
+        kPositions
+            + "1|DIGI1|20241223|120000|5203.60N|00120.40W|/#|digi|0|0\r\n"
+              "1|DIGI5|20241223|120000|5220.40N|00122.20W|/#|digi|0|0\r\n"
+              "1|DIGI6|20241223|120000|5204.80N|00136.00W|/#|digi|0|0\r\n"
+              "1|IGATE3|20241223|120000|5200.00N|00120.40W|/&|gate|0|0\r\n");
+    const struct {
+        const char* path;
+        int packets;
+    } heard[] = {
+        { "DIGI1*,WIDE2-1 Port=1", 14 },
+        { "DIGI5*,WIDE2-1 Port=1", 6 },
+        { "DIGI6*,WIDE2-1 Port=2", 3 },
+        { "MTNTOP*,WIDE2-1 Port=1", 1 },
+        { "DIGI1*,qAR,IGATE3:", 4 },
+    };
+    std::string script;
+    for (const auto& h : heard)
+        for (int i = 0; i < h.packets; ++i)
+            script += std::string("beacon\tTEST1\tTEST1>APRS,") + h.path + "\t0\n";
+    ShownRun shown({ script, "", 150 }, "N0CALL-9    \tRLY9,\r\n", folder);
+    ASSERT_NE(shown.window, nullptr) << shown.run.errors();
+    WindowRun& run = shown.run;
+    SetWindowPos(shown.window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    // Every beacon in.
+    ASSERT_TRUE(waitUntil([&] { return countLines(run.record(), "released HostStation") == 28; }));
+    ASSERT_TRUE(waitUntil([&] { return run.rows().size() == 2; }));
+    run.rightClickRow(1); // TEST1
+    ASSERT_NE(run.waitForWindowOfClass(L"#32768"), nullptr);
+    run.pressMenuKey('D');
+    HWND details = run.waitForWindowOfClass(form1::kDetailsClass);
+    ASSERT_NE(details, nullptr);
+    HWND relays = GetDlgItem(details, form1::kDetailsRelays);
+    EXPECT_EQ(run.listViewRows(relays).size(), 5u);
+    // Most packets first.
+    WindowRun::clickListViewHeading(relays, 1);
+    WindowRun::clickListViewHeading(relays, 1);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto rows = run.listViewRows(relays);
+        return !rows.empty() && rows[0][0] == "DIGI1" && rows[0][1] == "18";
+    }));
+    Sleep(500);
+
+    char ready[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("RELAYWATCH_SCREENSHOT_READY", ready, MAX_PATH)) {
+        RECT outer {};
+        GetWindowRect(details, &outer);
+        std::ofstream(ready) << outer.left << " " << outer.top << " " << outer.right - outer.left
+                             << " " << outer.bottom - outer.top << "\n";
+        char done[MAX_PATH] = {};
+        GetEnvironmentVariableA("RELAYWATCH_SCREENSHOT_DONE", done, MAX_PATH);
+        waitUntil([&] { return GetFileAttributesA(done) != INVALID_FILE_ATTRIBUTES; }, 60000);
+    }
+    PostMessageW(GetDlgItem(details, IDCANCEL), BM_CLICK, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(details); }));
     run.chooseMenu(form1::kMenuFileExit);
     EXPECT_EQ(run.waitForExit(), 0u);
 }

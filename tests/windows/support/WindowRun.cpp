@@ -5,6 +5,8 @@
 #include "tests/windows/support/RunFolder.h"
 #include "windows/Form1ControlIds.h"
 
+#include <commctrl.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -40,6 +42,58 @@ BOOL CALLBACK findBox(HWND window, LPARAM context)
     }
     return TRUE;
 }
+
+struct ClassSearch {
+    DWORD process;
+    const wchar_t* windowClass;
+    HWND found;
+};
+
+BOOL CALLBACK findClass(HWND window, LPARAM context)
+{
+    auto* search = reinterpret_cast<ClassSearch*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t name[64];
+    if (process == search->process && IsWindowVisible(window) && GetClassNameW(window, name, 64)
+        && lstrcmpW(name, search->windowClass) == 0) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A block of the program's memory for the call of one message, freed when it goes.
+class RemoteBlock {
+public:
+    RemoteBlock(HANDLE process, std::size_t size)
+        : m_process(process)
+        , m_address(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE))
+    {
+    }
+    ~RemoteBlock()
+    {
+        if (m_address)
+            VirtualFreeEx(m_process, m_address, 0, MEM_RELEASE);
+    }
+    RemoteBlock(const RemoteBlock&) = delete;
+    RemoteBlock& operator=(const RemoteBlock&) = delete;
+    char* address() const { return static_cast<char*>(m_address); }
+    bool write(std::size_t offset, const void* data, std::size_t size) const
+    {
+        return WriteProcessMemory(m_process, address() + offset, data, size, nullptr) != 0;
+    }
+    bool read(std::size_t offset, void* data, std::size_t size) const
+    {
+        return ReadProcessMemory(m_process, address() + offset, data, size, nullptr) != 0;
+    }
+
+private:
+    HANDLE m_process;
+    void* m_address;
+};
+
+constexpr std::size_t kRemoteText = 512; // characters
 
 struct FormSearch {
     DWORD process;
@@ -234,6 +288,97 @@ void WindowRun::doubleClickRow(int index)
     PostMessageW(list, WM_LBUTTONUP, 0, at);
 }
 
+void WindowRun::rightClickRow(int index)
+{
+    HWND list = control(form1::kList1);
+    RECT item {};
+    SendMessageW(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+    const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    PostMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    PostMessageW(list, WM_RBUTTONUP, 0, at);
+}
+
+HWND WindowRun::waitForWindowOfClass(const wchar_t* windowClass, unsigned timeoutMs) const
+{
+    HWND found = nullptr;
+    waitUntil(
+        [&] {
+            ClassSearch search { m_process.dwProcessId, windowClass, nullptr };
+            EnumWindows(findClass, reinterpret_cast<LPARAM>(&search));
+            found = search.found;
+            return found != nullptr || !running();
+        },
+        timeoutMs);
+    return found;
+}
+
+std::vector<std::string> WindowRun::listViewHeadings(HWND list) const
+{
+    std::vector<std::string> headings;
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    const int count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    const RemoteBlock block(m_process.hProcess, sizeof(LVCOLUMNW) + kRemoteText * sizeof(wchar_t));
+    for (int column = 0; column < count; ++column) {
+        LVCOLUMNW entry {};
+        entry.mask = LVCF_TEXT;
+        entry.pszText = reinterpret_cast<wchar_t*>(block.address() + sizeof entry);
+        entry.cchTextMax = static_cast<int>(kRemoteText);
+        std::wstring text(kRemoteText, L'\0');
+        if (!block.write(0, &entry, sizeof entry)
+            || !SendMessageW(
+                list, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(block.address()))
+            || !block.read(sizeof entry, text.data(), kRemoteText * sizeof(wchar_t)))
+            return {};
+        text.resize(text.find(L'\0'));
+        headings.push_back(narrow(text));
+    }
+    return headings;
+}
+
+std::vector<std::vector<std::string>> WindowRun::listViewRows(HWND list) const
+{
+    std::vector<std::vector<std::string>> rows;
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    const int columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    const RemoteBlock block(m_process.hProcess, sizeof(LVITEMW) + kRemoteText * sizeof(wchar_t));
+    for (int row = 0; row < count; ++row) {
+        std::vector<std::string> cells;
+        for (int column = 0; column < columns; ++column) {
+            LVITEMW item {};
+            item.iSubItem = column;
+            item.pszText = reinterpret_cast<wchar_t*>(block.address() + sizeof item);
+            item.cchTextMax = static_cast<int>(kRemoteText);
+            std::wstring text(kRemoteText, L'\0');
+            if (!block.write(0, &item, sizeof item))
+                return {};
+            const LRESULT length = SendMessageW(
+                list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(block.address()));
+            if (!block.read(sizeof item, text.data(), kRemoteText * sizeof(wchar_t)))
+                return {};
+            text.resize(static_cast<std::size_t>(length));
+            cells.push_back(narrow(text));
+        }
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+void WindowRun::clickListViewHeading(HWND list, int column)
+{
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    int x = 0;
+    for (int before = 0; before < column; ++before)
+        x += static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, before, 0));
+    // The middle of the heading, away from the dividers that resize the columns.
+    x += static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0)) / 2;
+    RECT rect {};
+    GetClientRect(header, &rect);
+    const LPARAM at = MAKELPARAM(x, rect.bottom / 2);
+    PostMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(header, WM_LBUTTONUP, 0, at);
+}
+
 void WindowRun::press(int id)
 {
     PostMessageW(control(id), BM_CLICK, 0, 0);
@@ -244,6 +389,27 @@ void WindowRun::pressKey(WPARAM key)
     HWND target = focus();
     PostMessageW(target, WM_KEYDOWN, key, 1);
     PostMessageW(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+}
+
+void WindowRun::pressShiftF10()
+{
+    HWND target = focus();
+    const DWORD self = GetCurrentThreadId();
+    AttachThreadInput(self, m_process.dwThreadId, TRUE);
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    keys[VK_LSHIFT] = 0x80;
+    SetKeyboardState(keys);
+    // F10 is a system key: down and up as WM_SYSKEY messages.
+    PostMessageW(target, WM_SYSKEYDOWN, VK_F10, 1);
+    PostMessageW(target, WM_SYSKEYUP, VK_F10, static_cast<LPARAM>(0xC0000001u));
+    // Shift is let go once the menu it opens is shown (or it did not come).
+    waitForWindowOfClass(L"#32768", 5000);
+    keys[VK_SHIFT] = 0;
+    keys[VK_LSHIFT] = 0;
+    SetKeyboardState(keys);
+    AttachThreadInput(self, m_process.dwThreadId, FALSE);
 }
 
 void WindowRun::pressAltKey(char letter)

@@ -58,10 +58,16 @@ public:
     // Posts a left click (or a double-click) at the middle of row index.
     void clickRow(int index);
     void doubleClickRow(int index);
+    // Posts a right click (down, up) at the middle of row index, as a user's.
+    void rightClickRow(int index);
     // Posts BM_CLICK to the control with id (a button or the check box).
     void press(int id);
     // Posts a key press (down and up) to the control that has the keyboard focus.
     void pressKey(WPARAM key);
+    // Posts Shift+F10 to the control with the keyboard focus, Shift held in the program's
+    // keyboard state (shared with it meanwhile) as a user's hand holds it, until a popup menu
+    // of the program is shown or 5 s pass.
+    void pressShiftF10();
     // Posts Alt and a letter to the window, as typing them does (the menu bar's letters).
     void pressAltKey(char letter);
     // Posts a letter key to the window (an open menu's letters).
@@ -72,6 +78,16 @@ public:
     void closeFromFrame();
     // The control with the keyboard focus in rwatch's window.
     HWND focus() const;
+
+    // Waits for a shown top-level window of the program of windowClass (a popup menu is
+    // "#32768"), at most timeoutMs; nullptr when none came.
+    HWND waitForWindowOfClass(const wchar_t* windowClass, unsigned timeoutMs = 10000) const;
+    // A report list view's headings and cells (row by row) as the host code page's bytes, read
+    // through the program's own memory as LVM_GETCOLUMN and LVM_GETITEMTEXT need.
+    std::vector<std::string> listViewHeadings(HWND list) const;
+    std::vector<std::vector<std::string>> listViewRows(HWND list) const;
+    // Posts a click on the list view's column heading.
+    static void clickListViewHeading(HWND list, int column);
 
     // Waits for a message box of the program, at most timeoutMs; nullptr when none came.
     HWND waitForBox(unsigned timeoutMs = 10000) const;
