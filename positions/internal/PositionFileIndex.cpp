@@ -5,42 +5,17 @@
 #include "positions/internal/ShapedRecordScan.h"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <string>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace relaywatch {
 
 namespace {
 
-// The first position from start on where hashes holds hash, or hashes.size().
-std::size_t findHash(
-    const std::vector<std::uint32_t>& hashes, std::size_t start, std::uint32_t hash)
-{
-    const std::uint32_t* data = hashes.data();
-    const std::size_t size = hashes.size();
-    std::size_t at = start;
-#if defined(__SSE2__)
-    // Sixteen hashes per step; most steps find nothing.
-    const __m128i wanted = _mm_set1_epi32(static_cast<int>(hash));
-    for (; at + 16 <= size; at += 16) {
-        const __m128i* block = reinterpret_cast<const __m128i*>(data + at);
-        const __m128i hits
-            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(block), wanted),
-                               _mm_cmpeq_epi32(_mm_loadu_si128(block + 1), wanted)),
-                _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(block + 2), wanted),
-                    _mm_cmpeq_epi32(_mm_loadu_si128(block + 3), wanted)));
-        if (_mm_movemask_epi8(hits) != 0)
-            break;
-    }
-#endif
-    for (; at < size; ++at)
-        if (data[at] == hash)
-            return at;
-    return size;
-}
+// About this many records share a bucket: a probe compares a few hashes, and the bucket starts
+// cost about a byte a record.
+constexpr std::size_t kRecordsPerBucket = 4;
 
 } // namespace
 
@@ -53,28 +28,23 @@ public:
 
     void add(const ShapedRecord* records, std::size_t count) override
     {
-        const std::size_t first = m_index.m_hashes.size();
-        m_index.m_hashes.resize(first + count);
-        m_index.m_offsets.resize(first + count);
-        std::uint32_t* hashes = m_index.m_hashes.data() + first;
-        std::uint32_t* offsets = m_index.m_offsets.data() + first;
         for (std::size_t i = 0; i < count; ++i) {
             const ShapedRecord& found = records[i];
-            const auto high = static_cast<std::uint32_t>(found.offset >> 32);
-            if (high != m_high) {
-                m_index.m_highOffsets.emplace_back(first + i, high);
-                m_high = high;
+            if (!found.hashKnown) {
+                m_index.m_unhashed.push_back(found.offset);
+                continue;
             }
-            hashes[i] = found.hash;
-            offsets[i] = static_cast<std::uint32_t>(found.offset);
-            if (!found.hashKnown)
-                m_index.m_unhashed.push_back(first + i);
+            hashes.push_back(found.hash);
+            offsets.push_back(found.offset);
         }
     }
 
+    // In file order, until arranged.
+    std::vector<std::uint32_t> hashes;
+    std::vector<std::uint64_t> offsets;
+
 private:
     PositionFileIndex& m_index;
-    std::uint32_t m_high = 0;
 };
 
 void PositionFileIndex::clear() noexcept
@@ -83,6 +53,8 @@ void PositionFileIndex::clear() noexcept
     m_hashes.clear();
     m_offsets.clear();
     m_highOffsets.clear();
+    m_bucketStarts.clear();
+    m_bucketBits = 0;
     m_unhashed.clear();
 }
 
@@ -96,16 +68,47 @@ void PositionFileIndex::build(PositionFileStream* file, PositionFileKind kind)
     }
     Builder builder(*this);
     m_complete = scanShapedRecords(*file, kind, builder);
+    arrange(builder.hashes, builder.offsets);
 }
 
-std::uint64_t PositionFileIndex::offsetOf(std::size_t record) const
+std::size_t PositionFileIndex::bucketOf(std::uint32_t hash) const noexcept
 {
-    std::uint64_t high = 0;
-    const auto change = std::upper_bound(m_highOffsets.begin(), m_highOffsets.end(), record,
-        [](std::size_t at, const auto& entry) { return at < entry.first; });
-    if (change != m_highOffsets.begin())
-        high = std::prev(change)->second;
-    return high << 32 | m_offsets[record];
+    return m_bucketBits == 0 ? 0 : hash >> (32 - m_bucketBits);
+}
+
+void PositionFileIndex::arrange(
+    const std::vector<std::uint32_t>& hashes, const std::vector<std::uint64_t>& offsets)
+{
+    const std::size_t count = hashes.size();
+    // A count sort by bucket: stable, so each bucket keeps its records in file order.
+    const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(1, count / kRecordsPerBucket));
+    m_bucketBits = std::countr_zero(buckets);
+    m_bucketStarts.assign(buckets + 1, 0);
+    for (const std::uint32_t hash : hashes)
+        ++m_bucketStarts[bucketOf(hash) + 1];
+    for (std::size_t b = 0; b < buckets; ++b)
+        m_bucketStarts[b + 1] += m_bucketStarts[b];
+
+    const bool wide
+        = !offsets.empty() && offsets.back() > std::numeric_limits<std::uint32_t>::max();
+    m_hashes.resize(count);
+    m_offsets.resize(count);
+    if (wide)
+        m_highOffsets.resize(count);
+    std::vector<std::uint32_t> next(m_bucketStarts.begin(), m_bucketStarts.end() - 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t at = next[bucketOf(hashes[i])]++;
+        m_hashes[at] = hashes[i];
+        m_offsets[at] = static_cast<std::uint32_t>(offsets[i]);
+        if (wide)
+            m_highOffsets[at] = static_cast<std::uint32_t>(offsets[i] >> 32);
+    }
+}
+
+std::uint64_t PositionFileIndex::offsetOf(std::size_t at) const
+{
+    const std::uint64_t high = m_highOffsets.empty() ? 0 : m_highOffsets[at];
+    return high << 32 | m_offsets[at];
 }
 
 PositionFileAnswer PositionFileIndex::find(std::string_view name, const Reopen& reopen) const
@@ -114,25 +117,41 @@ PositionFileAnswer PositionFileIndex::find(std::string_view name, const Reopen& 
     const std::uint32_t hash = hashCallsign(name);
     std::unique_ptr<PositionFileStream> file;
     bool opened = false;
-    // Candidates in file order: records whose hash matches, and those without a hash.
-    std::size_t byHash = findHash(m_hashes, 0, hash);
+    // Candidates in file order: the bucket's records whose hash matches, and those without a
+    // hash, merged by where they stand in the file.
+    std::size_t at = 0;
+    std::size_t end = 0;
+    if (!m_bucketStarts.empty()) {
+        const std::size_t bucket = bucketOf(hash);
+        at = m_bucketStarts[bucket];
+        end = m_bucketStarts[bucket + 1];
+    }
+    const auto nextMatch = [&](std::size_t from) {
+        while (from < end && m_hashes[from] != hash)
+            ++from;
+        return from;
+    };
+    at = nextMatch(at);
     auto unhashed = m_unhashed.begin();
     for (;;) {
-        const std::size_t next = unhashed == m_unhashed.end() ? m_hashes.size() : *unhashed;
-        const std::size_t record = std::min(byHash, next);
-        if (record == m_hashes.size())
+        const bool hashed = at < end;
+        const bool other = unhashed != m_unhashed.end();
+        if (!hashed && !other)
             break;
-        if (record == byHash)
-            byHash = findHash(m_hashes, byHash + 1, hash);
-        if (record == next)
-            ++unhashed;
+        std::uint64_t offset = 0;
+        if (hashed && (!other || offsetOf(at) < *unhashed)) {
+            offset = offsetOf(at);
+            at = nextMatch(at + 1);
+        } else {
+            offset = *unhashed++;
+        }
         if (!opened) {
             file = reopen();
             opened = true;
         }
         if (!file)
             return failed;
-        RecordReadBack read = readRecordAt(*file, offsetOf(record), m_kind);
+        RecordReadBack read = readRecordAt(*file, offset, m_kind);
         if (read.outcome == RecordReadBack::Outcome::Failed)
             return failed;
         if (read.outcome == RecordReadBack::Outcome::Read && read.fields.callsign == name)
