@@ -7,6 +7,7 @@
 #include "app/StationRowDelegate.h"
 #include "app/WindowIcon.h"
 #include "history/HistoryStorage.h"
+#include "history/RememberedPositions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTimer>
+
+#include <ctime>
 
 namespace relaywatch {
 
@@ -115,6 +118,7 @@ Form1::Form1(Form1Setup setup)
     core.applicationFolder
         = QDir::toNativeSeparators(m_applicationFolder).toLocal8Bit().toStdString();
     core.positions = m_setup.positions;
+    m_detailPositions = std::make_unique<CachedPositions>(*m_setup.positions);
     core.backgroundLookupBytes = m_setup.backgroundLookupBytes;
     core.background = &m_background;
     core.listStore = m_listStore.get();
@@ -170,9 +174,16 @@ Form1::~Form1()
 
 void Form1::showDetails(const std::string& row)
 {
-    auto* dialog = new StationDetailsDialog(&m_history, m_setup.positions, row, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    // The position search serves one lookup at a time: a plot reading it in the background goes
+    // first.
+    m_core->whenPositionsFree([this, row] {
+        m_detailPositions->refresh();
+        NotingPositions noting(*m_detailPositions);
+        auto* dialog = new StationDetailsDialog(&m_history, &noting, row, this);
+        rememberPositions(m_history, noting.take(), std::time(nullptr));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
 }
 
 void Form1::startHistory()

@@ -9,6 +9,7 @@
 #include "app/QtBackgroundWork.h"
 #include "app/QtStationListStore.h"
 #include "app/StandardErrorReporter.h"
+#include "history/CachedPositions.h"
 #include "history/RelayHistory.h"
 #include "host/AddonRegistration.h"
 #include "host/HostApplication.h"
@@ -138,7 +139,8 @@ public:
     // List1's context menu.
     ListContextMenu* listMenu() const { return m_listMenu; }
     AddonCore& core() { return *m_core; }
-    // Opens the details of the station of row (non-modal; it closes itself).
+    // Opens the details of the station of row (non-modal; it closes itself), once no plot's
+    // lookups run in the background. The positions it finds become history's last known ones.
     void showDetails(const std::string& row);
 
 protected:
@@ -182,6 +184,8 @@ private:
     // Relay history in rwatch.db beside the list, written every half second.
     RelayHistory m_history;
     QTimer m_historyFlush;
+    // The details' lookups, kept between openings until the position files change.
+    std::unique_ptr<CachedPositions> m_detailPositions;
     std::unique_ptr<AddonCore> m_core;
     ListContextMenu* m_listMenu = nullptr;
 };

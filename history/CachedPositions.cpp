@@ -2,10 +2,12 @@
 
 namespace relaywatch {
 
-void CachedPositions::refresh()
+std::uint64_t CachedPositions::refresh()
 {
-    if (m_positions.bytesToRead() != 0)
+    const std::uint64_t toRead = m_positions.bytesToRead();
+    if (toRead != 0)
         m_answers.clear();
+    return toRead;
 }
 
 void CachedPositions::searchDatabase(std::string& lat, std::string& lon,

@@ -22,8 +22,9 @@ public:
         double& decimalLat, double& decimalLon) override;
     std::uint64_t bytesToRead() override { return m_positions.bytesToRead(); }
 
-    // Drops what is kept when the files changed; call before a run of lookups.
-    void refresh();
+    // Drops what is kept when the files changed; call before a run of lookups. Returns what
+    // bytesToRead() returns.
+    std::uint64_t refresh();
 
 private:
     struct Answer {

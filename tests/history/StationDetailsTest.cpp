@@ -70,12 +70,27 @@ TEST_F(StationDetailsTest, SortsEveryWay)
         (std::vector<std::string> { "NOWHERE", "NEAR", "GATE9:", "FAR" }));
 }
 
-TEST_F(StationDetailsTest, APositionHistoryKnowsComesFirst)
+// The files' position goes first; the one history remembers serves where they have none, for
+// the station and for a relay that is a station of history.
+TEST_F(StationDetailsTest, APositionHistoryKnowsServesWhereTheFilesHaveNone)
 {
     history.setPosition("TEST1", { 48.0, 2.0, 300 });
-    const auto details = stationDetails(history, "TEST1", &positions, DetailOrder::Distance);
+    auto details = stationDetails(history, "TEST1", &positions, DetailOrder::Distance);
+    EXPECT_EQ(details.front().relay, "GATE9:");
+    EXPECT_NEAR(details.front().distanceKm, 0.0, 1e-9);
+
+    positions.entries.erase("TEST1");
+    details = stationDetails(history, "TEST1", &positions, DetailOrder::Distance);
     EXPECT_EQ(details.front().relay, "FAR");
     EXPECT_NEAR(details.front().distanceKm, 0.0, 1e-9);
+
+    history.recordBeacon("NOWHERE", "NOWHERE>APRS Port=1", 400);
+    history.setPosition("NOWHERE", { 48.0, 3.0, 400 });
+    details = stationDetails(history, "TEST1", nullptr, DetailOrder::Distance);
+    ASSERT_TRUE(details.front().hasDistance);
+    EXPECT_EQ(details.front().relay, "NOWHERE");
+    EXPECT_NEAR(details.front().distanceKm, 74.4, 0.1);
+    EXPECT_FALSE(details[1].hasDistance);
 }
 
 TEST_F(StationDetailsTest, PositionsAreKeptBetweenOpenings)
