@@ -6,14 +6,13 @@
 
 #include <algorithm>
 #include <bit>
-#include <limits>
 #include <string>
 
 namespace relaywatch {
 
 namespace {
 
-// About this many records share a bucket: a probe compares a few hashes, and the bucket starts
+// About this many records share a bucket: a probe walks a few records, and the bucket heads
 // cost about a byte a record.
 constexpr std::size_t kRecordsPerBucket = 4;
 
@@ -28,23 +27,28 @@ public:
 
     void add(const ShapedRecord* records, std::size_t count) override
     {
+        const std::size_t first = m_index.m_hashes.size();
+        m_index.m_hashes.resize(first + count);
+        m_index.m_offsets.resize(first + count);
+        std::uint32_t* hashes = m_index.m_hashes.data() + first;
+        std::uint32_t* offsets = m_index.m_offsets.data() + first;
         for (std::size_t i = 0; i < count; ++i) {
             const ShapedRecord& found = records[i];
-            if (!found.hashKnown) {
-                m_index.m_unhashed.push_back(found.offset);
-                continue;
+            const auto high = static_cast<std::uint32_t>(found.offset >> 32);
+            if (high != m_high) {
+                m_index.m_highOffsets.emplace_back(first + i, high);
+                m_high = high;
             }
-            hashes.push_back(found.hash);
-            offsets.push_back(found.offset);
+            hashes[i] = found.hash;
+            offsets[i] = static_cast<std::uint32_t>(found.offset);
+            if (!found.hashKnown)
+                m_index.m_unhashed.push_back(first + i);
         }
     }
 
-    // In file order, until arranged.
-    std::vector<std::uint32_t> hashes;
-    std::vector<std::uint64_t> offsets;
-
 private:
     PositionFileIndex& m_index;
+    std::uint32_t m_high = 0;
 };
 
 void PositionFileIndex::clear() noexcept
@@ -53,9 +57,10 @@ void PositionFileIndex::clear() noexcept
     m_hashes.clear();
     m_offsets.clear();
     m_highOffsets.clear();
-    m_bucketStarts.clear();
-    m_bucketBits = 0;
     m_unhashed.clear();
+    m_bucketFirst.clear();
+    m_next.clear();
+    m_bucketBits = 0;
 }
 
 void PositionFileIndex::build(PositionFileStream* file, PositionFileKind kind)
@@ -68,7 +73,7 @@ void PositionFileIndex::build(PositionFileStream* file, PositionFileKind kind)
     }
     Builder builder(*this);
     m_complete = scanShapedRecords(*file, kind, builder);
-    arrange(builder.hashes, builder.offsets);
+    chain();
 }
 
 std::size_t PositionFileIndex::bucketOf(std::uint32_t hash) const noexcept
@@ -76,39 +81,44 @@ std::size_t PositionFileIndex::bucketOf(std::uint32_t hash) const noexcept
     return m_bucketBits == 0 ? 0 : hash >> (32 - m_bucketBits);
 }
 
-void PositionFileIndex::arrange(
-    const std::vector<std::uint32_t>& hashes, const std::vector<std::uint64_t>& offsets)
+void PositionFileIndex::chain()
 {
-    const std::size_t count = hashes.size();
-    // A count sort by bucket: stable, so each bucket keeps its records in file order.
+    // Records are numbered in 32 bits, kEnd being none of them: a file of more (over 36 GB)
+    // is indexed as far as that goes, as a file that failed there would be.
+    if (m_hashes.size() >= kEnd) {
+        m_hashes.resize(kEnd - 1);
+        m_offsets.resize(kEnd - 1);
+        std::erase_if(m_unhashed, [](std::size_t record) { return record >= kEnd - 1; });
+        m_complete = false;
+    }
+    const std::size_t count = m_hashes.size();
     const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(1, count / kRecordsPerBucket));
     m_bucketBits = std::countr_zero(buckets);
-    m_bucketStarts.assign(buckets + 1, 0);
-    for (const std::uint32_t hash : hashes)
-        ++m_bucketStarts[bucketOf(hash) + 1];
-    for (std::size_t b = 0; b < buckets; ++b)
-        m_bucketStarts[b + 1] += m_bucketStarts[b];
-
-    const bool wide
-        = !offsets.empty() && offsets.back() > std::numeric_limits<std::uint32_t>::max();
-    m_hashes.resize(count);
-    m_offsets.resize(count);
-    if (wide)
-        m_highOffsets.resize(count);
-    std::vector<std::uint32_t> next(m_bucketStarts.begin(), m_bucketStarts.end() - 1);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t at = next[bucketOf(hashes[i])]++;
-        m_hashes[at] = hashes[i];
-        m_offsets[at] = static_cast<std::uint32_t>(offsets[i]);
-        if (wide)
-            m_highOffsets[at] = static_cast<std::uint32_t>(offsets[i] >> 32);
+    m_bucketFirst.assign(buckets, kEnd);
+    m_next.resize(m_hashes.size());
+    // From the last record to the first, each put in front of its bucket's chain: the chains
+    // then run in file order.
+    auto unhashed = m_unhashed.rbegin();
+    for (std::size_t record = m_hashes.size(); record-- > 0;) {
+        if (unhashed != m_unhashed.rend() && *unhashed == record) {
+            ++unhashed;
+            m_next[record] = kEnd;
+            continue;
+        }
+        std::uint32_t& first = m_bucketFirst[bucketOf(m_hashes[record])];
+        m_next[record] = first;
+        first = static_cast<std::uint32_t>(record);
     }
 }
 
-std::uint64_t PositionFileIndex::offsetOf(std::size_t at) const
+std::uint64_t PositionFileIndex::offsetOf(std::size_t record) const
 {
-    const std::uint64_t high = m_highOffsets.empty() ? 0 : m_highOffsets[at];
-    return high << 32 | m_offsets[at];
+    std::uint64_t high = 0;
+    const auto change = std::upper_bound(m_highOffsets.begin(), m_highOffsets.end(), record,
+        [](std::size_t at, const auto& entry) { return at < entry.first; });
+    if (change != m_highOffsets.begin())
+        high = std::prev(change)->second;
+    return high << 32 | m_offsets[record];
 }
 
 PositionFileAnswer PositionFileIndex::find(std::string_view name, const Reopen& reopen) const
@@ -117,41 +127,31 @@ PositionFileAnswer PositionFileIndex::find(std::string_view name, const Reopen& 
     const std::uint32_t hash = hashCallsign(name);
     std::unique_ptr<PositionFileStream> file;
     bool opened = false;
-    // Candidates in file order: the bucket's records whose hash matches, and those without a
-    // hash, merged by where they stand in the file.
-    std::size_t at = 0;
-    std::size_t end = 0;
-    if (!m_bucketStarts.empty()) {
-        const std::size_t bucket = bucketOf(hash);
-        at = m_bucketStarts[bucket];
-        end = m_bucketStarts[bucket + 1];
-    }
-    const auto nextMatch = [&](std::size_t from) {
-        while (from < end && m_hashes[from] != hash)
-            ++from;
-        return from;
+    // Candidates in file order: the bucket's records whose hash matches, merged with those
+    // without a hash.
+    const auto nextMatch = [&](std::uint32_t record) {
+        while (record != kEnd && m_hashes[record] != hash)
+            record = m_next[record];
+        return record;
     };
-    at = nextMatch(at);
+    std::uint32_t byHash = m_bucketFirst.empty() ? kEnd : nextMatch(m_bucketFirst[bucketOf(hash)]);
     auto unhashed = m_unhashed.begin();
     for (;;) {
-        const bool hashed = at < end;
-        const bool other = unhashed != m_unhashed.end();
-        if (!hashed && !other)
+        const std::size_t other = unhashed == m_unhashed.end() ? kEnd : *unhashed;
+        const std::size_t record = std::min<std::size_t>(byHash, other);
+        if (record == kEnd)
             break;
-        std::uint64_t offset = 0;
-        if (hashed && (!other || offsetOf(at) < *unhashed)) {
-            offset = offsetOf(at);
-            at = nextMatch(at + 1);
-        } else {
-            offset = *unhashed++;
-        }
+        if (record == byHash)
+            byHash = nextMatch(m_next[byHash]);
+        else
+            ++unhashed;
         if (!opened) {
             file = reopen();
             opened = true;
         }
         if (!file)
             return failed;
-        RecordReadBack read = readRecordAt(*file, offset, m_kind);
+        RecordReadBack read = readRecordAt(*file, offsetOf(record), m_kind);
         if (read.outcome == RecordReadBack::Outcome::Failed)
             return failed;
         if (read.outcome == RecordReadBack::Outcome::Read && read.fields.callsign == name)

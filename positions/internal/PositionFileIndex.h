@@ -8,16 +8,17 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace relaywatch {
 
-// The records of one position file that can have its kind's shape (nine "|"): for each, where
-// it starts in the file and a hash of its call sign, 8 bytes a record (12 for a file past
-// 4 GiB), grouped in buckets by hash so that a lookup is a hash probe: it compares the wanted
-// hash with the few records of its bucket and reads back from the file only the records whose
-// hash matches. The file's bytes are not kept. Answers exactly as scanPositionFile would on the
-// file's bytes, as long as the file does not change.
+// The records of one position file that can have its kind's shape (nine "|"), in file order:
+// for each, where it starts in the file, a hash of its call sign and the next record of its
+// hash bucket, about 13 bytes a record. The file's bytes are not kept. A lookup is a hash probe:
+// it walks the few records of the wanted hash's bucket and reads back from the file only those
+// whose hash matches. Answers exactly as scanPositionFile would on the file's bytes, as long as
+// the file does not change.
 class PositionFileIndex {
 public:
     // Opens the file again for reading back records; nullptr when it cannot be opened.
@@ -38,32 +39,32 @@ public:
     PositionFileAnswer find(std::string_view name, const Reopen& reopen) const;
 
     // Records indexed.
-    std::size_t size() const noexcept { return m_hashes.size() + m_unhashed.size(); }
+    std::size_t size() const noexcept { return m_hashes.size(); }
 
 private:
     class Builder;
 
-    // Groups the records the builder collected (in file order) by bucket.
-    void arrange(
-        const std::vector<std::uint32_t>& hashes, const std::vector<std::uint64_t>& offsets);
+    // Links every hashed record into its bucket's chain, in file order.
+    void chain();
     std::size_t bucketOf(std::uint32_t hash) const noexcept;
-    std::uint64_t offsetOf(std::size_t at) const;
+    std::uint64_t offsetOf(std::size_t record) const;
+
+    static constexpr std::uint32_t kEnd = 0xFFFFFFFF;
 
     PositionFileKind m_kind = PositionFileKind::StnposOut;
     bool m_complete = true;
-    // The hashed records bucket by bucket, in file order within a bucket: the hash of each
-    // one's call sign and the low 32 bits of its offset; the high 32 bits only when some
-    // offset needs them.
-    std::vector<std::uint32_t> m_hashes;
-    std::vector<std::uint32_t> m_offsets;
-    std::vector<std::uint32_t> m_highOffsets;
-    // Where each bucket starts in m_hashes, and where the last one ends; the top m_bucketBits
-    // bits of a hash name its bucket.
-    std::vector<std::uint32_t> m_bucketStarts;
+    std::vector<std::uint32_t> m_hashes; // hash of each record's call sign
+    std::vector<std::uint32_t> m_offsets; // low 32 bits of each record's offset
+    // (first record, high 32 bits) wherever the high bits of the offsets change; empty for
+    // files under 4 GiB.
+    std::vector<std::pair<std::size_t, std::uint32_t>> m_highOffsets;
+    // Records whose call sign was too long to hash, in file order; every lookup reads them back.
+    std::vector<std::size_t> m_unhashed;
+    // The first record of each bucket (the top m_bucketBits bits of a hash name it) and the next
+    // record of each record's bucket; kEnd ends a chain.
+    std::vector<std::uint32_t> m_bucketFirst;
+    std::vector<std::uint32_t> m_next;
     int m_bucketBits = 0;
-    // Offsets of the records whose call sign was too long to hash, in file order; every lookup
-    // reads them back.
-    std::vector<std::uint64_t> m_unhashed;
 };
 
 } // namespace relaywatch
