@@ -56,8 +56,7 @@ QMenu* ListContextMenu::build(const std::string& row)
     std::vector<std::string> relays;
     const RelayHistory* history = m_core.history();
     // The station itself, where it carried others.
-    if (history && !row.empty()
-        && !relayCoverage(*history, parts.callsign, nullptr).stations.empty())
+    if (history && !row.empty() && !coveredStations(*history, parts.callsign).stations.empty())
         relays.push_back(parts.callsign);
     for (std::string& relay : rowRelays(parts.relays))
         relays.push_back(std::move(relay));
