@@ -47,9 +47,9 @@ struct AddonSetup {
     std::string applicationFolder;
     // Position lookup for the map plot.
     PositionSearch* positions = nullptr;
-    // A plot whose lookups would first read more than this many bytes of position files
-    // (PositionSearch::bytesToRead) runs them through background, so the window stays
-    // responsive; the plot follows when they are done.
+    // A plot or relay coverage whose lookups would first read more than this many bytes of
+    // position files (PositionSearch::bytesToRead) runs them through background, so the window
+    // stays responsive; the plot follows when they are done.
     std::uint64_t backgroundLookupBytes = 4 << 20;
     BackgroundWork* background = nullptr;
     // rwatch.lst and the file a run saves aside to.

@@ -1,12 +1,16 @@
 #include "history/CachedPositions.h"
 
+#include <utility>
+
 namespace relaywatch {
 
 std::uint64_t CachedPositions::refresh()
 {
+    PositionFilesState now = m_positions.filesState();
     const std::uint64_t toRead = m_positions.bytesToRead();
-    if (toRead != 0)
+    if (toRead != 0 || !now.known || now != m_kept)
         m_answers.clear();
+    m_kept = std::move(now);
     return toRead;
 }
 
