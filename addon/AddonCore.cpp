@@ -405,7 +405,7 @@ void AddonCore::plotLookedUp()
     // Once the window has been unloaded the host may be going: no more drawing on its map.
     if (m_unloaded || !answers) {
         m_waitingPlots.clear();
-        m_whenPositionsFree.clear();
+        m_positionUsers.clear();
         return;
     }
     // Both draw what the background looked up, and give history what it found.
@@ -423,28 +423,31 @@ void AddonCore::plotLookedUp()
     }
     if (m_hostFailed) {
         m_waitingPlots.clear();
-        m_whenPositionsFree.clear();
+        m_positionUsers.clear();
     }
     if (!m_lookingUp)
-        runWhenPositionsFree();
+        runPositionUsers();
 }
 
-void AddonCore::whenPositionsFree(std::function<void()> then)
+void AddonCore::withPositions(std::function<void(PositionSearch&)> use)
 {
-    if (m_hostFailed || m_unloaded || !then)
+    if (m_hostFailed || m_unloaded || !use)
         return;
-    m_whenPositionsFree.push_back(std::move(then));
+    m_positionUsers.push_back(std::move(use));
     if (!m_lookingUp)
-        runWhenPositionsFree();
+        runPositionUsers();
 }
 
-void AddonCore::runWhenPositionsFree()
+void AddonCore::runPositionUsers()
 {
     // Each may plot, and a plot may have to wait for the background again.
-    while (!m_whenPositionsFree.empty() && !m_lookingUp && !m_hostFailed) {
-        std::function<void()> then = std::move(m_whenPositionsFree.front());
-        m_whenPositionsFree.erase(m_whenPositionsFree.begin());
-        then();
+    while (!m_positionUsers.empty() && !m_lookingUp && !m_hostFailed) {
+        const std::function<void(PositionSearch&)> use = std::move(m_positionUsers.front());
+        m_positionUsers.erase(m_positionUsers.begin());
+        m_cachedPositions->refresh();
+        NotingPositions noting(*m_cachedPositions);
+        use(noting);
+        remember(noting);
     }
 }
 

@@ -152,10 +152,12 @@ public:
     void plotSelectedStation();
     // True while a plot waits for its background lookups.
     bool plotPending() const;
-    // Runs then once nothing uses the position search in the background: at once when no
-    // lookup runs, else after the plots waiting for it are drawn (dropped after the unload or a
-    // host failure). For a user of positions() on this thread, such as a station's details.
-    void whenPositionsFree(std::function<void()> then);
+    // Runs use with the position lookup once nothing uses it in the background: at once when no
+    // lookup runs there, else after the plots waiting for it are drawn (dropped after the unload
+    // or a host failure). For a station's details, on this thread: the answers are kept between
+    // calls until the position files change, and the positions found become history's last
+    // known ones.
+    void withPositions(std::function<void(PositionSearch&)> use);
 
     // ShowMap, then every station relay carried (its name as history keeps it, "GATE9:" for an
     // IGate) that the filter admits, drawn on the host's map; the map's redraws draw it again
@@ -211,7 +213,7 @@ private:
     void drawCoverage();
     void drawCoverage(RelayCoverage coverage, PositionSearch& positions);
     void remember(NotingPositions& noting);
-    void runWhenPositionsFree();
+    void runPositionUsers();
     // The rows as the list file's bytes; walking selects each row in turn.
     std::string rowsContent(bool walkSelection);
     void reportTableFull();
@@ -228,7 +230,7 @@ private:
     HostMap* mUivMap = nullptr;
     std::unique_ptr<StationListKeeper> m_list;
     std::unique_ptr<HeaderLogWriter> m_log;
-    // Coverage's lookups, kept between its redraws.
+    // The lookups of coverage and details, kept between redraws and openings.
     std::unique_ptr<CachedPositions> m_cachedPositions;
     // The plot or coverage waiting for its background lookups, and the requests made meanwhile.
     bool m_lookingUp = false;
@@ -237,7 +239,7 @@ private:
     RelayCoverage m_coverageLookedUp;
     std::shared_ptr<LookedUpPositions> m_lookedUp;
     std::deque<PlotRequest> m_waitingPlots;
-    std::vector<std::function<void()>> m_whenPositionsFree;
+    std::vector<std::function<void(PositionSearch&)>> m_positionUsers;
     std::string m_coverageRelay;
     HistoryFilter m_filter = HistoryFilter::All;
     bool m_unloaded = false;

@@ -7,7 +7,6 @@
 #include "app/StationRowDelegate.h"
 #include "app/WindowIcon.h"
 #include "history/HistoryStorage.h"
-#include "history/RememberedPositions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,8 +17,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTimer>
-
-#include <ctime>
 
 namespace relaywatch {
 
@@ -118,7 +115,6 @@ Form1::Form1(Form1Setup setup)
     core.applicationFolder
         = QDir::toNativeSeparators(m_applicationFolder).toLocal8Bit().toStdString();
     core.positions = m_setup.positions;
-    m_detailPositions = std::make_unique<CachedPositions>(*m_setup.positions);
     core.backgroundLookupBytes = m_setup.backgroundLookupBytes;
     core.background = &m_background;
     core.listStore = m_listStore.get();
@@ -176,11 +172,8 @@ void Form1::showDetails(const std::string& row)
 {
     // The position search serves one lookup at a time: a plot reading it in the background goes
     // first.
-    m_core->whenPositionsFree([this, row] {
-        m_detailPositions->refresh();
-        NotingPositions noting(*m_detailPositions);
-        auto* dialog = new StationDetailsDialog(&m_history, &noting, row, this);
-        rememberPositions(m_history, noting.take(), std::time(nullptr));
+    m_core->withPositions([this, row](PositionSearch& positions) {
+        auto* dialog = new StationDetailsDialog(&m_history, &positions, row, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     });

@@ -9,7 +9,6 @@
 #include "app/QtBackgroundWork.h"
 #include "app/QtStationListStore.h"
 #include "app/StandardErrorReporter.h"
-#include "history/CachedPositions.h"
 #include "history/RelayHistory.h"
 #include "host/AddonRegistration.h"
 #include "host/HostApplication.h"
@@ -184,8 +183,6 @@ private:
     // Relay history in rwatch.db beside the list, written every half second.
     RelayHistory m_history;
     QTimer m_historyFlush;
-    // The details' lookups, kept between openings until the position files change.
-    std::unique_ptr<CachedPositions> m_detailPositions;
     std::unique_ptr<AddonCore> m_core;
     ListContextMenu* m_listMenu = nullptr;
 };

@@ -272,30 +272,48 @@ TEST(AddonHistoryTest, CoverageWaitsBehindAPlotInTheBackground)
 }
 
 // Whoever else uses the position search on this thread goes after the background's lookups and
-// the plots waiting for them; never after the unload.
-TEST(AddonHistoryTest, PositionsAreFreeAfterTheBackgroundAndItsWaitingPlots)
+// the plots waiting for them, never after the unload; what it finds there is remembered, and
+// kept for the next user while the files stay as they are.
+TEST(AddonHistoryTest, PositionsAreLentAfterTheBackgroundAndItsWaitingPlots)
 {
     BackgroundHarness h;
     h.startWithTwoStations();
     std::vector<std::string> order;
-    h.core->whenPositionsFree([&] { order.push_back("free at once"); });
-    EXPECT_EQ(order, (std::vector<std::string> { "free at once" }));
+    const auto lookUp = [](PositionSearch& positions, const std::string& name) {
+        std::string lat, lon;
+        double latitude = 0, longitude = 0;
+        positions.searchDatabase(lat, lon, name, latitude, longitude);
+    };
+    h.core->withPositions([&](PositionSearch&) { order.push_back("at once"); });
+    EXPECT_EQ(order, (std::vector<std::string> { "at once" }));
 
     h.core->displayOnHost();
     h.host->raiseMapRedrawn();
-    h.core->whenPositionsFree([&] { order.push_back("details"); });
+    h.core->withPositions([&](PositionSearch& positions) {
+        order.push_back("details");
+        lookUp(positions, "TEST2");
+    });
     h.background.finish();
     // The redraw waiting there started lookups of its own.
     EXPECT_TRUE(h.core->plotPending());
     EXPECT_EQ(order.size(), 1u);
     h.background.finish();
     EXPECT_EQ(order.back(), "details");
+    ASSERT_TRUE(h.history.station("TEST2")->hasPosition);
+    EXPECT_EQ(h.history.station("TEST2")->position.longitude, 3);
 
+    h.files.toRead = 0; // read: the answers are kept from one user to the next
+    h.files.lookups.clear();
+    for (int i = 0; i < 2; ++i)
+        h.core->withPositions([&](PositionSearch& positions) { lookUp(positions, "TEST1"); });
+    EXPECT_EQ(h.files.lookups, (std::vector<std::string> { "TEST1" }));
+
+    h.files.toRead = 100 << 20;
     h.core->displayOnHost();
-    h.core->whenPositionsFree([&] { order.push_back("after the unload"); });
+    h.core->withPositions([&](PositionSearch&) { order.push_back("after the unload"); });
     h.core->unload(AddonCore::UnloadReason::HostClosing);
     h.background.finish();
-    h.core->whenPositionsFree([&] { order.push_back("after the unload"); });
+    h.core->withPositions([&](PositionSearch&) { order.push_back("after the unload"); });
     EXPECT_EQ(order.size(), 2u);
 }
 
