@@ -1,7 +1,7 @@
 #include "addon/AddonCore.h"
 
+#include "history/CachedPositions.h"
 #include "history/HistoryIntake.h"
-#include "history/RelayCoverage.h"
 
 #include "addon/HeaderLogWriter.h"
 #include "addon/StationListKeeper.h"
@@ -34,6 +34,8 @@ AddonCore::AddonCore(AddonSetup setup, AddonView& view)
     : m_setup(std::move(setup))
     , m_view(view)
 {
+    if (m_setup.positions)
+        m_cachedPositions = std::make_unique<CachedPositions>(*m_setup.positions);
 }
 
 AddonCore::~AddonCore()
@@ -304,11 +306,35 @@ void AddonCore::setHistoryFilter(HistoryFilter filter)
 
 void AddonCore::drawCoverage()
 {
-    const RelayCoverage coverage
-        = relayCoverage(*m_setup.history, m_coverageRelay, m_setup.positions, m_filter);
+    RelayCoverage coverage = coveredStations(*m_setup.history, m_coverageRelay, m_filter);
+    // A relay that carried thousands of stations is looked up many times over at each redraw:
+    // the answers are kept until the position files change.
+    if (m_cachedPositions->refresh() <= m_setup.backgroundLookupBytes) {
+        drawCoverage(std::move(coverage), *m_cachedPositions);
+        return;
+    }
+    // Large files changed: read them in the background, as a plot does.
+    m_lookupCoverage = true;
+    std::vector<std::string> names = coverageLookupNames(coverage);
+    m_coverageLookedUp = std::move(coverage);
+    lookUpInBackground(std::move(names));
+}
+
+void AddonCore::drawCoverage(RelayCoverage coverage, PositionSearch& positions)
+{
+    NotingPositions noting(positions);
+    locateCoverage(coverage, *m_setup.history, &noting);
     const PlotCaptions captions = relaywatch::plotRelayCoverage(coverage, *mUivMap);
     m_view.setStatus(captions.status);
     m_view.setLegend(captions.home, captions.digied, captions.igated);
+    remember(noting);
+}
+
+void AddonCore::remember(NotingPositions& noting)
+{
+    if (m_setup.history)
+        rememberPositions(*m_setup.history, noting.take(),
+            m_setup.utcNow ? m_setup.utcNow() : std::time(nullptr));
 }
 
 void AddonCore::requestPlot(PlotRequest request)
@@ -351,12 +377,18 @@ void AddonCore::plotSelectedStation()
     // order, run in the background and the plot follows when their answers are in: the host
     // then gets the same calls from this thread, only later. Nothing else uses the position
     // search meanwhile; plots asked for wait their turn.
-    m_lookingUp = true;
+    m_lookupCoverage = false;
     m_lookupRow = std::move(rowText);
+    lookUpInBackground(plotLookupNames(m_lookupRow));
+}
+
+void AddonCore::lookUpInBackground(std::vector<std::string> names)
+{
+    m_lookingUp = true;
     m_lookedUp.reset();
     auto answers = std::make_shared<std::shared_ptr<LookedUpPositions>>();
     m_setup.background->start(
-        [answers, names = plotLookupNames(m_lookupRow), search = &positions] {
+        [answers, names = std::move(names), search = m_setup.positions] {
             *answers
                 = std::make_shared<LookedUpPositions>(LookedUpPositions::lookUp(names, *search));
         },
@@ -373,24 +405,59 @@ void AddonCore::plotLookedUp()
     // Once the window has been unloaded the host may be going: no more drawing on its map.
     if (m_unloaded || !answers) {
         m_waitingPlots.clear();
+        m_positionUsers.clear();
         return;
     }
-    guarded([this, &answers] { drawPlot(m_lookupRow, *answers); });
+    // Both draw what the background looked up, and give history what it found.
+    guarded([this, &answers] {
+        if (m_lookupCoverage)
+            drawCoverage(std::exchange(m_coverageLookedUp, {}), *answers);
+        else
+            drawPlot(m_lookupRow, *answers);
+    });
     // The requests made meanwhile, in order, until one of them has to wait again.
     while (!m_waitingPlots.empty() && !m_lookingUp && !m_hostFailed) {
         const PlotRequest next = m_waitingPlots.front();
         m_waitingPlots.pop_front();
         guarded([this, next] { requestPlot(next); });
     }
-    if (m_hostFailed)
+    if (m_hostFailed) {
         m_waitingPlots.clear();
+        m_positionUsers.clear();
+    }
+    if (!m_lookingUp)
+        runPositionUsers();
+}
+
+void AddonCore::withPositions(std::function<void(PositionSearch&)> use)
+{
+    if (m_hostFailed || m_unloaded || !use)
+        return;
+    m_positionUsers.push_back(std::move(use));
+    if (!m_lookingUp)
+        runPositionUsers();
+}
+
+void AddonCore::runPositionUsers()
+{
+    // Each may plot, and a plot may have to wait for the background again.
+    while (!m_positionUsers.empty() && !m_lookingUp && !m_hostFailed) {
+        const std::function<void(PositionSearch&)> use = std::move(m_positionUsers.front());
+        m_positionUsers.erase(m_positionUsers.begin());
+        m_cachedPositions->refresh();
+        NotingPositions noting(*m_cachedPositions);
+        use(noting);
+        remember(noting);
+    }
 }
 
 void AddonCore::drawPlot(const std::string& rowText, PositionSearch& positions)
 {
-    const PlotCaptions captions = relaywatch::plotSelectedStation(rowText, *mUivMap, positions);
+    NotingPositions noting(positions);
+    const PlotCaptions captions = relaywatch::plotSelectedStation(rowText, *mUivMap, noting);
     m_view.setStatus(captions.status);
     m_view.setLegend(captions.home, captions.digied, captions.igated);
+    remember(noting);
 }
 
 void AddonCore::deleteStation()

@@ -7,7 +7,9 @@
 #include "addon/HeaderLogAppender.h"
 #include "addon/StationListStore.h"
 #include "history/HistoryFilter.h"
+#include "history/RelayCoverage.h"
 #include "history/RelayHistory.h"
+#include "history/RememberedPositions.h"
 #include "host/AddonRegistration.h"
 #include "host/HostApplication.h"
 #include "host/HostMap.h"
@@ -20,9 +22,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace relaywatch {
 
+class CachedPositions;
 class HeaderLogWriter;
 class HostCallFailed;
 class LookedUpPositions;
@@ -43,9 +47,9 @@ struct AddonSetup {
     std::string applicationFolder;
     // Position lookup for the map plot.
     PositionSearch* positions = nullptr;
-    // A plot whose lookups would first read more than this many bytes of position files
-    // (PositionSearch::bytesToRead) runs them through background, so the window stays
-    // responsive; the plot follows when they are done.
+    // A plot or relay coverage whose lookups would first read more than this many bytes of
+    // position files (PositionSearch::bytesToRead) runs them through background, so the window
+    // stays responsive; the plot follows when they are done.
     std::uint64_t backgroundLookupBytes = 4 << 20;
     BackgroundWork* background = nullptr;
     // rwatch.lst and the file a run saves aside to.
@@ -148,11 +152,18 @@ public:
     void plotSelectedStation();
     // True while a plot waits for its background lookups.
     bool plotPending() const;
+    // Runs use with the position lookup once nothing uses it in the background: at once when no
+    // lookup runs there, else after the plots waiting for it are drawn (dropped after the unload
+    // or a host failure). For a station's details, on this thread: the answers are kept between
+    // calls until the position files change, and the positions found become history's last
+    // known ones.
+    void withPositions(std::function<void(PositionSearch&)> use);
 
     // ShowMap, then every station relay carried (its name as history keeps it, "GATE9:" for an
     // IGate) that the filter admits, drawn on the host's map; the map's redraws draw it again
     // until Command1 or a double-click plots a row. Without history only the status says so.
-    // Waits its turn behind a plot whose lookups run in the background.
+    // Its lookups run in the background as a plot's do, when the position files to read are
+    // large; it waits its turn behind a plot whose lookups run there.
     void showRelayCoverage(const std::string& relay);
     // The relay whose coverage the map shows, or empty.
     const std::string& coverageRelay() const { return m_coverageRelay; }
@@ -161,7 +172,8 @@ public:
     void setHistoryFilter(HistoryFilter filter);
     HistoryFilter historyFilter() const { return m_filter; }
     // The history and the position lookup of this run, for a station's details (history may
-    // be nullptr).
+    // be nullptr). Positions found by the core's plots and coverage are given to history as its
+    // stations' last known ones.
     const RelayHistory* history() const { return m_setup.history; }
     PositionSearch* positions() const { return m_setup.positions; }
 
@@ -195,9 +207,13 @@ public:
 private:
     enum class PlotRequest { ShowMapAndPlot, Plot };
     void requestPlot(PlotRequest request);
+    void lookUpInBackground(std::vector<std::string> names);
     void plotLookedUp();
     void drawPlot(const std::string& rowText, PositionSearch& positions);
     void drawCoverage();
+    void drawCoverage(RelayCoverage coverage, PositionSearch& positions);
+    void remember(NotingPositions& noting);
+    void runPositionUsers();
     // The rows as the list file's bytes; walking selects each row in turn.
     std::string rowsContent(bool walkSelection);
     void reportTableFull();
@@ -214,11 +230,16 @@ private:
     HostMap* mUivMap = nullptr;
     std::unique_ptr<StationListKeeper> m_list;
     std::unique_ptr<HeaderLogWriter> m_log;
-    // The plot waiting for its background lookups, and the requests made meanwhile.
+    // The lookups of coverage and details, kept between redraws and openings.
+    std::unique_ptr<CachedPositions> m_cachedPositions;
+    // The plot or coverage waiting for its background lookups, and the requests made meanwhile.
     bool m_lookingUp = false;
     std::string m_lookupRow;
+    bool m_lookupCoverage = false;
+    RelayCoverage m_coverageLookedUp;
     std::shared_ptr<LookedUpPositions> m_lookedUp;
     std::deque<PlotRequest> m_waitingPlots;
+    std::vector<std::function<void(PositionSearch&)>> m_positionUsers;
     std::string m_coverageRelay;
     HistoryFilter m_filter = HistoryFilter::All;
     bool m_unloaded = false;

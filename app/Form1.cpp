@@ -170,9 +170,13 @@ Form1::~Form1()
 
 void Form1::showDetails(const std::string& row)
 {
-    auto* dialog = new StationDetailsDialog(&m_history, m_setup.positions, row, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    // The position search serves one lookup at a time: a plot reading it in the background goes
+    // first.
+    m_core->withPositions([this, row](PositionSearch& positions) {
+        auto* dialog = new StationDetailsDialog(&m_history, &positions, row, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
 }
 
 void Form1::startHistory()

@@ -38,9 +38,9 @@ struct Form1Setup {
     std::function<std::unique_ptr<HostApplication>()> createHost;
     // Position lookup for the map plot. REQUIRED; must outlive the window.
     PositionSearch* positions = nullptr;
-    // A plot whose lookups would first read more than this many bytes of position files
-    // (PositionSearch::bytesToRead) runs them on a worker thread, so the window stays
-    // responsive; the plot follows when they are done.
+    // A plot or relay coverage whose lookups would first read more than this many bytes of
+    // position files (PositionSearch::bytesToRead) runs them on a worker thread, so the window
+    // stays responsive; the plot follows when they are done.
     std::uint64_t backgroundLookupBytes = 4 << 20;
     // Writes the registration file (start-up step 5), given the application folder.
     // Empty: registerAddon with the host's per-user settings store.
@@ -138,7 +138,8 @@ public:
     // List1's context menu.
     ListContextMenu* listMenu() const { return m_listMenu; }
     AddonCore& core() { return *m_core; }
-    // Opens the details of the station of row (non-modal; it closes itself).
+    // Opens the details of the station of row (non-modal; it closes itself), once no plot's
+    // lookups run in the background. The positions it finds become history's last known ones.
     void showDetails(const std::string& row);
 
 protected:

@@ -1,11 +1,17 @@
 #include "history/CachedPositions.h"
 
+#include <utility>
+
 namespace relaywatch {
 
-void CachedPositions::refresh()
+std::uint64_t CachedPositions::refresh()
 {
-    if (m_positions.bytesToRead() != 0)
+    PositionFilesState now = m_positions.filesState();
+    const std::uint64_t toRead = m_positions.bytesToRead();
+    if (toRead != 0 || !now.known || now != m_kept)
         m_answers.clear();
+    m_kept = std::move(now);
+    return toRead;
 }
 
 void CachedPositions::searchDatabase(std::string& lat, std::string& lon,

@@ -8,8 +8,10 @@
 namespace relaywatch {
 
 // The answers of a position lookup kept by name, so that the details of a station with many
-// relays, opened again, do not search the position files once per relay. Everything kept is
-// dropped when the files changed since they were read (positions.bytesToRead() is not 0).
+// relays opened again, or a relay coverage drawn again, do not search the position files once
+// per name. Everything kept is dropped when the files changed since it was kept, whoever read
+// the change (positions.filesState() differs or is unknown), or are still to be read
+// (positions.bytesToRead() is not 0).
 class CachedPositions : public PositionSearch {
 public:
     // REQUIRES: positions outlives this.
@@ -21,9 +23,11 @@ public:
     void searchDatabase(std::string& lat, std::string& lon, const std::string& wantedCallsign,
         double& decimalLat, double& decimalLon) override;
     std::uint64_t bytesToRead() override { return m_positions.bytesToRead(); }
+    PositionFilesState filesState() override { return m_positions.filesState(); }
 
-    // Drops what is kept when the files changed; call before a run of lookups.
-    void refresh();
+    // Drops what is kept when the files changed; call before a run of lookups. Returns what
+    // bytesToRead() returns.
+    std::uint64_t refresh();
 
 private:
     struct Answer {
@@ -34,6 +38,8 @@ private:
     };
     PositionSearch& m_positions;
     std::unordered_map<std::string, Answer> m_answers;
+    // The files the answers were found in.
+    PositionFilesState m_kept;
 };
 
 } // namespace relaywatch

@@ -1,5 +1,6 @@
 #include "history/HistoryExport.h"
 
+#include "history/RememberedPositions.h"
 #include "mapplot/PlotLookups.h"
 
 #include <algorithm>
@@ -46,15 +47,10 @@ const char* relayRole(std::string_view relay)
     return isIGate(relay) ? "igate" : "digipeater";
 }
 
-Point lookUp(PositionSearch* positions, const std::string& name)
+Point lookUp(const RelayHistory& history, PositionSearch* positions, const std::string& name)
 {
     Point point;
-    if (!positions || name.empty())
-        return point;
-    std::string lat;
-    std::string lon;
-    positions->searchDatabase(lat, lon, name, point.latitude, point.longitude);
-    point.found = !lat.empty() && !lon.empty();
+    point.found = locate(history, positions, name, point.latitude, point.longitude);
     return point;
 }
 
@@ -213,15 +209,11 @@ Model buildModel(
         [](const Station& a, const Station& b) { return a.callsign < b.callsign; });
 
     for (Station& station : model.stations) {
-        if (station.history && station.history->hasPosition)
-            station.point
-                = { true, station.history->position.latitude, station.history->position.longitude };
-        else
-            station.point = lookUp(positions, station.callsign);
+        station.point = lookUp(history, positions, station.callsign);
         for (const Link& link : station.links) {
             auto [it, added] = model.relays.try_emplace(link.relay);
             if (added)
-                it->second.point = lookUp(positions, relayLookupName(link.relay));
+                it->second.point = lookUp(history, positions, relayLookupName(link.relay));
             ++it->second.stations;
             if (link.use)
                 it->second.packets += link.use->packets;

@@ -22,8 +22,8 @@ std::optional<ExportFormat> exportFormatFor(std::string_view fileName);
 //   as lines, counts and times (ISO 8601 UTC) as properties;
 // - KML: the same points and lines as placemarks.
 // A station the list holds but history does not shows the relays of its list line, without
-// counts. A station's position is the one history knows, else the one positions finds; a relay's
-// is the one positions finds for its name without the ":". Points and lines need positions;
+// counts. A position is the one positions finds (a relay's for its name without the ":"), else
+// the last one history knows for a station of that name. Points and lines need positions;
 // CSV has every row. Texts are 8-bit as received: CSV keeps the bytes, GeoJSON and KML carry
 // them as Latin-1 in UTF-8.
 void writeExport(ExportFormat format, const RelayHistory& history,

@@ -1,5 +1,6 @@
 #include "history/RelayCoverage.h"
 
+#include "history/RememberedPositions.h"
 #include "history/StationDetails.h"
 #include "mapplot/PlotLookups.h"
 
@@ -9,21 +10,6 @@
 namespace relaywatch {
 
 namespace {
-
-bool lookUp(PositionSearch* positions, const std::string& name, double& latitude, double& longitude)
-{
-    latitude = longitude = 0;
-    if (!positions || name.empty())
-        return false;
-    std::string lat;
-    std::string lon;
-    positions->searchDatabase(lat, lon, name, latitude, longitude);
-    if (lat.empty() || lon.empty()) {
-        latitude = longitude = 0;
-        return false;
-    }
-    return true;
-}
 
 // As the station plot places a label: minutes of arc, as floats.
 float mapX(double longitude)
@@ -44,8 +30,8 @@ std::string kilometres(double km)
 
 } // namespace
 
-RelayCoverage relayCoverage(const RelayHistory& history, std::string_view relay,
-    PositionSearch* positions, HistoryFilter filter)
+RelayCoverage coveredStations(
+    const RelayHistory& history, std::string_view relay, HistoryFilter filter)
 {
     RelayCoverage coverage;
     coverage.relay = relay;
@@ -61,12 +47,36 @@ RelayCoverage relayCoverage(const RelayHistory& history, std::string_view relay,
     });
     std::sort(coverage.stations.begin(), coverage.stations.end(),
         [](const CoveredStation& a, const CoveredStation& b) { return a.callsign < b.callsign; });
+    return coverage;
+}
 
-    coverage.relayLocated
-        = lookUp(positions, relayLookupName(coverage.relay), coverage.latitude, coverage.longitude);
+std::vector<std::string> coverageLookupNames(const RelayCoverage& coverage)
+{
+    std::vector<std::string> names;
+    names.reserve(coverage.stations.size() + 1);
+    // locate asks nothing for an empty name.
+    if (std::string relay = relayLookupName(coverage.relay); !relay.empty())
+        names.push_back(std::move(relay));
+    for (const CoveredStation& station : coverage.stations)
+        if (!station.callsign.empty())
+            names.push_back(station.callsign);
+    return names;
+}
+
+void locateCoverage(RelayCoverage& coverage, const RelayHistory& history, PositionSearch* positions)
+{
+    coverage.latitude = coverage.longitude = 0;
+    coverage.relayLocated = locate(
+        history, positions, relayLookupName(coverage.relay), coverage.latitude, coverage.longitude);
     std::vector<double> distances;
+    coverage.furthest.clear();
+    coverage.furthestKm = coverage.medianKm = 0;
     for (CoveredStation& station : coverage.stations) {
-        station.located = lookUp(positions, station.callsign, station.latitude, station.longitude);
+        station.latitude = station.longitude = 0;
+        station.hasDistance = false;
+        station.distanceKm = 0;
+        station.located
+            = locate(history, positions, station.callsign, station.latitude, station.longitude);
         if (!station.located || !coverage.relayLocated)
             continue;
         station.hasDistance = true;
@@ -88,6 +98,13 @@ RelayCoverage relayCoverage(const RelayHistory& history, std::string_view relay,
             coverage.medianKm = (below + coverage.medianKm) / 2;
         }
     }
+}
+
+RelayCoverage relayCoverage(const RelayHistory& history, std::string_view relay,
+    PositionSearch* positions, HistoryFilter filter)
+{
+    RelayCoverage coverage = coveredStations(history, relay, filter);
+    locateCoverage(coverage, history, positions);
     return coverage;
 }
 

@@ -43,9 +43,21 @@ struct RelayCoverage {
 };
 
 // The stations history holds for relay (its name as history keeps it, "GATE9:" for an
-// IGate), those filter admits, with positions from positions (nullptr: none).
+// IGate), those filter admits, located: coveredStations, then locateCoverage.
 RelayCoverage relayCoverage(const RelayHistory& history, std::string_view relay,
     PositionSearch* positions, HistoryFilter filter = HistoryFilter::All);
+
+// The stations of relayCoverage by call sign, none located yet.
+RelayCoverage coveredStations(
+    const RelayHistory& history, std::string_view relay, HistoryFilter filter = HistoryFilter::All);
+// The names locateCoverage looks up, in the order it asks them: the relay's without ":", then
+// each station's.
+std::vector<std::string> coverageLookupNames(const RelayCoverage& coverage);
+// Sets the positions of coverage's relay and stations, each the one positions finds (nullptr:
+// none), else the last one history knows for a station of that name; then the distances, the
+// furthest station and the median.
+void locateCoverage(
+    RelayCoverage& coverage, const RelayHistory& history, PositionSearch* positions);
 
 // Draws coverage on map as the station plot draws a row: ClearDrawing, the relay's label in
 // red (digipeater) or yellow (IGate), then for each station with a position a green line from

@@ -1,5 +1,6 @@
 #include "history/StationDetails.h"
 
+#include "history/RememberedPositions.h"
 #include "mapplot/PlotLookups.h"
 
 #include <algorithm>
@@ -8,20 +9,6 @@
 #include <tuple>
 
 namespace relaywatch {
-
-namespace {
-
-bool lookUp(PositionSearch* positions, const std::string& name, double& latitude, double& longitude)
-{
-    if (!positions || name.empty())
-        return false;
-    std::string lat;
-    std::string lon;
-    positions->searchDatabase(lat, lon, name, latitude, longitude);
-    return !lat.empty() && !lon.empty();
-}
-
-} // namespace
 
 double greatCircleKm(double latitude1, double longitude1, double latitude2, double longitude2)
 {
@@ -44,13 +31,7 @@ std::vector<RelayDetail> stationDetails(const RelayHistory& history, std::string
         return details;
     double latitude = 0;
     double longitude = 0;
-    bool located = station->hasPosition;
-    if (located) {
-        latitude = station->position.latitude;
-        longitude = station->position.longitude;
-    } else {
-        located = lookUp(positions, station->callsign, latitude, longitude);
-    }
+    const bool located = locate(history, positions, station->callsign, latitude, longitude);
 
     details.reserve(station->relays.size());
     for (const RelayUse& use : station->relays) {
@@ -61,7 +42,8 @@ std::vector<RelayDetail> stationDetails(const RelayHistory& history, std::string
         double relayLatitude = 0;
         double relayLongitude = 0;
         if (located
-            && lookUp(positions, relayLookupName(detail.relay), relayLatitude, relayLongitude)) {
+            && locate(
+                history, positions, relayLookupName(detail.relay), relayLatitude, relayLongitude)) {
             detail.hasDistance = true;
             detail.distanceKm = greatCircleKm(latitude, longitude, relayLatitude, relayLongitude);
         }

@@ -22,9 +22,9 @@ struct RelayDetail {
 enum class DetailOrder { Relay, Packets, FirstHeard, LastHeard, Distance };
 
 // A station's relays with their counts, sorted by order (ties by name; without a distance
-// last when sorting by distance). The station's position is the one history knows, else the
-// one positions finds; a relay's is the one positions finds for its name without ":".
-// Empty for a station without history. positions may be nullptr (no distances).
+// last when sorting by distance). A position is the one positions finds (a relay's for its name
+// without ":"), else the last one history knows for a station of that name (locate). Empty for
+// a station without history. positions may be nullptr (remembered positions only).
 std::vector<RelayDetail> stationDetails(const RelayHistory& history, std::string_view callsign,
     PositionSearch* positions, DetailOrder order = DetailOrder::Relay, bool descending = false);
 

@@ -207,7 +207,7 @@ std::vector<std::string> coverageChoices(const RelayHistory* history, std::strin
     if (row.empty())
         return choices;
     const RowParts parts = splitRow(row);
-    if (history && !relayCoverage(*history, parts.callsign, nullptr).stations.empty())
+    if (history && !coveredStations(*history, parts.callsign).stations.empty())
         choices.push_back(parts.callsign);
     for (std::string& relay : rowRelays(parts.relays))
         choices.push_back(std::move(relay));

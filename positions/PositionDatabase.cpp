@@ -73,6 +73,23 @@ std::uint64_t PositionDatabase::bytesToRead()
     }
 }
 
+PositionFilesState PositionDatabase::filesState()
+{
+    PositionFilesState state;
+    try {
+        std::size_t i = 0;
+        for (const PositionFileCache* cache : { m_out.get(), m_ali.get() }) {
+            const FoundFile found = m_files->find(m_folder, cache->upperName());
+            if (found.presence == FoundFile::Presence::Failed)
+                state.known = false;
+            state.files[i++] = { found.presence, found.path, found.identity };
+        }
+    } catch (...) {
+        state.known = false;
+    }
+    return state;
+}
+
 void PositionDatabase::searchDatabase(std::string& lat, std::string& lon,
     const std::string& wantedCallsign, double& decimalLat, double& decimalLon)
 {

@@ -48,6 +48,10 @@ public:
     // read, since a lookup then fails at once.
     std::uint64_t bytesToRead() override;
 
+    // See PositionSearch: STNPOS.OUT's and STNPOS.ALI's presence, path and identity. Never
+    // throws; a file that cannot be examined makes the state unknown.
+    PositionFilesState filesState() override;
+
 private:
     PositionFileAnswer lookUp(PositionFileCache& cache, std::string_view name);
 

@@ -1,9 +1,28 @@
 #pragma once
 
+#include "positions/PositionFileSystem.h"
+
+#include <array>
 #include <cstdint>
 #include <string>
 
 namespace relaywatch {
+
+// The position files as a lookup finds them at one moment: equal for two looks at files that
+// did not change between them (see FileIdentity for the one rewrite that goes unseen).
+struct PositionFilesState {
+    struct File {
+        FoundFile::Presence presence = FoundFile::Presence::Absent;
+        std::filesystem::path path;
+        FileIdentity identity;
+        bool operator==(const File&) const = default;
+    };
+    std::array<File, 2> files;
+    // False when a file could not be examined: then nothing can be said.
+    bool known = true;
+
+    bool operator==(const PositionFilesState&) const = default;
+};
 
 // Finds a station's position for the map plot.
 class PositionSearch {
@@ -23,6 +42,11 @@ public:
     // caller that must stay responsive can run its lookups elsewhere when this is large.
     // Not to be called while a lookup runs.
     virtual std::uint64_t bytesToRead() { return 0; }
+
+    // The files' state now, for a caller that keeps answers and must drop them when the files
+    // change, whoever read the change first. Files never change by default.
+    // Not to be called while a lookup runs.
+    virtual PositionFilesState filesState() { return {}; }
 };
 
 } // namespace relaywatch

@@ -8,7 +8,9 @@
 #include "history/HistoryStorage.h"
 #include "history/RelayCoverage.h"
 #include "history/RelayHistory.h"
+#include "history/RememberedPositions.h"
 #include "history/StationDetails.h"
+#include "mapplot/PlotLookups.h"
 #include "positions/PositionDatabase.h"
 #include "standin/HostHeader.h"
 #include "stations/BeaconIntake.h"
@@ -205,7 +207,8 @@ std::string coordinate(std::mt19937& random, unsigned degrees, char positive, ch
 }
 
 // A station that used 500 relays, every one with a position among 100,000 records of
-// STNPOS.OUT: its details, sorted by distance, as the view asks for them each time it opens.
+// STNPOS.OUT: its details, sorted by distance, as the view asks for them each time it opens,
+// and the positions found given to history.
 void BM_StationDetails(benchmark::State& state)
 {
     const auto relays = static_cast<int>(state.range(0));
@@ -232,14 +235,20 @@ void BM_StationDetails(benchmark::State& state)
             "N0DXR>APRS,DIGI" + std::to_string(i) + "*,WIDE2-1"
                 + (i % 2 ? ",qAR,DIGI0:" : " Port=1"),
             1'766'000'000 + i);
+    const auto open = [&] {
+        positions.refresh();
+        NotingPositions noting(positions);
+        auto details = stationDetails(history, "N0DXR", &noting, DetailOrder::Distance);
+        rememberPositions(history, noting.take(), 1'766'001'000);
+        return details;
+    };
     std::size_t rows = 0;
     // The first opening reads and indexes the files and looks every relay up once.
     const auto first = steady_clock::now();
-    stationDetails(history, "N0DXR", &positions, DetailOrder::Distance);
+    open();
     state.counters["first_ms"] = duration<double, std::milli>(steady_clock::now() - first).count();
     for (auto _ : state) {
-        positions.refresh();
-        const auto details = stationDetails(history, "N0DXR", &positions, DetailOrder::Distance);
+        const auto details = open();
         rows = details.size();
         benchmark::DoNotOptimize(details.data());
         if (!details.front().hasDistance)
@@ -268,7 +277,8 @@ public:
 
 // A digipeater that carried range(0) stations among 20,000 in history (the others through
 // other relays), every station with a position among 100,000 records of STNPOS.OUT: its
-// coverage found, measured and drawn on the map, as the view asks for it each time.
+// coverage found, measured and drawn on the map, as the add-on does it each time, the positions
+// found given to history.
 void BM_RelayCoverage(benchmark::State& state)
 {
     const auto carried = static_cast<int>(state.range(0));
@@ -299,12 +309,35 @@ void BM_RelayCoverage(benchmark::State& state)
     CountingHostMap map;
     const auto plot = [&] {
         positions.refresh();
-        const auto coverage = relayCoverage(history, "DIGI0", &positions, HistoryFilter::RadioOnly);
-        return std::make_pair(coverage.stations.size(), plotRelayCoverage(coverage, map));
+        RelayCoverage coverage = coveredStations(history, "DIGI0", HistoryFilter::RadioOnly);
+        NotingPositions noting(positions);
+        locateCoverage(coverage, history, &noting);
+        auto drawn = std::make_pair(coverage.stations.size(), plotRelayCoverage(coverage, map));
+        rememberPositions(history, noting.take(), 1'766'001'000);
+        return drawn;
     };
     const auto first = steady_clock::now();
     plot();
     state.counters["first_ms"] = duration<double, std::milli>(steady_clock::now() - first).count();
+    {
+        // The add-on's way with large files just changed: the stations found and the plot drawn
+        // on the window's thread, the lookups between them on a worker.
+        PositionDatabase changed(folder);
+        const auto start = steady_clock::now();
+        RelayCoverage coverage = coveredStations(history, "DIGI0", HistoryFilter::RadioOnly);
+        const std::vector<std::string> names = coverageLookupNames(coverage);
+        const auto worker = steady_clock::now();
+        LookedUpPositions answers = LookedUpPositions::lookUp(names, changed);
+        const auto back = steady_clock::now();
+        NotingPositions noting(answers);
+        locateCoverage(coverage, history, &noting);
+        plotRelayCoverage(coverage, map);
+        rememberPositions(history, noting.take(), 1'766'001'000);
+        const auto end = steady_clock::now();
+        state.counters["first_worker_ms"] = duration<double, std::milli>(back - worker).count();
+        state.counters["first_window_ms"]
+            = duration<double, std::milli>((worker - start) + (end - back)).count();
+    }
     std::size_t stations = 0;
     for (auto _ : state) {
         map.calls = 0;

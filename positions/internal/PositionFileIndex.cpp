@@ -5,42 +5,16 @@
 #include "positions/internal/ShapedRecordScan.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace relaywatch {
 
 namespace {
 
-// The first position from start on where hashes holds hash, or hashes.size().
-std::size_t findHash(
-    const std::vector<std::uint32_t>& hashes, std::size_t start, std::uint32_t hash)
-{
-    const std::uint32_t* data = hashes.data();
-    const std::size_t size = hashes.size();
-    std::size_t at = start;
-#if defined(__SSE2__)
-    // Sixteen hashes per step; most steps find nothing.
-    const __m128i wanted = _mm_set1_epi32(static_cast<int>(hash));
-    for (; at + 16 <= size; at += 16) {
-        const __m128i* block = reinterpret_cast<const __m128i*>(data + at);
-        const __m128i hits
-            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(block), wanted),
-                               _mm_cmpeq_epi32(_mm_loadu_si128(block + 1), wanted)),
-                _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(block + 2), wanted),
-                    _mm_cmpeq_epi32(_mm_loadu_si128(block + 3), wanted)));
-        if (_mm_movemask_epi8(hits) != 0)
-            break;
-    }
-#endif
-    for (; at < size; ++at)
-        if (data[at] == hash)
-            return at;
-    return size;
-}
+// About this many records share a bucket: a probe walks a few records, and the bucket heads
+// cost about a byte a record.
+constexpr std::size_t kRecordsPerBucket = 4;
 
 } // namespace
 
@@ -84,6 +58,9 @@ void PositionFileIndex::clear() noexcept
     m_offsets.clear();
     m_highOffsets.clear();
     m_unhashed.clear();
+    m_bucketFirst.clear();
+    m_next.clear();
+    m_bucketBits = 0;
 }
 
 void PositionFileIndex::build(PositionFileStream* file, PositionFileKind kind)
@@ -96,6 +73,42 @@ void PositionFileIndex::build(PositionFileStream* file, PositionFileKind kind)
     }
     Builder builder(*this);
     m_complete = scanShapedRecords(*file, kind, builder);
+    chain();
+}
+
+std::size_t PositionFileIndex::bucketOf(std::uint32_t hash) const noexcept
+{
+    return m_bucketBits == 0 ? 0 : hash >> (32 - m_bucketBits);
+}
+
+void PositionFileIndex::chain()
+{
+    // Records are numbered in 32 bits, kEnd being none of them: a file of more (over 36 GB)
+    // is indexed as far as that goes, as a file that failed there would be.
+    if (m_hashes.size() >= kEnd) {
+        m_hashes.resize(kEnd - 1);
+        m_offsets.resize(kEnd - 1);
+        std::erase_if(m_unhashed, [](std::size_t record) { return record >= kEnd - 1; });
+        m_complete = false;
+    }
+    const std::size_t count = m_hashes.size();
+    const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(1, count / kRecordsPerBucket));
+    m_bucketBits = std::countr_zero(buckets);
+    m_bucketFirst.assign(buckets, kEnd);
+    m_next.resize(m_hashes.size());
+    // From the last record to the first, each put in front of its bucket's chain: the chains
+    // then run in file order.
+    auto unhashed = m_unhashed.rbegin();
+    for (std::size_t record = m_hashes.size(); record-- > 0;) {
+        if (unhashed != m_unhashed.rend() && *unhashed == record) {
+            ++unhashed;
+            m_next[record] = kEnd;
+            continue;
+        }
+        std::uint32_t& first = m_bucketFirst[bucketOf(m_hashes[record])];
+        m_next[record] = first;
+        first = static_cast<std::uint32_t>(record);
+    }
 }
 
 std::uint64_t PositionFileIndex::offsetOf(std::size_t record) const
@@ -114,17 +127,23 @@ PositionFileAnswer PositionFileIndex::find(std::string_view name, const Reopen& 
     const std::uint32_t hash = hashCallsign(name);
     std::unique_ptr<PositionFileStream> file;
     bool opened = false;
-    // Candidates in file order: records whose hash matches, and those without a hash.
-    std::size_t byHash = findHash(m_hashes, 0, hash);
+    // Candidates in file order: the bucket's records whose hash matches, merged with those
+    // without a hash.
+    const auto nextMatch = [&](std::uint32_t record) {
+        while (record != kEnd && m_hashes[record] != hash)
+            record = m_next[record];
+        return record;
+    };
+    std::uint32_t byHash = m_bucketFirst.empty() ? kEnd : nextMatch(m_bucketFirst[bucketOf(hash)]);
     auto unhashed = m_unhashed.begin();
     for (;;) {
-        const std::size_t next = unhashed == m_unhashed.end() ? m_hashes.size() : *unhashed;
-        const std::size_t record = std::min(byHash, next);
-        if (record == m_hashes.size())
+        const std::size_t other = unhashed == m_unhashed.end() ? kEnd : *unhashed;
+        const std::size_t record = std::min<std::size_t>(byHash, other);
+        if (record == kEnd)
             break;
         if (record == byHash)
-            byHash = findHash(m_hashes, byHash + 1, hash);
-        if (record == next)
+            byHash = nextMatch(m_next[byHash]);
+        else
             ++unhashed;
         if (!opened) {
             file = reopen();

@@ -14,10 +14,11 @@
 namespace relaywatch {
 
 // The records of one position file that can have its kind's shape (nine "|"), in file order:
-// for each, where it starts in the file and a hash of its call sign, 8 bytes a record. The
-// file's bytes are not kept: a lookup compares the wanted hash with every record's and reads
-// back from the file only the records whose hash matches. Answers exactly as
-// scanPositionFile would on the file's bytes, as long as the file does not change.
+// for each, where it starts in the file, a hash of its call sign and the next record of its
+// hash bucket, about 13 bytes a record. The file's bytes are not kept. A lookup is a hash probe:
+// it walks the few records of the wanted hash's bucket and reads back from the file only those
+// whose hash matches. Answers exactly as scanPositionFile would on the file's bytes, as long as
+// the file does not change.
 class PositionFileIndex {
 public:
     // Opens the file again for reading back records; nullptr when it cannot be opened.
@@ -43,7 +44,12 @@ public:
 private:
     class Builder;
 
+    // Links every hashed record into its bucket's chain, in file order.
+    void chain();
+    std::size_t bucketOf(std::uint32_t hash) const noexcept;
     std::uint64_t offsetOf(std::size_t record) const;
+
+    static constexpr std::uint32_t kEnd = 0xFFFFFFFF;
 
     PositionFileKind m_kind = PositionFileKind::StnposOut;
     bool m_complete = true;
@@ -52,8 +58,13 @@ private:
     // (first record, high 32 bits) wherever the high bits of the offsets change; empty for
     // files under 4 GiB.
     std::vector<std::pair<std::size_t, std::uint32_t>> m_highOffsets;
-    // Records whose call sign was too long to hash; every lookup reads them back.
+    // Records whose call sign was too long to hash, in file order; every lookup reads them back.
     std::vector<std::size_t> m_unhashed;
+    // The first record of each bucket (the top m_bucketBits bits of a hash name it) and the next
+    // record of each record's bucket; kEnd ends a chain.
+    std::vector<std::uint32_t> m_bucketFirst;
+    std::vector<std::uint32_t> m_next;
+    int m_bucketBits = 0;
 };
 
 } // namespace relaywatch

@@ -173,3 +173,177 @@ TEST(AddonHistoryTest, TheFilterHidesRowsButSavesThemAll)
         line("TEST1", "RLY1,") + line("TEST2", "RLY1,GATE9:,") + line("TEST3", "")
             + line("TEST4", "OLD1,"));
 }
+
+namespace {
+
+// Position files whose next lookup reads toRead bytes: past the core's bound its lookups go to
+// the background.
+class SizedPositions : public FakePositions {
+public:
+    std::uint64_t toRead = 100 << 20;
+    std::uint64_t bytesToRead() override { return toRead; }
+};
+
+struct BackgroundHarness : HistoryHarness {
+    SizedPositions files;
+
+    // TEST1 heard through RLY1 on the air, TEST2 through RLY1 and GATE9 over the internet;
+    // TEST1's row selected.
+    void startWithTwoStations()
+    {
+        files.add("RLY1", 3, 4);
+        files.add("TEST1", 1, 2);
+        files.add("TEST2", 1, 3);
+        AddonSetup withHistory = setup();
+        withHistory.history = &history;
+        withHistory.utcNow = [this] { return utc; };
+        withHistory.positions = &files;
+        ASSERT_TRUE(start(std::move(withHistory)));
+        host->raiseBeacon("TEST1", "TEST1>APRS,RLY1* Port=1");
+        host->raiseBeacon("TEST2", "TEST2>APRS,RLY1*,qAR,GATE9:");
+        core->refreshList();
+        view.click(*core, 0);
+        takeCalls();
+    }
+};
+
+const CallLog kCoverageOfBoth = { "ClearDrawing 5", "DrawText RLY1 (240,180) 255 'ARIAL' 12 1000",
+    "DrawLine (240,180)-(120,60) 65280 0", "DrawText TEST1 (120,60) 65280 '' 0 0000",
+    "DrawLine (240,180)-(180,60) 65280 0", "DrawText TEST2 (180,60) 65280 '' 0 0000" };
+
+} // namespace
+
+// Large position files changed: coverage's lookups run in the background as a plot's do, the
+// map's redraws and a new filter wait for them, and the host then gets the same calls.
+TEST(AddonHistoryTest, CoverageLooksUpInTheBackgroundWhenTheFilesAreLarge)
+{
+    BackgroundHarness h;
+    h.startWithTwoStations();
+    const std::string status = h.view.status;
+    h.core->showRelayCoverage("RLY1");
+    EXPECT_EQ(h.takeCalls(), CallLog { "ShowMap" });
+    EXPECT_TRUE(h.core->plotPending());
+    EXPECT_TRUE(h.files.lookups.empty());
+    EXPECT_EQ(h.view.status, status);
+
+    h.host->raiseMapRedrawn();
+    h.core->setHistoryFilter(HistoryFilter::RadioOnly);
+    EXPECT_TRUE(h.takeCalls().empty());
+    h.background.finish();
+    EXPECT_EQ(h.takeCalls(), kCoverageOfBoth);
+    EXPECT_EQ(h.view.digied, "Carried 2 Station(s)");
+    EXPECT_EQ(h.files.lookups, (std::vector<std::string> { "RLY1", "TEST1", "TEST2" }));
+
+    // The redraw asked for meanwhile, with the filter set since, looks up again.
+    EXPECT_TRUE(h.core->plotPending());
+    EXPECT_EQ(h.background.started, 2);
+    h.background.finish();
+    EXPECT_EQ(h.takeCalls(),
+        (CallLog { "ClearDrawing 5", "DrawText RLY1 (240,180) 255 'ARIAL' 12 1000",
+            "DrawLine (240,180)-(120,60) 65280 0", "DrawText TEST1 (120,60) 65280 '' 0 0000" }));
+    EXPECT_EQ(h.view.digied, "Carried 1 Station(s)");
+    EXPECT_FALSE(h.core->plotPending());
+
+    // Files read: the redraws look up right here, and keep the answers.
+    h.files.toRead = 0;
+    h.files.lookups.clear();
+    h.host->raiseMapRedrawn();
+    h.host->raiseMapRedrawn();
+    EXPECT_EQ(h.takeCalls().size(), 8u);
+    EXPECT_EQ(h.files.lookups, (std::vector<std::string> { "RLY1", "TEST1" }));
+    EXPECT_EQ(h.background.started, 2);
+}
+
+// A coverage plot behind a row's plot whose lookups run in the background waits its turn.
+TEST(AddonHistoryTest, CoverageWaitsBehindAPlotInTheBackground)
+{
+    BackgroundHarness h;
+    h.startWithTwoStations();
+    h.core->displayOnHost();
+    h.core->showRelayCoverage("RLY1");
+    EXPECT_EQ(h.takeCalls(), CallLog { "ShowMap" });
+    h.background.finish();
+    CallLog calls = h.takeCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "ShowMap"); // the row's plot, then the coverage's turn
+    EXPECT_TRUE(h.core->plotPending());
+    h.background.finish();
+    EXPECT_EQ(h.takeCalls(), kCoverageOfBoth);
+}
+
+// Whoever else uses the position search on this thread goes after the background's lookups and
+// the plots waiting for them, never after the unload; what it finds there is remembered, and
+// kept for the next user while the files stay as they are.
+TEST(AddonHistoryTest, PositionsAreLentAfterTheBackgroundAndItsWaitingPlots)
+{
+    BackgroundHarness h;
+    h.startWithTwoStations();
+    std::vector<std::string> order;
+    const auto lookUp = [](PositionSearch& positions, const std::string& name) {
+        std::string lat, lon;
+        double latitude = 0, longitude = 0;
+        positions.searchDatabase(lat, lon, name, latitude, longitude);
+    };
+    h.core->withPositions([&](PositionSearch&) { order.push_back("at once"); });
+    EXPECT_EQ(order, (std::vector<std::string> { "at once" }));
+
+    h.core->displayOnHost();
+    h.host->raiseMapRedrawn();
+    h.core->withPositions([&](PositionSearch& positions) {
+        order.push_back("details");
+        lookUp(positions, "TEST2");
+    });
+    h.background.finish();
+    // The redraw waiting there started lookups of its own.
+    EXPECT_TRUE(h.core->plotPending());
+    EXPECT_EQ(order.size(), 1u);
+    h.background.finish();
+    EXPECT_EQ(order.back(), "details");
+    ASSERT_TRUE(h.history.station("TEST2")->hasPosition);
+    EXPECT_EQ(h.history.station("TEST2")->position.longitude, 3);
+
+    h.files.toRead = 0; // read: the answers are kept from one user to the next
+    h.files.lookups.clear();
+    for (int i = 0; i < 2; ++i)
+        h.core->withPositions([&](PositionSearch& positions) { lookUp(positions, "TEST1"); });
+    EXPECT_EQ(h.files.lookups, (std::vector<std::string> { "TEST1" }));
+
+    h.files.toRead = 100 << 20;
+    h.core->displayOnHost();
+    h.core->withPositions([&](PositionSearch&) { order.push_back("after the unload"); });
+    h.core->unload(AddonCore::UnloadReason::HostClosing);
+    h.background.finish();
+    h.core->withPositions([&](PositionSearch&) { order.push_back("after the unload"); });
+    EXPECT_EQ(order.size(), 2u);
+}
+
+// What plots and coverage find in the position files becomes history's last known position, at
+// the core's clock, found here or in the background; where the files drop a station, coverage
+// still places it there.
+TEST(AddonHistoryTest, PositionsFoundAreRememberedAndServeWhereTheFilesHaveNone)
+{
+    for (const bool inBackground : { false, true }) {
+        SCOPED_TRACE(inBackground ? "in the background" : "right here");
+        BackgroundHarness h;
+        h.files.toRead = inBackground ? 100 << 20 : 0;
+        h.startWithTwoStations();
+        h.utc = 1'766'000'500;
+        h.core->displayOnHost();
+        h.background.finish();
+        const StationHistory* station = h.history.station("TEST1");
+        ASSERT_TRUE(station->hasPosition);
+        EXPECT_EQ(station->position.latitude, 1);
+        EXPECT_EQ(station->position.longitude, 2);
+        EXPECT_EQ(station->position.when, 1'766'000'500);
+        EXPECT_FALSE(h.history.station("TEST2")->hasPosition); // not looked up yet
+
+        h.files.entries.erase("TEST1");
+        h.takeCalls();
+        h.core->showRelayCoverage("RLY1");
+        h.background.finish();
+        EXPECT_EQ(h.takeCalls(),
+            (CallLog { "ShowMap", kCoverageOfBoth[0], kCoverageOfBoth[1], kCoverageOfBoth[2],
+                kCoverageOfBoth[3], kCoverageOfBoth[4], kCoverageOfBoth[5] }));
+        EXPECT_TRUE(h.history.station("TEST2")->hasPosition);
+    }
+}

@@ -2,10 +2,13 @@
 // run on a worker thread, and the host gets the plot's calls afterwards, in the order asked.
 #include "tests/app/FormHarness.h"
 
+#include "app/RelayDetailsModel.h"
+#include "app/StationDetailsDialog.h"
 #include "positions/PositionDatabase.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 
 #include <condition_variable>
 #include <mutex>
@@ -128,6 +131,33 @@ private slots:
         QCoreApplication::processEvents();
         for (const std::string& call : m_h->takeCalls())
             QVERIFY2(call.rfind("Draw", 0) != 0 && call.rfind("Clear", 0) != 0, call.c_str());
+    }
+
+    // Details asked for while a plot's lookups run: the position search serves one lookup at a
+    // time, so the dialog opens once they are done, with the distance the files give.
+    void detailsOpenOnceTheBackgroundLookupsAreDone()
+    {
+        GatedPositions gated(m_h->positions);
+        Form1Setup setup = m_h->setup();
+        setup.positions = &gated;
+        QVERIFY(m_h->start(std::move(setup)));
+        fill();
+        m_h->host->raiseBeacon("TEST1", "TEST1>APRS,RLY1* Port=1");
+        select(1);
+        m_h->child<QPushButton>("Command1")->click();
+        QVERIFY(m_h->form->plotPending());
+        m_h->form->showDetails("TEST1       \tRLY1,");
+        QCoreApplication::processEvents();
+        QVERIFY(!m_h->form->findChild<StationDetailsDialog*>());
+
+        gated.open();
+        QTRY_VERIFY_WITH_TIMEOUT(m_h->form->findChild<StationDetailsDialog*>(), 20000);
+        QVERIFY(!m_h->form->plotPending());
+        auto* dialog = m_h->form->findChild<StationDetailsDialog*>();
+        const QAbstractItemModel* model = dialog->table()->model();
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->index(0, RelayDetailsModel::Distance).data().toString(),
+            QStringLiteral("174.6"));
     }
 
     // With real position files: the plot drawn after lookups on the worker thread is the one

@@ -131,6 +131,47 @@ TEST(PositionFileIndex, AnswersFilesOfEveryShapeAsAScan)
     }
 }
 
+// A file of many records, so that they spread over many buckets: names given more than once
+// (the first record answers, an empty text included), a record too long to hash between them,
+// and names it does not hold.
+TEST(PositionFileIndex, AnswersALargeFileAsAScan)
+{
+    std::mt19937 random(11);
+    // Call signs after more than the scan holds: they cannot be hashed.
+    const auto unhashed = [](const std::string& name, const std::string& latitude) {
+        return std::string(3 << 19, 'z') + "|" + name + "|x|x|" + latitude
+            + "|00002.00E|x|x|x|x\r\n";
+    };
+    std::string file;
+    std::vector<std::string> names = { "LONG1", "LONG2" };
+    for (int i = 0; i < 20'000; ++i) {
+        std::string name = "N" + std::to_string(random() % 12'000);
+        if (i == 100 || i == 15'000)
+            name = i == 100 ? "LONG1" : "LONG2"; // before and after those records
+        if (i == 9'000)
+            file += unhashed("LONG1", "0001.00N") + unhashed("LONG2", "0002.00N");
+        const bool empty = random() % 10 == 0;
+        file += "1|" + name + "|x|x|" + (empty ? "" : std::to_string(i) + ".00N") + "|"
+            + std::to_string(i) + ".00W|x|x|x|x\r\n";
+        if (i % 400 == 0)
+            names.push_back(name);
+    }
+    for (const char* missing : { "N12000", "G4ABC", "" })
+        names.push_back(missing);
+    const auto kind = PositionFileKind::StnposOut;
+    PositionFileIndex index;
+    MemoryFileStream read(file);
+    index.build(&read, kind);
+    EXPECT_EQ(index.size(), 20'002U);
+    const PositionFileIndex::Reopen reopen
+        = [&] { return std::make_unique<MemoryFileStream>(file); };
+    for (const std::string& name : names) {
+        MemoryFileStream stream(file);
+        ASSERT_EQ(index.find(name, reopen), scanPositionFile(stream, kind, name))
+            << "name \"" << name << "\"";
+    }
+}
+
 TEST(StationRecord, TakesFieldsFromTheirPlaces)
 {
     const auto out = readStnposOutRecord("x| N0CALL |x|x|5130.00N|00012.34W|x|x|x|x");
