@@ -238,7 +238,22 @@ void Form1View::listMenuRequested(POINT at)
 
 void Form1View::showDetails(const std::string& row)
 {
-    StationDetailsView details = stationDetailsView(m_core->history(), m_core->positions(), row);
+    // The position search serves one lookup at a time: a plot reading it in the background goes
+    // first, and the positions found become history's last known ones. The details are made
+    // when the search is free (now, or when the background is done) and shown from the window's
+    // own message loop, never from inside the core.
+    m_core->withPositions([this, row](PositionSearch& positions) {
+        m_readyDetails = stationDetailsView(m_core->history(), &positions, row);
+        m_window.postDetailsReady();
+    });
+}
+
+void Form1View::detailsReady()
+{
+    if (!m_readyDetails)
+        return;
+    StationDetailsView details = std::move(*m_readyDetails);
+    m_readyDetails.reset();
     m_window.runModal([&] {
         DetailsDialog::run(m_window.instance(), m_window.handle(), m_window.font(), m_window.dpi(),
             std::move(details));

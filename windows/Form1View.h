@@ -3,10 +3,12 @@
 #include "addon/AddonCore.h"
 #include "addon/AddonView.h"
 #include "history/RelayHistory.h"
+#include "history/StationDetailsRows.h"
 #include "host/com/EventDeferral.h"
 #include "windows/Form1Window.h"
 #include "windows/RegistrySettingsStore.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,7 @@ public:
     void historyFlushDue() override;
     void closeRequested() override;
     void sessionEnding() override;
+    void detailsReady() override;
 
 private:
     void showDetails(const std::string& row);
@@ -79,6 +82,8 @@ private:
     EventDeferral* m_deferral = nullptr;
     RelayHistory* m_history = nullptr;
     RegistrySettingsStore* m_settings = nullptr;
+    // Details made while a background lookup held the positions, waiting to be shown.
+    std::optional<StationDetailsView> m_readyDetails;
 };
 
 // MessageBoxW's style for box: its buttons, icon and default button.

@@ -16,6 +16,7 @@ const wchar_t kStripClass[] = L"RelaywatchStrip";
 constexpr UINT_PTR kTimer1 = 1;
 constexpr UINT_PTR kHistoryFlushTimer = 2;
 constexpr UINT kSessionEndingPosted = WM_APP + 10;
+constexpr UINT kDetailsReadyPosted = WM_APP + 11;
 // WM_DPICHANGED, for headers older than Windows 8.1's.
 constexpr UINT kDpiChanged = 0x02E0;
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -269,6 +270,11 @@ void Form1Window::startHistoryFlushes(unsigned milliseconds)
 void Form1Window::postSessionEnding()
 {
     PostMessageW(m_window, kSessionEndingPosted, 0, 0);
+}
+
+void Form1Window::postDetailsReady()
+{
+    PostMessageW(m_window, kDetailsReadyPosted, 0, 0);
 }
 
 void Form1Window::destroy()
@@ -619,6 +625,9 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case kSessionEndingPosted:
         m_events.sessionEnding();
+        return 0;
+    case kDetailsReadyPosted:
+        m_events.detailsReady();
         return 0;
     case WM_QUERYENDSESSION:
         // The window never holds up a log-off or shut-down; it saves when the session ends.

@@ -37,6 +37,8 @@ public:
     // The user logs off or the system shuts down: the process may be ended as soon as this
     // returns, so it is the last moment to save. Also a console's Ctrl+C or close, posted.
     virtual void sessionEnding() = 0;
+    // What postDetailsReady() posted arrives.
+    virtual void detailsReady() = 0;
 };
 
 // Form1 in the platform's own controls: List1 (sorted by the platform, single selection, tabs as
@@ -69,6 +71,8 @@ public:
     void startHistoryFlushes(unsigned milliseconds);
     // Asks for sessionEnding from another thread (a console control handler).
     void postSessionEnding();
+    // Posts detailsReady() to the window's own message loop.
+    void postDetailsReady();
     // The dialog keyboard handling (Tab between controls); true when msg was used.
     bool translateDialogMessage(MSG& msg);
 
