@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -166,15 +167,21 @@ void MapLayers::paintBackground(QPainter& painter) const
 int MapLayers::paintTiles(QPainter& painter, const TileLoader& tiles) const
 {
     const int z = tileZoomFor(m_view.zoom(), tiles.maxZoom());
-    if (z < tiles.minZoom())
+    if (z < tiles.minZoom()) {
+        paintBackground(painter);
         return 0;
+    }
+    struct Drawn {
+        QRectF target;
+        const QImage* image;
+        QRectF source; // null for the whole image
+    };
+    std::vector<Drawn> drawn;
     int origins = 0;
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const TileSlot& slot : tileSlots(m_view, z)) {
         const QRectF target = snapped(slot.left, slot.top, slot.size);
         if (const QImage* image = tiles.image(slot.key)) {
-            painter.drawImage(target, *image);
+            drawn.push_back({ target, image, {} });
             origins |= tiles.origin(slot.key);
             continue;
         }
@@ -184,11 +191,29 @@ int MapLayers::paintTiles(QPainter& painter, const TileLoader& tiles) const
                 origins |= tiles.origin(parent);
                 const double part = double(image->width()) / (1 << up);
                 const int mask = (1 << up) - 1;
-                painter.drawImage(target, *image,
-                    QRectF((slot.key.x & mask) * part, (slot.key.y & mask) * part, part, part));
+                drawn.push_back({ target, image,
+                    QRectF((slot.key.x & mask) * part, (slot.key.y & mask) * part, part, part) });
                 break;
             }
         }
+    }
+    // The field only where no opaque tile will lie: filling the whole view first would write
+    // every pixel twice. A covered pixel's edge is filled too, in case scaling leaves it open.
+    QRegion field(QRect(0, 0, int(std::ceil(m_view.width())), int(std::ceil(m_view.height()))));
+    for (const Drawn& tile : drawn) {
+        if (!tile.image->hasAlphaChannel())
+            field -= tile.target.toRect().adjusted(1, 1, -1, -1);
+    }
+    painter.save();
+    painter.setClipRegion(field);
+    paintBackground(painter);
+    painter.setClipping(false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const Drawn& tile : drawn) {
+        if (tile.source.isNull())
+            painter.drawImage(tile.target, *tile.image);
+        else
+            painter.drawImage(tile.target, *tile.image, tile.source);
     }
     painter.restore();
     return origins;
@@ -357,7 +382,12 @@ void MapLayers::paintLine(QPainter& painter, const MapLine& line) const
     const auto [a, b] = m_view.lineToScreen(line.x1, line.y1, line.x2, line.y2);
     const QPointF from(a.x, a.y);
     const QPointF to(b.x, b.y);
-    painter.setPen(QPen(MapView::hostColour(line.colour), 2, penStyle(line.style), Qt::RoundCap));
+    // A solid line gets flat ends: a thin pen with round caps is stroked as an outline path,
+    // many times slower than the raster engine's own lines, and the ends sit under the points
+    // anyway. Dashes keep their round ends, which make their pattern.
+    const Qt::PenStyle style = penStyle(line.style);
+    painter.setPen(QPen(MapView::hostColour(line.colour), 2, style,
+        style == Qt::SolidLine ? Qt::FlatCap : Qt::RoundCap));
     painter.drawLine(from, to);
 }
 

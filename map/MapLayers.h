@@ -59,8 +59,9 @@ public:
     QFont labelFont(const MapText& label) const;
 
     void paintBackground(QPainter& painter) const;
-    // Tiles in memory, or a coarser tile scaled up while a tile is still missing. Returns the
-    // origins (TileLoader::Origin) of the tiles drawn, or'ed.
+    // Tiles in memory, or a coarser tile scaled up while a tile is still missing, over the
+    // background (paintBackground) wherever no tile covers the view. Returns the origins
+    // (TileLoader::Origin) of the tiles drawn, or'ed.
     int paintTiles(QPainter& painter, const TileLoader& tiles) const;
     // Lines and their labels; a label that would be cut at an edge, or would cover another
     // label or a fixed part of the map, is left out.
