@@ -2,11 +2,14 @@
 
 #include "map/HaloText.h"
 #include "map/MapView.h"
+#include "map/PlacedLabels.h"
+#include "map/ScaledTiles.h"
 #include "map/TileGrid.h"
 #include "map/TileLoader.h"
 #include "map/TileSource.h"
 
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -174,14 +177,16 @@ int MapLayers::paintTiles(QPainter& painter, const TileLoader& tiles) const
     struct Drawn {
         QRectF target;
         const QImage* image;
+        TileKey key; // the image's
         QRectF source; // null for the whole image
     };
     std::vector<Drawn> drawn;
     int origins = 0;
-    for (const TileSlot& slot : tileSlots(m_view, z)) {
+    const std::vector<TileSlot> places = tileSlots(m_view, z);
+    for (const TileSlot& slot : places) {
         const QRectF target = snapped(slot.left, slot.top, slot.size);
         if (const QImage* image = tiles.image(slot.key)) {
-            drawn.push_back({ target, image, {} });
+            drawn.push_back({ target, image, slot.key, {} });
             origins |= tiles.origin(slot.key);
             continue;
         }
@@ -191,7 +196,7 @@ int MapLayers::paintTiles(QPainter& painter, const TileLoader& tiles) const
                 origins |= tiles.origin(parent);
                 const double part = double(image->width()) / (1 << up);
                 const int mask = (1 << up) - 1;
-                drawn.push_back({ target, image,
+                drawn.push_back({ target, image, parent,
                     QRectF((slot.key.x & mask) * part, (slot.key.y & mask) * part, part, part) });
                 break;
             }
@@ -209,11 +214,24 @@ int MapLayers::paintTiles(QPainter& painter, const TileLoader& tiles) const
     paintBackground(painter);
     painter.setClipping(false);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (m_scaled && !places.empty()) {
+        // Room for the copies of a view's tiles twice over: a pan never scales a tile again.
+        const double across = m_view.width() * ratio + 2 * places.front().size * ratio;
+        const double down = m_view.height() * ratio + 2 * places.front().size * ratio;
+        m_scaled->beginPaint(places.front().size * ratio, qsizetype(2 * 4 * across * down));
+    }
     for (const Drawn& tile : drawn) {
-        if (tile.source.isNull())
-            painter.drawImage(tile.target, *tile.image);
-        else
+        if (!tile.source.isNull()) {
             painter.drawImage(tile.target, *tile.image, tile.source);
+            continue;
+        }
+        const QSize pixels = (tile.target.size() * ratio).toSize();
+        if (const QImage* copy
+            = m_scaled ? m_scaled->scaled(tile.key, *tile.image, pixels, ratio) : nullptr)
+            painter.drawImage(tile.target.topLeft(), *copy);
+        else
+            painter.drawImage(tile.target, *tile.image);
     }
     painter.restore();
     return origins;
@@ -301,7 +319,16 @@ void MapLayers::paintDrawing(QPainter& painter, const std::vector<MapItem>& draw
         if (const auto* line = std::get_if<MapLine>(&item))
             paintLine(painter, *line);
     }
-    const std::vector<PlacedMapLabel> placed = placeLabels(drawing);
+    const std::vector<LabelBox> obstacles = labelObstacles();
+    const std::vector<PlacedMapLabel>* kept
+        = m_places ? m_places->find(m_view, m_font, obstacles, drawing) : nullptr;
+    std::vector<PlacedMapLabel> fresh;
+    if (!kept) {
+        fresh = placeLabels(drawing);
+        kept = m_places ? &m_places->store(m_view, m_font, obstacles, drawing, std::move(fresh))
+                        : &fresh;
+    }
+    const std::vector<PlacedMapLabel>& placed = *kept;
     // Points under every label: a label never covers another point, but it may a line.
     for (const PlacedMapLabel& label : placed) {
         const auto& text = std::get<MapText>(drawing[label.item]);
@@ -366,13 +393,18 @@ std::vector<PlacedMapLabel> MapLayers::placeLabels(const std::vector<MapItem>& d
         placed.push_back({ i, QPointF(at.x, at.y), {} });
         requests.push_back({ at.x, at.y, width, metrics.ascent(), metrics.descent() });
     }
-    std::vector<LabelBox> obstacles = m_layout.reserved();
-    obstacles.insert(obstacles.end(), m_gridBoxes.begin(), m_gridBoxes.end());
     const std::vector<LabelPlacement> placements = placeMapLabels(
-        requests, obstacles, m_view.width(), m_view.height(), { kLabelGap, kMarkerRadius });
+        requests, labelObstacles(), m_view.width(), m_view.height(), { kLabelGap, kMarkerRadius });
     for (std::size_t i = 0; i < placed.size(); ++i)
         placed[i].placement = placements[i];
     return placed;
+}
+
+std::vector<LabelBox> MapLayers::labelObstacles() const
+{
+    std::vector<LabelBox> obstacles = m_layout.reserved();
+    obstacles.insert(obstacles.end(), m_gridBoxes.begin(), m_gridBoxes.end());
+    return obstacles;
 }
 
 void MapLayers::paintLine(QPainter& painter, const MapLine& line) const

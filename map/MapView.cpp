@@ -92,6 +92,8 @@ void MapView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     MapLayers layers(m_projection, font(), hasTiles(), m_halo);
+    layers.setScaledTiles(&m_scaledTiles);
+    layers.setPlacedLabels(&m_placedLabels);
     // Only what is drawn is attributed: no line before the first tile shows.
     if (m_tiles)
         layers.setAttribution(m_tiles->attribution(layers.paintTiles(painter, *m_tiles)));
