@@ -9,10 +9,10 @@
 #include "map/TileSource.h"
 
 #include <QFontMetricsF>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -214,24 +214,29 @@ int MapLayers::paintTiles(QPainter& painter, const TileLoader& tiles) const
     paintBackground(painter);
     painter.setClipping(false);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    if (m_scaled && !places.empty()) {
+    // Copies only where the painter neither scales nor shifts by part of a pixel: on a
+    // high-density screen (or an image of one) its own scale makes it sample a tile a little
+    // off from a copy, and the picture would change between the first repaint at a zoom and
+    // the next.
+    const QTransform device = painter.deviceTransform();
+    const bool copied = m_scaled && !places.empty() && device.type() <= QTransform::TxTranslate
+        && device.dx() == std::round(device.dx()) && device.dy() == std::round(device.dy());
+    if (copied) {
         // Room for the copies of a view's tiles twice over: a pan never scales a tile again.
-        const double across = m_view.width() * ratio + 2 * places.front().size * ratio;
-        const double down = m_view.height() * ratio + 2 * places.front().size * ratio;
-        m_scaled->beginPaint(places.front().size * ratio, qsizetype(2 * 4 * across * down));
+        const double across = m_view.width() + 2 * places.front().size;
+        const double down = m_view.height() + 2 * places.front().size;
+        m_scaled->beginPaint(places.front().size, qsizetype(2 * 4 * across * down));
     }
     for (const Drawn& tile : drawn) {
-        if (!tile.source.isNull()) {
-            painter.drawImage(tile.target, *tile.image, tile.source);
-            continue;
-        }
-        const QSize pixels = (tile.target.size() * ratio).toSize();
-        if (const QImage* copy
-            = m_scaled ? m_scaled->scaled(tile.key, *tile.image, pixels, ratio) : nullptr)
+        const QImage* copy = copied && tile.source.isNull()
+            ? m_scaled->scaled(tile.key, *tile.image, tile.target.size().toSize())
+            : nullptr;
+        if (copy)
             painter.drawImage(tile.target.topLeft(), *copy);
-        else
+        else if (tile.source.isNull())
             painter.drawImage(tile.target, *tile.image);
+        else
+            painter.drawImage(tile.target, *tile.image, tile.source);
     }
     painter.restore();
     return origins;

@@ -17,8 +17,7 @@ void ScaledTiles::beginPaint(double tilePixels, qsizetype maxBytes)
     m_copies.setMaxCost(std::max<qsizetype>(1, maxBytes));
 }
 
-const QImage* ScaledTiles::scaled(
-    const TileKey& key, const QImage& image, QSize pixels, double ratio)
+const QImage* ScaledTiles::scaled(const TileKey& key, const QImage& image, QSize pixels)
 {
     if (!m_steady || image.size() == pixels || pixels.isEmpty())
         return nullptr;
@@ -35,7 +34,6 @@ const QImage* ScaledTiles::scaled(
     // An image once painted on keeps its paint engine and the engine's buffers until it is
     // destroyed; the copy kept holds the pixels alone.
     auto copy = std::make_unique<QImage>(canvas.copy());
-    copy->setDevicePixelRatio(ratio);
     const qsizetype cost = copy->sizeInBytes();
     if (cost > m_copies.maxCost())
         return nullptr;

@@ -17,13 +17,11 @@ namespace relaywatch {
 // pays nothing for copies it would not use again.
 class ScaledTiles {
 public:
-    // Starts a repaint whose tiles are tilePixels device pixels wide; the copies may take
-    // up to maxBytes.
+    // Starts a repaint whose tiles are tilePixels wide; the copies may take up to maxBytes.
     void beginPaint(double tilePixels, qsizetype maxBytes);
-    // image (the tile key's) scaled to pixels device pixels with the given device pixel
-    // ratio, or nullptr where the painter should scale it: at a new tile size, or when
-    // the image has that size already.
-    const QImage* scaled(const TileKey& key, const QImage& image, QSize pixels, double ratio);
+    // image (the tile key's) scaled to pixels, or nullptr where the painter should scale it:
+    // at a new tile size, or when the image has that size already.
+    const QImage* scaled(const TileKey& key, const QImage& image, QSize pixels);
 
 private:
     struct Key {

@@ -34,14 +34,23 @@ void drawPlot(HostMap& map, const std::string& prefix, float shift = 0)
     }
 }
 
+// view painted on an image of ratio device pixels to each of its own (a high-density screen).
+QImage rendered(QWidget& view, double ratio)
+{
+    QImage image((QSizeF(view.size()) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    view.render(&image);
+    return image;
+}
+
 // What a view that never painted shows for map's drawing, tiles and view.
-QImage firstPaint(const StandinMap& map)
+QImage firstPaint(const StandinMap& map, double ratio)
 {
     MapView fresh(map.drawing());
     fresh.setTiles(map.tiles());
     fresh.resize(map.view().size());
     fresh.setView(map.projection().centre(), map.projection().zoom());
-    return fresh.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return rendered(fresh, ratio);
 }
 
 // Pixels whose colours differ by more than a faint edge's in any channel.
@@ -114,13 +123,18 @@ private slots:
             view.repaint();
             QTRY_VERIFY_WITH_TIMEOUT(
                 map.tiles()->inFlight() == 0 && map.tiles()->waiting() == 0, 20000);
-            view.repaint();
-            const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-            const int apart = pixelsApart(shown, firstPaint(map));
-            QVERIFY2(apart <= 20,
-                qPrintable(QStringLiteral("after %1: %2 pixels differ from a first paint")
-                               .arg(QString::fromLatin1(step.change))
-                               .arg(apart)));
+            // On screens of 1 and 2 device pixels a pixel; the first paint at a ratio scales
+            // the tiles it draws, the second reuses them.
+            for (const double ratio : { 1.0, 2.0 }) {
+                rendered(view, ratio);
+                const int apart = pixelsApart(rendered(view, ratio), firstPaint(map, ratio));
+                QVERIFY2(apart <= 20,
+                    qPrintable(QStringLiteral("after %1, at %2: %3 pixels differ from a first "
+                                              "paint")
+                                   .arg(QString::fromLatin1(step.change))
+                                   .arg(ratio)
+                                   .arg(apart)));
+            }
         }
     }
 
