@@ -15,9 +15,25 @@ HaloText::HaloText(qsizetype capacityBytes)
 {
 }
 
+int HaloText::fontNumber(const QFont& font)
+{
+    for (std::size_t i = 0; i < m_fonts.size(); ++i) {
+        if (m_fonts[i] == font)
+            return int(i);
+    }
+    if (m_fonts.size() == kMostFonts) {
+        // The numbers start again; what was kept under them goes.
+        m_fonts.clear();
+        m_sprites.clear();
+        m_advances.clear();
+    }
+    m_fonts.push_back(font);
+    return int(m_fonts.size() - 1);
+}
+
 double HaloText::advance(const QFont& font, const QString& text)
 {
-    const QString key = font.key() + QChar(0) + text;
+    const AdvanceKey key { fontNumber(font), text };
     if (const double* known = m_advances.object(key))
         return *known;
     const double width = QFontMetricsF(font).horizontalAdvance(text);
@@ -42,9 +58,7 @@ void HaloText::draw(QPainter& painter, QPointF origin, const QFont& font, const 
         return;
     }
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QString key = font.key() + QChar(0) + QString::number(colour.rgba()) + QChar(0)
-        + QString::number(halo.rgba()) + QChar(0) + QString::number(width) + QChar(0)
-        + QString::number(ratio) + QChar(0) + text;
+    const SpriteKey key { fontNumber(font), colour.rgba(), halo.rgba(), width, ratio, text };
     Sprite* sprite = m_sprites.object(key);
     std::unique_ptr<Sprite> uncached; // an image too large to keep is drawn once
     if (!sprite) {

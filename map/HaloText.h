@@ -7,6 +7,9 @@
 #include <QPointF>
 #include <QString>
 
+#include <cstddef>
+#include <vector>
+
 class QPainter;
 
 namespace relaywatch {
@@ -31,12 +34,42 @@ public:
     double advance(const QFont& font, const QString& text);
 
 private:
+    // Fonts in use get small numbers: a font's key is a long text that takes longer to make
+    // and to hash than drawing a kept image does.
+    static constexpr std::size_t kMostFonts = 64;
+    int fontNumber(const QFont& font);
+
     struct Sprite {
         QImage image;
         QPointF offset; // from the baseline's start to the image's top left
     };
-    QCache<QString, Sprite> m_sprites;
-    QCache<QString, double> m_advances;
+    struct SpriteKey {
+        int font = 0;
+        QRgb colour = 0;
+        QRgb halo = 0;
+        double width = 0;
+        double ratio = 1;
+        QString text;
+
+        bool operator==(const SpriteKey&) const = default;
+        friend size_t qHash(const SpriteKey& key, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, key.font, key.colour, key.halo, key.width, key.ratio, key.text);
+        }
+    };
+    struct AdvanceKey {
+        int font = 0;
+        QString text;
+
+        bool operator==(const AdvanceKey&) const = default;
+        friend size_t qHash(const AdvanceKey& key, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, key.font, key.text);
+        }
+    };
+    std::vector<QFont> m_fonts; // numbered by their place
+    QCache<SpriteKey, Sprite> m_sprites;
+    QCache<AdvanceKey, double> m_advances;
 };
 
 } // namespace relaywatch

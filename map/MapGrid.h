@@ -21,6 +21,7 @@ struct LabelBox {
     double height = 0;
 
     bool overlaps(const LabelBox& other) const;
+    bool operator==(const LabelBox&) const = default;
 };
 
 // Which candidates to draw, in order: one is kept when it lies wholly inside the view of

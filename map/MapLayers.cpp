@@ -2,6 +2,8 @@
 
 #include "map/HaloText.h"
 #include "map/MapView.h"
+#include "map/PlacedLabels.h"
+#include "map/ScaledTiles.h"
 #include "map/TileGrid.h"
 #include "map/TileLoader.h"
 #include "map/TileSource.h"
@@ -9,6 +11,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -166,15 +170,23 @@ void MapLayers::paintBackground(QPainter& painter) const
 int MapLayers::paintTiles(QPainter& painter, const TileLoader& tiles) const
 {
     const int z = tileZoomFor(m_view.zoom(), tiles.maxZoom());
-    if (z < tiles.minZoom())
+    if (z < tiles.minZoom()) {
+        paintBackground(painter);
         return 0;
+    }
+    struct Drawn {
+        QRectF target;
+        const QImage* image;
+        TileKey key; // the image's
+        QRectF source; // null for the whole image
+    };
+    std::vector<Drawn> drawn;
     int origins = 0;
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const TileSlot& slot : tileSlots(m_view, z)) {
+    const std::vector<TileSlot> places = tileSlots(m_view, z);
+    for (const TileSlot& slot : places) {
         const QRectF target = snapped(slot.left, slot.top, slot.size);
         if (const QImage* image = tiles.image(slot.key)) {
-            painter.drawImage(target, *image);
+            drawn.push_back({ target, image, slot.key, {} });
             origins |= tiles.origin(slot.key);
             continue;
         }
@@ -184,11 +196,47 @@ int MapLayers::paintTiles(QPainter& painter, const TileLoader& tiles) const
                 origins |= tiles.origin(parent);
                 const double part = double(image->width()) / (1 << up);
                 const int mask = (1 << up) - 1;
-                painter.drawImage(target, *image,
-                    QRectF((slot.key.x & mask) * part, (slot.key.y & mask) * part, part, part));
+                drawn.push_back({ target, image, parent,
+                    QRectF((slot.key.x & mask) * part, (slot.key.y & mask) * part, part, part) });
                 break;
             }
         }
+    }
+    // The field only where no opaque tile will lie: filling the whole view first would write
+    // every pixel twice. A covered pixel's edge is filled too, in case scaling leaves it open.
+    QRegion field(QRect(0, 0, int(std::ceil(m_view.width())), int(std::ceil(m_view.height()))));
+    for (const Drawn& tile : drawn) {
+        if (!tile.image->hasAlphaChannel())
+            field -= tile.target.toRect().adjusted(1, 1, -1, -1);
+    }
+    painter.save();
+    painter.setClipRegion(field);
+    paintBackground(painter);
+    painter.setClipping(false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Copies only where the painter neither scales nor shifts by part of a pixel: on a
+    // high-density screen (or an image of one) its own scale makes it sample a tile a little
+    // off from a copy, and the picture would change between the first repaint at a zoom and
+    // the next.
+    const QTransform device = painter.deviceTransform();
+    const bool copied = m_scaled && !places.empty() && device.type() <= QTransform::TxTranslate
+        && device.dx() == std::round(device.dx()) && device.dy() == std::round(device.dy());
+    if (copied) {
+        // Room for the copies of a view's tiles twice over: a pan never scales a tile again.
+        const double across = m_view.width() + 2 * places.front().size;
+        const double down = m_view.height() + 2 * places.front().size;
+        m_scaled->beginPaint(places.front().size, qsizetype(2 * 4 * across * down));
+    }
+    for (const Drawn& tile : drawn) {
+        const QImage* copy = copied && tile.source.isNull()
+            ? m_scaled->scaled(tile.key, *tile.image, tile.target.size().toSize())
+            : nullptr;
+        if (copy)
+            painter.drawImage(tile.target.topLeft(), *copy);
+        else if (tile.source.isNull())
+            painter.drawImage(tile.target, *tile.image);
+        else
+            painter.drawImage(tile.target, *tile.image, tile.source);
     }
     painter.restore();
     return origins;
@@ -276,7 +324,16 @@ void MapLayers::paintDrawing(QPainter& painter, const std::vector<MapItem>& draw
         if (const auto* line = std::get_if<MapLine>(&item))
             paintLine(painter, *line);
     }
-    const std::vector<PlacedMapLabel> placed = placeLabels(drawing);
+    const std::vector<LabelBox> obstacles = labelObstacles();
+    const std::vector<PlacedMapLabel>* kept
+        = m_places ? m_places->find(m_view, m_font, obstacles, drawing) : nullptr;
+    std::vector<PlacedMapLabel> fresh;
+    if (!kept) {
+        fresh = placeLabels(drawing);
+        kept = m_places ? &m_places->store(m_view, m_font, obstacles, drawing, std::move(fresh))
+                        : &fresh;
+    }
+    const std::vector<PlacedMapLabel>& placed = *kept;
     // Points under every label: a label never covers another point, but it may a line.
     for (const PlacedMapLabel& label : placed) {
         const auto& text = std::get<MapText>(drawing[label.item]);
@@ -341,13 +398,18 @@ std::vector<PlacedMapLabel> MapLayers::placeLabels(const std::vector<MapItem>& d
         placed.push_back({ i, QPointF(at.x, at.y), {} });
         requests.push_back({ at.x, at.y, width, metrics.ascent(), metrics.descent() });
     }
-    std::vector<LabelBox> obstacles = m_layout.reserved();
-    obstacles.insert(obstacles.end(), m_gridBoxes.begin(), m_gridBoxes.end());
     const std::vector<LabelPlacement> placements = placeMapLabels(
-        requests, obstacles, m_view.width(), m_view.height(), { kLabelGap, kMarkerRadius });
+        requests, labelObstacles(), m_view.width(), m_view.height(), { kLabelGap, kMarkerRadius });
     for (std::size_t i = 0; i < placed.size(); ++i)
         placed[i].placement = placements[i];
     return placed;
+}
+
+std::vector<LabelBox> MapLayers::labelObstacles() const
+{
+    std::vector<LabelBox> obstacles = m_layout.reserved();
+    obstacles.insert(obstacles.end(), m_gridBoxes.begin(), m_gridBoxes.end());
+    return obstacles;
 }
 
 void MapLayers::paintLine(QPainter& painter, const MapLine& line) const
@@ -357,7 +419,12 @@ void MapLayers::paintLine(QPainter& painter, const MapLine& line) const
     const auto [a, b] = m_view.lineToScreen(line.x1, line.y1, line.x2, line.y2);
     const QPointF from(a.x, a.y);
     const QPointF to(b.x, b.y);
-    painter.setPen(QPen(MapView::hostColour(line.colour), 2, penStyle(line.style), Qt::RoundCap));
+    // A solid line gets flat ends: a thin pen with round caps is stroked as an outline path,
+    // many times slower than the raster engine's own lines, and the ends sit under the points
+    // anyway. Dashes keep their round ends, which make their pattern.
+    const Qt::PenStyle style = penStyle(line.style);
+    painter.setPen(QPen(MapView::hostColour(line.colour), 2, style,
+        style == Qt::SolidLine ? Qt::FlatCap : Qt::RoundCap));
     painter.drawLine(from, to);
 }
 

@@ -16,6 +16,8 @@ class QPainter;
 namespace relaywatch {
 
 class HaloText;
+class PlacedLabels;
+class ScaledTiles;
 class TileLoader;
 
 // Where the map's fixed parts sit in a view: the legend at the top right, the scale at the
@@ -52,6 +54,13 @@ public:
     // The tiles' attribution at the bottom right; empty shows none. Set before the grid is
     // painted, whose labels keep clear of it.
     void setAttribution(const QString& text);
+    // Where paintTiles keeps tiles it scaled, for the next repaint at the same zoom; none
+    // (the default) scales every tile as it is drawn. Must outlive the layers.
+    void setScaledTiles(ScaledTiles* copies) { m_scaled = copies; }
+    // Where paintDrawing keeps the labels' places for the next repaint, which places them
+    // again only when something they follow from changed; none (the default) places them on
+    // every repaint. Must outlive the layers.
+    void setPlacedLabels(PlacedLabels* places) { m_places = places; }
     QString attribution() const { return m_attribution; }
     QFont gridFont() const;
     QFont legendFont() const;
@@ -59,8 +68,9 @@ public:
     QFont labelFont(const MapText& label) const;
 
     void paintBackground(QPainter& painter) const;
-    // Tiles in memory, or a coarser tile scaled up while a tile is still missing. Returns the
-    // origins (TileLoader::Origin) of the tiles drawn, or'ed.
+    // Tiles in memory, or a coarser tile scaled up while a tile is still missing, over the
+    // background (paintBackground) wherever no tile covers the view. Returns the origins
+    // (TileLoader::Origin) of the tiles drawn, or'ed.
     int paintTiles(QPainter& painter, const TileLoader& tiles) const;
     // Lines and their labels; a label that would be cut at an edge, or would cover another
     // label or a fixed part of the map, is left out.
@@ -76,12 +86,16 @@ public:
 
 private:
     OverlayLayout makeLayout() const;
+    // What the add-on's labels keep clear of: the fixed parts and the grid's labels.
+    std::vector<LabelBox> labelObstacles() const;
     void paintLine(QPainter& painter, const MapLine& line) const;
 
     const MapProjection& m_view;
     const QFont m_font;
     const bool m_tiles;
     HaloText& m_halo;
+    ScaledTiles* m_scaled = nullptr;
+    PlacedLabels* m_places = nullptr;
     QString m_attribution;
     OverlayLayout m_layout;
     // The grid labels the last paintGrid drew.

@@ -90,6 +90,9 @@ public:
     static double longitudeOf(double worldX);
     static double latitudeOf(double worldY);
 
+    // The same view: the same viewport, zoom and centre.
+    bool operator==(const MapProjection&) const = default;
+
 private:
     void clampCentre();
 

@@ -92,10 +92,13 @@ void MapView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     MapLayers layers(m_projection, font(), hasTiles(), m_halo);
-    layers.paintBackground(painter);
+    layers.setScaledTiles(&m_scaledTiles);
+    layers.setPlacedLabels(&m_placedLabels);
     // Only what is drawn is attributed: no line before the first tile shows.
     if (m_tiles)
         layers.setAttribution(m_tiles->attribution(layers.paintTiles(painter, *m_tiles)));
+    else
+        layers.paintBackground(painter);
     m_shownAttribution = layers.attribution();
     painter.setRenderHint(QPainter::Antialiasing);
     layers.paintGrid(painter);

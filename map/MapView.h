@@ -3,6 +3,8 @@
 #include "map/HaloText.h"
 #include "map/MapDrawing.h"
 #include "map/MapProjection.h"
+#include "map/PlacedLabels.h"
+#include "map/ScaledTiles.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -71,6 +73,8 @@ private:
     QPointer<TileLoader> m_tiles;
     MapProjection m_projection;
     HaloText m_halo;
+    ScaledTiles m_scaledTiles;
+    PlacedLabels m_placedLabels;
     QString m_shownAttribution;
     bool m_dragging = false;
     bool m_dragMoved = false;

@@ -3,6 +3,7 @@
 #include "map/HaloText.h"
 #include "tests/support/Sanitizers.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -56,6 +57,34 @@ private slots:
             }
         QVERIFY(ink > 20);
         QVERIFY(outline > 20);
+    }
+
+    // A plot's labels come in a few fonts, the grid's in another; a map that sees ever more
+    // fonts (sizes, faces) still draws each text in the font asked for, and measures it so.
+    void eachFontDrawsAndMeasuresItsOwnText()
+    {
+        HaloText kept;
+        const QString text = QStringLiteral("DIGI7");
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 100; ++i) { // 80 fonts
+                QFont font;
+                font.setPixelSize(6 + i % 40);
+                font.setBold(i / 40 % 2 == 1);
+                QImage shown = blank();
+                QImage fresh = blank();
+                {
+                    QPainter painter(&shown);
+                    kept.draw(painter, QPointF(10, 30), font, text, Qt::black, Qt::yellow, 2);
+                }
+                {
+                    QPainter painter(&fresh);
+                    HaloText first;
+                    first.draw(painter, QPointF(10, 30), font, text, Qt::black, Qt::yellow, 2);
+                }
+                QVERIFY2(shown == fresh, qPrintable(font.toString()));
+                QCOMPARE(kept.advance(font, text), QFontMetricsF(font).horizontalAdvance(text));
+            }
+        }
     }
 
     // Every image painted on keeps a paint engine with its stroking buffers unless the image
