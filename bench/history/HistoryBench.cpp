@@ -3,6 +3,7 @@
 // history, the size of rwatch.db afterwards, the details of a station with 500 relays, and the
 // coverage plot of a relay that carried 3,000 stations.
 #include "aprs/Tnc2Line.h"
+#include "history/BackgroundHistoryStore.h"
 #include "history/CachedPositions.h"
 #include "history/HistoryIntake.h"
 #include "history/HistoryStorage.h"
@@ -83,6 +84,14 @@ Beacons& beacons()
     return instance;
 }
 
+// rwatch.db written on a thread of its own, as the window writes it.
+std::unique_ptr<HistoryStore> background(std::unique_ptr<HistoryStore> store)
+{
+    if (!store)
+        return store;
+    return std::make_unique<BackgroundHistoryStore>(std::move(store));
+}
+
 fs::path freshDatabase(const char* name)
 {
     const fs::path file = beacons().folder / name;
@@ -92,7 +101,8 @@ fs::path freshDatabase(const char* name)
 }
 
 // Feeds every beacon, one second of capture time per 1,000 beacons, flushing whenever a second
-// of wall time has passed since the last flush and once at the end, as the window's timer does.
+// of wall time has passed since the last flush and once at the end, as the window's timer does;
+// the time ends when the store has written the last flush.
 template <typename Take> double feedAll(RelayHistory& history, const Beacons& input, Take&& take)
 {
     const auto start = steady_clock::now();
@@ -104,7 +114,7 @@ template <typename Take> double feedAll(RelayHistory& history, const Beacons& in
             lastFlush = steady_clock::now();
         }
     }
-    history.flush();
+    history.flushAndWait();
     return duration<double>(steady_clock::now() - start).count();
 }
 
@@ -120,7 +130,7 @@ void BM_HistoryIntake(benchmark::State& state)
     for (auto _ : state) {
         const fs::path file = freshDatabase("intake.db");
         RelayHistory history;
-        history.attachStore(openHistoryStore(file).store, {});
+        history.attachStore(background(openHistoryStore(file).store), {});
         if (!history.saving()) {
             state.SkipWithError("cannot open rwatch.db");
             return;
@@ -177,7 +187,7 @@ void BM_IntakeParts(benchmark::State& state)
         auto table = std::make_unique<StationTable>();
         RelayHistory history;
         if (withHistory)
-            history.attachStore(openHistoryStore(freshDatabase("parts.db")).store, {});
+            history.attachStore(background(openHistoryStore(freshDatabase("parts.db")).store), {});
         const double time = feedAll(history, input, [&](std::size_t i, UtcSeconds now) {
             if (withHistory)
                 takeBeaconWithHistory(*table, history, 0, input.callsigns[i], input.headers[i],
