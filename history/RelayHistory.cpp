@@ -53,6 +53,13 @@ std::int64_t RelayHistory::Entry::find(std::uint32_t relay) const
 
 void RelayHistory::Entry::add(const RelayUse& use)
 {
+    // Grown by a quarter rather than doubled: thousands of stations with dozens of relays each
+    // would otherwise keep a third of their room unused.
+    if (history.relays.size() == history.relays.capacity()) {
+        const std::size_t room = history.relays.size() + history.relays.size() / 4 + 4;
+        history.relays.reserve(room);
+        relayIds.reserve(room);
+    }
     history.relays.push_back(use);
     relayIds.push_back(use.relay);
     const std::size_t count = history.relays.size();
@@ -220,6 +227,18 @@ void RelayHistory::markDirty(Entry& entry)
 void RelayHistory::recordBeacon(std::string_view callsign, std::string_view header, UtcSeconds now)
 {
     readHeaderFacts(header, m_cleaned, m_facts);
+    recordFacts(callsign, header, now);
+}
+
+void RelayHistory::recordBeacon(
+    std::string_view callsign, std::string_view header, std::string_view cleaned, UtcSeconds now)
+{
+    readHeaderFacts(header, cleaned, m_facts);
+    recordFacts(callsign, header, now);
+}
+
+void RelayHistory::recordFacts(std::string_view callsign, std::string_view header, UtcSeconds now)
+{
 
     const std::uint64_t hash = hashBytes(callsign);
     Entry* found = findEntry(callsign, hash);

@@ -51,6 +51,10 @@ public:
     // Records one beacon the station table took: callsign as the table stores it, header as
     // the host delivered it, now the time it came.
     void recordBeacon(std::string_view callsign, std::string_view header, UtcSeconds now);
+    // The same, with the header as the table cleaned it as well (StationTable::mergePath), so
+    // that it is not cleaned a second time.
+    void recordBeacon(std::string_view callsign, std::string_view header, std::string_view cleaned,
+        UtcSeconds now);
 
     // The position the caller knows for a station with history; ignored for any other.
     void setPosition(std::string_view callsign, const KnownPosition& position);
@@ -115,6 +119,8 @@ private:
     void fail();
     void foldOldest(std::uint64_t usedBytes);
     void clearPending();
+    // recordBeacon once m_facts are read.
+    void recordFacts(std::string_view callsign, std::string_view header, UtcSeconds now);
     // What changed since the last flush, as a batch that owns its rows; clears the marks.
     HistoryBatch takeBatch();
 

@@ -325,8 +325,9 @@ bool SqliteHistoryStore::open()
     // committed. The WAL is cut back after checkpoints so it cannot grow without end.
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA journal_size_limit=4194304");
-    // The whole history of a busy station table stays in memory between batches (32 MB).
-    exec("PRAGMA cache_size=-32768");
+    // A small page cache (2 MB): pages not in it come back from the system's file cache, and
+    // only the writer waits for that, never the window.
+    exec("PRAGMA cache_size=-2048");
 
     if ((code = exec("BEGIN IMMEDIATE")) != SQLITE_OK) {
         failWith(code);
@@ -415,9 +416,14 @@ int SqliteHistoryStore::packRelayRows()
 bool SqliteHistoryStore::prepareWrites()
 {
     const std::pair<Statement*, const char*> statements[] = {
+        // Updated in place where the row is there, so that the call sign's index is left
+        // alone.
         { &m_upsertStation,
-            "INSERT OR REPLACE INTO station"
-            " VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)" },
+            "INSERT INTO station VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)"
+            " ON CONFLICT(id) DO UPDATE SET callsign=?2, packets=?3, first_heard=?4,"
+            " last_heard=?5, direct_packets=?6, last_direct=?7, last_path=?8, latitude=?9,"
+            " longitude=?10, position_time=?11, folded_relays=?12, folded_packets=?13,"
+            " relays=?14" },
         { &m_insertName, "INSERT OR REPLACE INTO relay VALUES(?1,?2)" },
         { &m_removeStation, "DELETE FROM station WHERE id=?1" },
         { &m_removeName, "DELETE FROM relay WHERE id=?1" },

@@ -103,7 +103,10 @@ fs::path freshDatabase(const char* name)
 // Feeds every beacon, one second of capture time per 1,000 beacons, flushing whenever a second
 // of wall time has passed since the last flush and once at the end, as the window's timer does;
 // the time ends when the store has written the last flush.
-template <typename Take> double feedAll(RelayHistory& history, const Beacons& input, Take&& take)
+// closeSeconds receives how long the last flush took, waiting for the store, as at close.
+template <typename Take>
+double feedAll(
+    RelayHistory& history, const Beacons& input, Take&& take, double* closeSeconds = nullptr)
 {
     const auto start = steady_clock::now();
     auto lastFlush = start;
@@ -114,8 +117,12 @@ template <typename Take> double feedAll(RelayHistory& history, const Beacons& in
             lastFlush = steady_clock::now();
         }
     }
+    const auto closing = steady_clock::now();
     history.flushAndWait();
-    return duration<double>(steady_clock::now() - start).count();
+    const auto end = steady_clock::now();
+    if (closeSeconds)
+        *closeSeconds = duration<double>(end - closing).count();
+    return duration<double>(end - start).count();
 }
 
 void BM_HistoryIntake(benchmark::State& state)
@@ -127,6 +134,7 @@ void BM_HistoryIntake(benchmark::State& state)
     }
     double seconds = 0;
     double databaseMB = 0;
+    double closeSeconds = 0;
     for (auto _ : state) {
         const fs::path file = freshDatabase("intake.db");
         RelayHistory history;
@@ -135,16 +143,22 @@ void BM_HistoryIntake(benchmark::State& state)
             state.SkipWithError("cannot open rwatch.db");
             return;
         }
-        const double time = feedAll(history, input, [&](std::size_t i, UtcSeconds now) {
-            history.recordBeacon(input.callsigns[i], input.headers[i], now);
-        });
+        double close = 0;
+        const double time = feedAll(
+            history, input,
+            [&](std::size_t i, UtcSeconds now) {
+                history.recordBeacon(input.callsigns[i], input.headers[i], now);
+            },
+            &close);
         state.SetIterationTime(time);
         seconds += time;
+        closeSeconds += close;
         databaseMB = static_cast<double>(fs::file_size(file)) / 1e6;
     }
     state.counters["beacons/s"]
         = static_cast<double>(kLines) * static_cast<double>(state.iterations()) / seconds;
     state.counters["db_MB"] = databaseMB;
+    state.counters["close_ms"] = closeSeconds * 1e3 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_HistoryIntake)->UseManualTime()->Unit(benchmark::kMillisecond);
 
