@@ -14,17 +14,12 @@ void takeBeaconWithHistory(StationTable& table, RelayHistory& history, std::int3
         return;
     }
     // What takeBeacon does with an admitted beacon, the admission not worked out again.
-    const int usedBefore = table.usedCount();
     cleaned.assign(header);
-    table.recordBeacon(callsign, cleaned, reports);
-    // A new station was added when the table grew; otherwise a table with room merged it into
-    // a known one (under the call sign exactly as delivered), and a full one either did that
-    // or dropped it.
-    if (table.usedCount() == usedBefore && usedBefore == StationTable::kSlotCount
-        && table.findStation(callsign) < 0)
-        return;
+    const std::int16_t slot = table.recordBeacon(callsign, cleaned, reports);
+    if (slot < 0)
+        return; // a new station on a full table: dropped
     // The table cleaned the header as history reads it: it is not cleaned again.
-    history.recordBeacon(trimmedSpaces(callsign), header, cleaned, now);
+    history.recordBeacon(slot, trimmedSpaces(callsign), header, cleaned, now);
 }
 
 } // namespace relaywatch

@@ -123,6 +123,7 @@ void RelayHistory::attachStore(std::unique_ptr<HistoryStore> store, Notice notic
         return;
     }
 
+    m_bySlot.clear();
     m_entries.clear();
     m_freePlaces.clear();
     m_stationIndex.clear();
@@ -227,29 +228,48 @@ void RelayHistory::markDirty(Entry& entry)
 void RelayHistory::recordBeacon(std::string_view callsign, std::string_view header, UtcSeconds now)
 {
     readHeaderFacts(header, m_cleaned, m_facts);
-    recordFacts(callsign, header, now);
+    recordFacts(entryFor(callsign, now), header, now);
 }
 
 void RelayHistory::recordBeacon(
     std::string_view callsign, std::string_view header, std::string_view cleaned, UtcSeconds now)
 {
     readHeaderFacts(header, cleaned, m_facts);
-    recordFacts(callsign, header, now);
+    recordFacts(entryFor(callsign, now), header, now);
 }
 
-void RelayHistory::recordFacts(std::string_view callsign, std::string_view header, UtcSeconds now)
+void RelayHistory::recordBeacon(int slot, std::string_view callsign, std::string_view header,
+    std::string_view cleaned, UtcSeconds now)
 {
-
-    const std::uint64_t hash = hashBytes(callsign);
-    Entry* found = findEntry(callsign, hash);
-    if (!found) {
-        Entry fresh;
-        fresh.id = m_nextStationId++;
-        fresh.history.callsign = callsign;
-        fresh.history.firstHeard = now;
-        found = &addEntry(std::move(fresh), hash);
+    readHeaderFacts(header, cleaned, m_facts);
+    if (slot < 0) {
+        recordFacts(entryFor(callsign, now), header, now);
+        return;
     }
-    Entry& entry = *found;
+    const auto at = static_cast<std::size_t>(slot);
+    if (at >= m_bySlot.size())
+        m_bySlot.resize(at + 1, nullptr);
+    Entry* entry = m_bySlot[at];
+    // The slot may hold another station since: Delete, or a list loaded anew.
+    if (!entry || entry->history.callsign != callsign)
+        m_bySlot[at] = entry = &entryFor(callsign, now);
+    recordFacts(*entry, header, now);
+}
+
+RelayHistory::Entry& RelayHistory::entryFor(std::string_view callsign, UtcSeconds now)
+{
+    const std::uint64_t hash = hashBytes(callsign);
+    if (Entry* found = findEntry(callsign, hash))
+        return *found;
+    Entry fresh;
+    fresh.id = m_nextStationId++;
+    fresh.history.callsign = callsign;
+    fresh.history.firstHeard = now;
+    return addEntry(std::move(fresh), hash);
+}
+
+void RelayHistory::recordFacts(Entry& entry, std::string_view header, UtcSeconds now)
+{
     StationHistory& history = entry.history;
     ++history.packets;
     history.lastHeard = now;
@@ -313,6 +333,7 @@ void RelayHistory::forget(Entry& entry)
         releaseRelay(use.relay);
     m_removedStations.push_back(entry.id);
     m_stationIndex.erase(hashBytes(entry.history.callsign), entry.place);
+    std::replace(m_bySlot.begin(), m_bySlot.end(), &entry, static_cast<Entry*>(nullptr));
     const std::uint32_t place = entry.place;
     m_entries[place].reset();
     m_freePlaces.push_back(place);
@@ -326,6 +347,7 @@ void RelayHistory::deleteStation(std::string_view callsign)
 
 void RelayHistory::deleteAll()
 {
+    m_bySlot.clear();
     m_entries.clear();
     m_freePlaces.clear();
     m_stationIndex.clear();

@@ -55,6 +55,11 @@ public:
     // that it is not cleaned a second time.
     void recordBeacon(std::string_view callsign, std::string_view header, std::string_view cleaned,
         UtcSeconds now);
+    // The same for a beacon the table took into slot (StationTable::recordBeacon): history
+    // remembers which of its stations each slot last held, so that the next beacon there finds
+    // it without a lookup by call sign.
+    void recordBeacon(int slot, std::string_view callsign, std::string_view header,
+        std::string_view cleaned, UtcSeconds now);
 
     // The position the caller knows for a station with history; ignored for any other.
     void setPosition(std::string_view callsign, const KnownPosition& position);
@@ -119,8 +124,10 @@ private:
     void fail();
     void foldOldest(std::uint64_t usedBytes);
     void clearPending();
+    // The station of callsign, added when it is new.
+    Entry& entryFor(std::string_view callsign, UtcSeconds now);
     // recordBeacon once m_facts are read.
-    void recordFacts(std::string_view callsign, std::string_view header, UtcSeconds now);
+    void recordFacts(Entry& entry, std::string_view header, UtcSeconds now);
     // What changed since the last flush, as a batch that owns its rows; clears the marks.
     HistoryBatch takeBatch();
 
@@ -151,6 +158,8 @@ private:
     std::string m_cleaned;
     HeaderFacts m_facts;
     std::vector<std::uint32_t> m_useIndexes;
+    // By the table's slot: the station that slot last held here, or nullptr.
+    std::vector<Entry*> m_bySlot;
 };
 
 } // namespace relaywatch
