@@ -338,6 +338,32 @@ TEST_F(HistoryStorageTest, ADamagedFileIsMovedAsideAndANewOneBegun)
     EXPECT_EQ(notices.size(), 1u);
 }
 
+// A station row whose packed relays are not a packing: the file is damaged, said once and kept
+// aside; the run goes on in memory, and the next run begins a new file.
+TEST_F(HistoryStorageTest, ADamagedStationRowIsReportedOnce)
+{
+    {
+        auto history = openHistory();
+        feed(*history);
+        history->flush();
+    }
+    sql("UPDATE station SET relays=x'ff' WHERE callsign=CAST('TEST1' AS BLOB)");
+    auto history = openHistory();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("damaged"), std::string::npos) << notices[0];
+    EXPECT_EQ(damagedFiles().size(), 1u);
+    EXPECT_FALSE(history->saving());
+    feed(*history);
+    EXPECT_EQ(history->station("TEST1")->packets, 3u);
+    history->flush();
+    EXPECT_EQ(notices.size(), 1u);
+
+    history = openHistory();
+    EXPECT_TRUE(history->saving());
+    EXPECT_EQ(history->station("TEST1"), nullptr);
+    EXPECT_EQ(notices.size(), 1u);
+}
+
 TEST_F(HistoryStorageTest, APageDamagedInsideIsFound)
 {
     {
