@@ -6,6 +6,7 @@
 #include "app/StationListModel.h"
 #include "app/StationRowDelegate.h"
 #include "app/WindowIcon.h"
+#include "history/BackgroundHistoryStore.h"
 #include "history/HistoryStorage.h"
 
 #include <QAction>
@@ -165,7 +166,7 @@ Form1::~Form1()
     // The core goes first: it waits for its lookups and disconnects the host's events while the
     // controls it talks to are still here.
     m_core.reset();
-    m_history.flush();
+    m_history.flushAndWait();
 }
 
 void Form1::showDetails(const std::string& row)
@@ -189,8 +190,12 @@ void Form1::startHistory()
         std::filesystem::path(m_dataFolder.toLocal8Bit().toStdString()) / kHistoryFileName);
     if (!opened.notice.empty())
         m_errors.report(opened.notice);
+    // Written on a thread of its own, so that the window never waits for the disk.
+    std::unique_ptr<HistoryStore> store;
+    if (opened.store)
+        store = std::make_unique<BackgroundHistoryStore>(std::move(opened.store));
     m_history.attachStore(
-        std::move(opened.store), [this](const std::string& notice) { m_errors.report(notice); });
+        std::move(store), [this](const std::string& notice) { m_errors.report(notice); });
     // At most half a second of history is lost when the program is killed.
     connect(&m_historyFlush, &QTimer::timeout, this, [this] { m_history.flush(); });
     m_historyFlush.start(500);
@@ -313,7 +318,7 @@ void Form1::closeEvent(QCloseEvent* event)
 {
     // Nothing cancels the unload.
     m_core->unload(AddonCore::UnloadReason::PersonClosed);
-    m_history.flush();
+    m_history.flushAndWait();
     event->accept();
 }
 

@@ -25,7 +25,10 @@ int portNumber(std::string_view header, std::size_t portAt)
 
 } // namespace
 
-void readHeaderFacts(std::string_view header, std::string& cleaned, HeaderFacts& facts)
+namespace {
+
+// Everything but the relays, from the header as delivered.
+void readWay(std::string_view header, HeaderFacts& facts)
 {
     facts.via = HeardVia::Unknown;
     facts.port = 0;
@@ -46,18 +49,11 @@ void readHeaderFacts(std::string_view header, std::string& cleaned, HeaderFacts&
     facts.direct = facts.via == HeardVia::Radio
         && (firstComma == std::string_view::npos
             || path.find('*', firstComma) == std::string_view::npos);
+}
 
-    // The table's cleaning: every "*" removed, then cut one character before "Port=".
-    cleaned.clear();
-    for (const char c : header) {
-        if (c != '*')
-            cleaned.push_back(c);
-    }
-    const std::size_t cleanPortAt = cleaned.find(kPortWord);
-    if (cleanPortAt != std::string::npos)
-        cleaned.resize(cleanPortAt >= 1 ? cleanPortAt - 1 : 0);
-
-    const std::string_view text = cleaned;
+// The relays, from the header as the table cleaned it.
+void readRelays(std::string_view text, HeaderFacts& facts)
+{
     std::size_t start = text.find(',');
     while (start != std::string_view::npos) {
         const std::size_t comma = text.find(',', start + 1);
@@ -69,6 +65,29 @@ void readHeaderFacts(std::string_view header, std::string& cleaned, HeaderFacts&
         if (std::find(facts.relays.begin(), facts.relays.end(), element) == facts.relays.end())
             facts.relays.push_back(element);
     }
+}
+
+} // namespace
+
+void readHeaderFacts(std::string_view header, std::string& cleaned, HeaderFacts& facts)
+{
+    readWay(header, facts);
+    // The table's cleaning: every "*" removed, then cut one character before "Port=".
+    cleaned.clear();
+    for (const char c : header) {
+        if (c != '*')
+            cleaned.push_back(c);
+    }
+    const std::size_t cleanPortAt = cleaned.find(kPortWord);
+    if (cleanPortAt != std::string::npos)
+        cleaned.resize(cleanPortAt >= 1 ? cleanPortAt - 1 : 0);
+    readRelays(cleaned, facts);
+}
+
+void readHeaderFacts(std::string_view header, std::string_view cleaned, HeaderFacts& facts)
+{
+    readWay(header, facts);
+    readRelays(cleaned, facts);
 }
 
 } // namespace relaywatch

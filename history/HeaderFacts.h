@@ -31,4 +31,8 @@ struct HeaderFacts {
 // reusing its capacity.
 void readHeaderFacts(std::string_view header, std::string& cleaned, HeaderFacts& facts);
 
+// The same for a header the table has cleaned already (StationTable::mergePath): cleaned is
+// that text, and facts.relays point into it.
+void readHeaderFacts(std::string_view header, std::string_view cleaned, HeaderFacts& facts);
+
 } // namespace relaywatch

@@ -9,15 +9,17 @@ void takeBeaconWithHistory(StationTable& table, RelayHistory& history, std::int3
     const std::string& callsign, const std::string& header, StationReports& reports,
     std::string& cleaned, UtcSeconds now)
 {
-    const int usedBefore = table.usedCount();
-    takeBeacon(table, admit, callsign, header, reports, cleaned);
-    if (!isAdmittedBeacon(admit, header))
+    if (!isAdmittedBeacon(admit, header)) {
+        takeBeacon(table, admit, callsign, header, reports, cleaned); // logged as excluded
         return;
-    // Known stations merge under the call sign exactly as delivered; a new one was added when
-    // the table grew. Otherwise the table was full and dropped it.
-    if (table.findStation(callsign) < 0 && table.usedCount() == usedBefore)
-        return;
-    history.recordBeacon(trimmedSpaces(callsign), header, now);
+    }
+    // What takeBeacon does with an admitted beacon, the admission not worked out again.
+    cleaned.assign(header);
+    const std::int16_t slot = table.recordBeacon(callsign, cleaned, reports);
+    if (slot < 0)
+        return; // a new station on a full table: dropped
+    // The table cleaned the header as history reads it: it is not cleaned again.
+    history.recordBeacon(slot, trimmedSpaces(callsign), header, cleaned, now);
 }
 
 } // namespace relaywatch

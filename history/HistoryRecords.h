@@ -13,16 +13,14 @@ using UtcSeconds = std::int64_t;
 struct RelayUse {
     // The relay's name id (RelayHistory::relayName).
     std::uint32_t relay = 0;
+    // The TNC port of the last packet heard on the air through this relay; 0 for none.
+    int port = 0;
     std::uint64_t packets = 0;
     // Of packets: heard on the air, and through the internet (the rest said neither).
     std::uint64_t radioPackets = 0;
     std::uint64_t internetPackets = 0;
     UtcSeconds firstHeard = 0;
     UtcSeconds lastHeard = 0;
-    // The TNC port of the last packet heard on the air through this relay; 0 for none.
-    int port = 0;
-    // Changed since history last wrote it to its store (RelayHistory's own mark).
-    bool unsaved = false;
 };
 
 // A station's last known position, as the caller gave it.

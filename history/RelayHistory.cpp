@@ -1,17 +1,14 @@
 #include "history/RelayHistory.h"
 
+#include "history/PackedRelays.h"
 #include "stations/ByteHash.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <tuple>
 
 namespace relaywatch {
-
-std::size_t RelayHistory::TextHash::operator()(std::string_view text) const noexcept
-{
-    return static_cast<std::size_t>(hashBytes(text));
-}
 
 namespace {
 
@@ -24,11 +21,24 @@ std::size_t slotOf(std::uint32_t relay, std::size_t mask)
 
 std::int64_t RelayHistory::Entry::find(std::uint32_t relay) const
 {
-    const auto& relays = history.relays;
     if (lookup.empty()) {
-        for (std::size_t i = 0; i < relays.size(); ++i)
-            if (relays[i].relay == relay)
+        // Eight at a time without a branch inside, which the compiler turns into vector
+        // compares.
+        const std::uint32_t* ids = relayIds.data();
+        const std::size_t n = relayIds.size();
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            unsigned hits = 0;
+            for (unsigned k = 0; k < 8; ++k)
+                hits |= static_cast<unsigned>(ids[i + k] == relay) << k;
+            if (hits != 0)
+                return static_cast<std::int64_t>(
+                    i + static_cast<std::size_t>(std::countr_zero(hits)));
+        }
+        for (; i < n; ++i) {
+            if (ids[i] == relay)
                 return static_cast<std::int64_t>(i);
+        }
         return -1;
     }
     const std::size_t mask = lookup.size() - 1;
@@ -43,7 +53,15 @@ std::int64_t RelayHistory::Entry::find(std::uint32_t relay) const
 
 void RelayHistory::Entry::add(const RelayUse& use)
 {
+    // Grown by a quarter rather than doubled: thousands of stations with dozens of relays each
+    // would otherwise keep a third of their room unused.
+    if (history.relays.size() == history.relays.capacity()) {
+        const std::size_t room = history.relays.size() + history.relays.size() / 4 + 4;
+        history.relays.reserve(room);
+        relayIds.reserve(room);
+    }
     history.relays.push_back(use);
+    relayIds.push_back(use.relay);
     const std::size_t count = history.relays.size();
     if (count <= kScanLimit)
         return;
@@ -61,6 +79,9 @@ void RelayHistory::Entry::add(const RelayUse& use)
 void RelayHistory::Entry::reindex()
 {
     const std::size_t count = history.relays.size();
+    relayIds.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        relayIds[i] = history.relays[i].relay;
     lookup.clear();
     if (count <= kScanLimit) {
         lookup.shrink_to_fit();
@@ -102,8 +123,11 @@ void RelayHistory::attachStore(std::unique_ptr<HistoryStore> store, Notice notic
         return;
     }
 
-    m_stations.clear();
-    m_relayIds.clear();
+    m_bySlot.clear();
+    m_entries.clear();
+    m_freePlaces.clear();
+    m_stationIndex.clear();
+    m_relayIndex.clear();
     m_relayNames.assign(1, std::string());
     m_relayUsers.assign(1, 0);
     clearPending();
@@ -116,7 +140,9 @@ void RelayHistory::attachStore(std::unique_ptr<HistoryStore> store, Notice notic
             m_relayNames.resize(id + 1);
             m_relayUsers.resize(id + 1, 0);
         }
-        m_relayIds.emplace(name, id);
+        if (!m_relayNames[id].empty() || name.empty())
+            continue;
+        m_relayIndex.insert(hashBytes(name), id);
         m_relayNames[id] = std::move(name);
     }
     for (StoredStation& stored : contents.stations) {
@@ -133,23 +159,49 @@ void RelayHistory::attachStore(std::unique_ptr<HistoryStore> store, Notice notic
             relays.end());
         entry.reindex();
         m_nextStationId = std::max(m_nextStationId, stored.id + 1);
-        const auto [it, added] = m_stations.emplace(entry.history.callsign, std::move(entry));
-        if (!added)
+        const std::uint64_t hash = hashBytes(entry.history.callsign);
+        if (findEntry(entry.history.callsign, hash))
             continue;
-        for (const RelayUse& use : it->second.history.relays)
+        for (const RelayUse& use : addEntry(std::move(entry), hash).history.relays)
             ++m_relayUsers[use.relay];
     }
     m_store = std::move(store);
 }
 
+RelayHistory::Entry* RelayHistory::findEntry(std::string_view callsign, std::uint64_t hash) const
+{
+    const std::int64_t place = m_stationIndex.find(callsign, hash,
+        [this](std::uint32_t at) -> std::string_view { return m_entries[at]->history.callsign; });
+    return place < 0 ? nullptr : m_entries[static_cast<std::size_t>(place)].get();
+}
+
+RelayHistory::Entry& RelayHistory::addEntry(Entry entry, std::uint64_t hash)
+{
+    std::uint32_t place;
+    if (!m_freePlaces.empty()) {
+        place = m_freePlaces.back();
+        m_freePlaces.pop_back();
+    } else {
+        place = static_cast<std::uint32_t>(m_entries.size());
+        m_entries.emplace_back();
+    }
+    entry.place = place;
+    m_entries[place] = std::make_unique<Entry>(std::move(entry));
+    m_stationIndex.insert(hash, place);
+    return *m_entries[place];
+}
+
 std::uint32_t RelayHistory::relayId(std::string_view name)
 {
-    if (const auto it = m_relayIds.find(name); it != m_relayIds.end())
-        return it->second;
+    const std::uint64_t hash = hashBytes(name);
+    const std::int64_t found = m_relayIndex.find(
+        name, hash, [this](std::uint32_t id) -> std::string_view { return m_relayNames[id]; });
+    if (found >= 0)
+        return static_cast<std::uint32_t>(found);
     const auto id = static_cast<std::uint32_t>(m_relayNames.size());
     m_relayNames.emplace_back(name);
     m_relayUsers.push_back(0);
-    m_relayIds.emplace(std::string(name), id);
+    m_relayIndex.insert(hash, id);
     m_newRelayNames.push_back(id);
     return id;
 }
@@ -159,17 +211,10 @@ void RelayHistory::releaseRelay(std::uint32_t relay)
     if (--m_relayUsers[relay] != 0)
         return;
     // A name no station uses is forgotten, so a feed of ever new names cannot grow memory.
-    m_relayIds.erase(m_relayNames[relay]);
+    m_relayIndex.erase(hashBytes(m_relayNames[relay]), relay);
     m_relayNames[relay].clear();
     m_relayNames[relay].shrink_to_fit();
     m_removedRelayNames.push_back(relay);
-}
-
-void RelayHistory::markSaved(Entry& entry)
-{
-    entry.dirty = false;
-    for (RelayUse& use : entry.history.relays)
-        use.unsaved = false;
 }
 
 void RelayHistory::markDirty(Entry& entry)
@@ -183,16 +228,48 @@ void RelayHistory::markDirty(Entry& entry)
 void RelayHistory::recordBeacon(std::string_view callsign, std::string_view header, UtcSeconds now)
 {
     readHeaderFacts(header, m_cleaned, m_facts);
+    recordFacts(entryFor(callsign, now), header, now);
+}
 
-    auto it = m_stations.find(callsign);
-    if (it == m_stations.end()) {
-        Entry entry;
-        entry.id = m_nextStationId++;
-        entry.history.callsign = callsign;
-        entry.history.firstHeard = now;
-        it = m_stations.emplace(std::string(callsign), std::move(entry)).first;
+void RelayHistory::recordBeacon(
+    std::string_view callsign, std::string_view header, std::string_view cleaned, UtcSeconds now)
+{
+    readHeaderFacts(header, cleaned, m_facts);
+    recordFacts(entryFor(callsign, now), header, now);
+}
+
+void RelayHistory::recordBeacon(int slot, std::string_view callsign, std::string_view header,
+    std::string_view cleaned, UtcSeconds now)
+{
+    readHeaderFacts(header, cleaned, m_facts);
+    if (slot < 0) {
+        recordFacts(entryFor(callsign, now), header, now);
+        return;
     }
-    Entry& entry = it->second;
+    const auto at = static_cast<std::size_t>(slot);
+    if (at >= m_bySlot.size())
+        m_bySlot.resize(at + 1, nullptr);
+    Entry* entry = m_bySlot[at];
+    // The slot may hold another station since: Delete, or a list loaded anew.
+    if (!entry || entry->history.callsign != callsign)
+        m_bySlot[at] = entry = &entryFor(callsign, now);
+    recordFacts(*entry, header, now);
+}
+
+RelayHistory::Entry& RelayHistory::entryFor(std::string_view callsign, UtcSeconds now)
+{
+    const std::uint64_t hash = hashBytes(callsign);
+    if (Entry* found = findEntry(callsign, hash))
+        return *found;
+    Entry fresh;
+    fresh.id = m_nextStationId++;
+    fresh.history.callsign = callsign;
+    fresh.history.firstHeard = now;
+    return addEntry(std::move(fresh), hash);
+}
+
+void RelayHistory::recordFacts(Entry& entry, std::string_view header, UtcSeconds now)
+{
     StationHistory& history = entry.history;
     ++history.packets;
     history.lastHeard = now;
@@ -203,6 +280,8 @@ void RelayHistory::recordBeacon(std::string_view callsign, std::string_view head
     history.lastPath.assign(header.substr(0, kLastPathLimit));
     markDirty(entry);
 
+    // The uses are found first and fetched together, so that their cache misses overlap.
+    m_useIndexes.clear();
     for (const std::string_view name : m_facts.relays) {
         const std::uint32_t relay = relayId(name);
         std::int64_t index = entry.find(relay);
@@ -213,8 +292,13 @@ void RelayHistory::recordBeacon(std::string_view callsign, std::string_view head
             index = static_cast<std::int64_t>(history.relays.size());
             entry.add(fresh);
             ++m_relayUsers[relay];
+        } else {
+            __builtin_prefetch(&history.relays[static_cast<std::size_t>(index)], 1);
         }
-        RelayUse& counts = history.relays[static_cast<std::size_t>(index)];
+        m_useIndexes.push_back(static_cast<std::uint32_t>(index));
+    }
+    for (const std::uint32_t index : m_useIndexes) {
+        RelayUse& counts = history.relays[index];
         ++counts.packets;
         counts.lastHeard = now;
         if (m_facts.via == HeardVia::Radio) {
@@ -223,47 +307,51 @@ void RelayHistory::recordBeacon(std::string_view callsign, std::string_view head
         } else if (m_facts.via == HeardVia::Internet) {
             ++counts.internetPackets;
         }
-        counts.unsaved = true;
     }
 }
 
 void RelayHistory::setPosition(std::string_view callsign, const KnownPosition& position)
 {
-    const auto it = m_stations.find(callsign);
-    if (it == m_stations.end() || !std::isfinite(position.latitude)
-        || !std::isfinite(position.longitude))
+    Entry* entry = findEntry(callsign, hashBytes(callsign));
+    if (!entry || !std::isfinite(position.latitude) || !std::isfinite(position.longitude))
         return;
-    StationHistory& history = it->second.history;
+    StationHistory& history = entry->history;
     if (history.hasPosition && history.position.latitude == position.latitude
         && history.position.longitude == position.longitude
         && history.position.when == position.when)
         return;
     history.hasPosition = true;
     history.position = position;
-    markDirty(it->second);
+    markDirty(*entry);
 }
 
-void RelayHistory::forget(TextMap::iterator it)
+void RelayHistory::forget(Entry& entry)
 {
-    Entry& entry = it->second;
     if (entry.dirty)
         std::erase(m_dirtyStations, &entry);
     for (const RelayUse& use : entry.history.relays)
         releaseRelay(use.relay);
     m_removedStations.push_back(entry.id);
-    m_stations.erase(it);
+    m_stationIndex.erase(hashBytes(entry.history.callsign), entry.place);
+    std::replace(m_bySlot.begin(), m_bySlot.end(), &entry, static_cast<Entry*>(nullptr));
+    const std::uint32_t place = entry.place;
+    m_entries[place].reset();
+    m_freePlaces.push_back(place);
 }
 
 void RelayHistory::deleteStation(std::string_view callsign)
 {
-    if (const auto it = m_stations.find(callsign); it != m_stations.end())
-        forget(it);
+    if (Entry* entry = findEntry(callsign, hashBytes(callsign)))
+        forget(*entry);
 }
 
 void RelayHistory::deleteAll()
 {
-    m_stations.clear();
-    m_relayIds.clear();
+    m_bySlot.clear();
+    m_entries.clear();
+    m_freePlaces.clear();
+    m_stationIndex.clear();
+    m_relayIndex.clear();
     // Ids are not given out again within a run; every name is gone.
     for (std::string& name : m_relayNames) {
         name.clear();
@@ -279,14 +367,14 @@ void RelayHistory::clearPending()
     m_dirtyStations.clear();
     m_removedStations.clear();
     m_newRelayNames.clear();
-    m_removedRelays.clear();
     m_removedRelayNames.clear();
+    m_shrunk = false;
 }
 
 const StationHistory* RelayHistory::station(std::string_view callsign) const
 {
-    const auto it = m_stations.find(callsign);
-    return it == m_stations.end() ? nullptr : &it->second.history;
+    const Entry* entry = findEntry(callsign, hashBytes(callsign));
+    return entry ? &entry->history : nullptr;
 }
 
 void RelayHistory::fail()
@@ -296,54 +384,88 @@ void RelayHistory::fail()
     m_store.reset();
 }
 
+HistoryBatch RelayHistory::takeBatch()
+{
+    HistoryBatch batch;
+    batch.removeAll = m_removeAll;
+    batch.removedStations.swap(m_removedStations);
+    for (const std::uint32_t id : m_newRelayNames) {
+        // A name already forgotten again needs no row.
+        if (!m_relayNames[id].empty())
+            batch.newRelayNames.emplace_back(id, m_relayNames[id]);
+    }
+    batch.stations.resize(m_dirtyStations.size());
+    for (std::size_t i = 0; i < m_dirtyStations.size(); ++i) {
+        Entry& entry = *m_dirtyStations[i];
+        const StationHistory& from = entry.history;
+        StationRow& row = batch.stations[i];
+        row.id = entry.id;
+        // Everything but the relay list, which goes packed.
+        StationHistory& to = row.station;
+        to.callsign = from.callsign;
+        to.packets = from.packets;
+        to.firstHeard = from.firstHeard;
+        to.lastHeard = from.lastHeard;
+        to.directPackets = from.directPackets;
+        to.lastDirect = from.lastDirect;
+        to.lastPath = from.lastPath;
+        to.hasPosition = from.hasPosition;
+        to.position = from.position;
+        to.foldedRelays = from.foldedRelays;
+        to.foldedPackets = from.foldedPackets;
+        packRelays(from.relays, row.relays);
+        entry.dirty = false;
+    }
+    batch.removedRelayNames.swap(m_removedRelayNames);
+    batch.shrunk = m_shrunk;
+    clearPending();
+    m_removeAll = false;
+    return batch;
+}
+
 void RelayHistory::flush()
 {
     for (int round = 0; round < 4; ++round) {
-        HistoryBatch batch;
-        batch.removeAll = m_removeAll;
-        batch.removedStations = m_removedStations;
-        for (const std::uint32_t id : m_newRelayNames) {
-            // A name already forgotten again needs no row.
-            if (!m_relayNames[id].empty())
-                batch.newRelayNames.emplace_back(id, m_relayNames[id]);
-        }
-        for (Entry* entry : m_dirtyStations) {
-            batch.stations.emplace_back(entry->id, &entry->history);
-            for (const RelayUse& use : entry->history.relays) {
-                if (use.unsaved)
-                    batch.relays.emplace_back(entry->id, &use);
-            }
-        }
-        batch.removedRelays = m_removedRelays;
-        batch.removedRelayNames = m_removedRelayNames;
-        if (batch.empty() || !m_store) {
+        if (!m_store) {
             // Without a store there is nothing to write it to; it stays in memory.
-            for (Entry* entry : m_dirtyStations) {
-                markSaved(*entry);
-            }
+            for (Entry* entry : m_dirtyStations)
+                entry->dirty = false;
             clearPending();
             m_removeAll = false;
             return;
         }
-
-        const bool written = m_store->write(batch);
-        for (Entry* entry : m_dirtyStations) {
-            markSaved(*entry);
+        if (!m_store->problem().empty()) {
+            fail();
+            return;
         }
-        clearPending();
-        m_removeAll = false;
-        if (!written) {
+        // Still writing the last batch: these changes go with the next flush.
+        if (m_store->busy())
+            return;
+        HistoryBatch batch = takeBatch();
+        if (batch.empty())
+            return;
+        if (!m_store->write(std::move(batch))) {
             fail();
             return;
         }
 
-        const std::uint64_t used = m_store->usedBytes();
+        std::uint64_t used = m_store->usedBytes();
         if (!m_store->problem().empty()) {
             fail();
             return;
         }
         // Folding starts a tenth below the bound, so that the next batch does not cross it.
-        if (used <= m_maxBytes - m_maxBytes / 10)
+        const std::uint64_t foldAbove = m_maxBytes - m_maxBytes / 10;
+        if (used <= foldAbove)
+            return;
+        // A store that writes in the background knows its size once it has caught up.
+        m_store->settle();
+        used = m_store->usedBytes();
+        if (!m_store->problem().empty()) {
+            fail();
+            return;
+        }
+        if (used <= foldAbove)
             return;
         foldOldest(used);
         if (!m_boundNoticeGiven) {
@@ -356,6 +478,19 @@ void RelayHistory::flush()
     }
 }
 
+void RelayHistory::flushAndWait()
+{
+    // The last batch may still be written when the first flush comes: the second one then
+    // takes what the first left.
+    for (int round = 0; round < 2 && m_store; ++round) {
+        flush();
+        if (m_store)
+            m_store->settle();
+    }
+    if (m_store && !m_store->problem().empty())
+        fail();
+}
+
 void RelayHistory::foldOldest(std::uint64_t usedBytes)
 {
     // Down to seven tenths of the bound, so that folding is not needed again at once.
@@ -365,9 +500,11 @@ void RelayHistory::foldOldest(std::uint64_t usedBytes)
         std::uint32_t index;
     };
     std::vector<Candidate> candidates;
-    for (auto& [callsign, entry] : m_stations) {
-        for (std::uint32_t i = 0; i < entry.history.relays.size(); ++i)
-            candidates.push_back({ entry.history.relays[i].lastHeard, &entry, i });
+    for (const auto& entry : m_entries) {
+        if (!entry)
+            continue;
+        for (std::uint32_t i = 0; i < entry->history.relays.size(); ++i)
+            candidates.push_back({ entry->history.relays[i].lastHeard, entry.get(), i });
     }
     if (candidates.empty())
         return;
@@ -386,11 +523,11 @@ void RelayHistory::foldOldest(std::uint64_t usedBytes)
         RelayUse& use = entry.history.relays[candidates[c].index];
         entry.history.foldedPackets += use.packets;
         ++entry.history.foldedRelays;
-        m_removedRelays.emplace_back(entry.id, use.relay);
         releaseRelay(use.relay);
         use.relay = 0; // marks it for removal below
         markDirty(entry);
     }
+    m_shrunk = true;
     for (Entry* entry : m_dirtyStations) {
         auto& relays = entry->history.relays;
         std::size_t kept = 0;

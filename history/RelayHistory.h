@@ -3,13 +3,13 @@
 #include "history/HeaderFacts.h"
 #include "history/HistoryRecords.h"
 #include "history/HistoryStore.h"
+#include "history/TextIdIndex.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace relaywatch {
@@ -18,11 +18,13 @@ namespace relaywatch {
 // internet, the TNC port; per station: packets, first and last heard, heard direct, the last
 // path and the last known position. Fed with the beacons the station table takes.
 //
-// Everything is aggregated in memory; flush() writes what changed since the last flush to the
-// store in one transaction (the caller calls it at least every second, so a crash loses at
-// most that much). When the stored history outgrows its bound, the relay entries heard longest
-// ago are folded into their station's totals. A store that fails is reported once and let go:
-// the history then goes on in memory only, and nothing else is affected.
+// Everything is aggregated in memory; flush() hands what changed since the last flush to the
+// store as one transaction (the caller calls it at least every second, so a crash loses at
+// most that much). A store that writes on a thread of its own and is still busy with the last
+// batch gets the changes at the next flush instead: flush() never waits for the disk. When the
+// stored history outgrows its bound, the relay entries heard longest ago are folded into their
+// station's totals. A store that fails is reported once and let go: the history then goes on in
+// memory only, and nothing else is affected.
 class RelayHistory {
 public:
     // Takes a one-line notice for the user (a store that failed, the bound reached).
@@ -49,6 +51,15 @@ public:
     // Records one beacon the station table took: callsign as the table stores it, header as
     // the host delivered it, now the time it came.
     void recordBeacon(std::string_view callsign, std::string_view header, UtcSeconds now);
+    // The same, with the header as the table cleaned it as well (StationTable::mergePath), so
+    // that it is not cleaned a second time.
+    void recordBeacon(std::string_view callsign, std::string_view header, std::string_view cleaned,
+        UtcSeconds now);
+    // The same for a beacon the table took into slot (StationTable::recordBeacon): history
+    // remembers which of its stations each slot last held, so that the next beacon there finds
+    // it without a lookup by call sign.
+    void recordBeacon(int slot, std::string_view callsign, std::string_view header,
+        std::string_view cleaned, UtcSeconds now);
 
     // The position the caller knows for a station with history; ignored for any other.
     void setPosition(std::string_view callsign, const KnownPosition& position);
@@ -57,60 +68,74 @@ public:
     void deleteStation(std::string_view callsign);
     void deleteAll();
 
-    // Writes what changed since the last flush, then keeps the store within its bound.
+    // Writes what changed since the last flush, then keeps the store within its bound. A store
+    // still busy with the last batch takes this one at the next flush.
     void flush();
+
+    // Flushes and waits until the store has written everything, as at close.
+    void flushAndWait();
 
     // A station's history, or nullptr when it has none.
     const StationHistory* station(std::string_view callsign) const;
     // The name of a relay id found in a RelayUse.
     const std::string& relayName(std::uint32_t relay) const { return m_relayNames[relay]; }
-    std::size_t stationCount() const { return m_stations.size(); }
+    std::size_t stationCount() const { return m_stationIndex.size(); }
 
     // Calls visit(const StationHistory&) for each station, in no particular order.
     template <typename Visit> void forEachStation(Visit&& visit) const
     {
-        for (const auto& [callsign, entry] : m_stations)
-            visit(entry.history);
+        for (const auto& entry : m_entries) {
+            if (entry)
+                visit(entry->history);
+        }
     }
 
 private:
     struct Entry {
+        // The id its rows are stored under; its place in m_entries.
         std::uint32_t id = 0;
+        std::uint32_t place = 0;
         StationHistory history;
         bool dirty = false;
+        // The relay ids of history.relays, in the same order: a station's few dozen relays are
+        // found by scanning these few cache lines rather than the uses themselves.
+        std::vector<std::uint32_t> relayIds;
         // Once a station has more than kScanLimit relays: an open-addressing table of relay id
-        // and index + 1 into history.relays (0 for an empty slot), a power of two in size. A
-        // few relays are found faster by scanning them.
+        // and index + 1 into history.relays (0 for an empty slot), a power of two in size.
         struct Slot {
             std::uint32_t relay = 0;
             std::uint32_t index = 0;
         };
         std::vector<Slot> lookup;
 
-        static constexpr std::size_t kScanLimit = 8;
+        static constexpr std::size_t kScanLimit = 128;
         // The index of relay in history.relays, or -1.
         std::int64_t find(std::uint32_t relay) const;
         void add(const RelayUse& use);
         // Rebuilds lookup from history.relays.
         void reindex();
     };
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept;
-    };
-    using TextMap = std::unordered_map<std::string, Entry, TextHash, std::equal_to<>>;
-
+    Entry* findEntry(std::string_view callsign, std::uint64_t hash) const;
+    Entry& addEntry(Entry entry, std::uint64_t hash);
     std::uint32_t relayId(std::string_view name);
     void releaseRelay(std::uint32_t relay);
     void markDirty(Entry& entry);
-    static void markSaved(Entry& entry);
-    void forget(TextMap::iterator it);
+    void forget(Entry& entry);
     void fail();
     void foldOldest(std::uint64_t usedBytes);
     void clearPending();
+    // The station of callsign, added when it is new.
+    Entry& entryFor(std::string_view callsign, UtcSeconds now);
+    // recordBeacon once m_facts are read.
+    void recordFacts(Entry& entry, std::string_view header, UtcSeconds now);
+    // What changed since the last flush, as a batch that owns its rows; clears the marks.
+    HistoryBatch takeBatch();
 
-    TextMap m_stations;
-    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> m_relayIds;
+    // Stations by place; an empty place is free for the next new station.
+    std::vector<std::unique_ptr<Entry>> m_entries;
+    std::vector<std::uint32_t> m_freePlaces;
+    TextIdIndex m_stationIndex; // call sign to place
+    TextIdIndex m_relayIndex; // relay name to id
     // By relay id; a name no station uses any more is emptied.
     std::vector<std::string> m_relayNames;
     std::vector<std::uint32_t> m_relayUsers;
@@ -121,8 +146,8 @@ private:
     bool m_removeAll = false;
     std::vector<std::uint32_t> m_removedStations;
     std::vector<std::uint32_t> m_newRelayNames;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_removedRelays;
     std::vector<std::uint32_t> m_removedRelayNames;
+    bool m_shrunk = false;
 
     std::unique_ptr<HistoryStore> m_store;
     Notice m_notice;
@@ -132,6 +157,9 @@ private:
     // Reused for every beacon.
     std::string m_cleaned;
     HeaderFacts m_facts;
+    std::vector<std::uint32_t> m_useIndexes;
+    // By the table's slot: the station that slot last held here, or nullptr.
+    std::vector<Entry*> m_bySlot;
 };
 
 } // namespace relaywatch

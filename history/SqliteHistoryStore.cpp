@@ -1,6 +1,8 @@
 // The history storage in an SQLite file: WAL, every commit synced, one process at a time.
 #include "history/HistoryStorage.h"
 
+#include "history/PackedRelays.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -15,7 +17,8 @@ namespace relaywatch {
 namespace {
 
 // The schema, one step per version: step n brings a file of version n - 1 to version n.
-// Version 0 is a file with no history in it (new, or empty).
+// Version 0 is a file with no history in it (new, or empty). A step may be followed by work
+// of its own (packRelayRows).
 constexpr const char* kMigrations[] = {
     // 1: stations, relay names, and each station's use of each relay.
     "CREATE TABLE relay(id INTEGER PRIMARY KEY, name BLOB NOT NULL);"
@@ -29,6 +32,9 @@ constexpr const char* kMigrations[] = {
     " internet_packets INTEGER NOT NULL, first_heard INTEGER NOT NULL,"
     " last_heard INTEGER NOT NULL, port INTEGER NOT NULL,"
     " PRIMARY KEY(station, relay)) WITHOUT ROWID;",
+    // 2: each station's relays packed into its own row (packRelays), one row per station to
+    // write instead of one per station and relay; the rows of version 1 are packed into it.
+    "ALTER TABLE station ADD COLUMN relays BLOB NOT NULL DEFAULT x'';",
 };
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 
@@ -133,6 +139,21 @@ std::string columnBytes(sqlite3_stmt* row, int column)
                  : std::string();
 }
 
+// A row of version 1's station_relay, selected as station, relay, packets, radio_packets,
+// internet_packets, first_heard, last_heard, port.
+RelayUse relayUseOf(sqlite3_stmt* row)
+{
+    RelayUse use;
+    use.relay = static_cast<std::uint32_t>(sqlite3_column_int64(row, 1));
+    use.packets = static_cast<std::uint64_t>(sqlite3_column_int64(row, 2));
+    use.radioPackets = static_cast<std::uint64_t>(sqlite3_column_int64(row, 3));
+    use.internetPackets = static_cast<std::uint64_t>(sqlite3_column_int64(row, 4));
+    use.firstHeard = sqlite3_column_int64(row, 5);
+    use.lastHeard = sqlite3_column_int64(row, 6);
+    use.port = sqlite3_column_int(row, 7);
+    return use;
+}
+
 class SqliteHistoryStore : public HistoryStore {
 public:
     SqliteHistoryStore(std::filesystem::path file, bool readOnly)
@@ -147,8 +168,8 @@ public:
     bool damaged() const { return m_damaged; }
     void close()
     {
-        for (Statement* statement : { &m_upsertStation, &m_upsertRelay, &m_insertName,
-                 &m_removeStationRelays, &m_removeStation, &m_removeRelay, &m_removeName })
+        for (Statement* statement :
+            { &m_upsertStation, &m_insertName, &m_removeStation, &m_removeName })
             statement->finalize();
         // A statement of the caller may still be open when a failure closes the file:
         // sqlite3_close_v2 then frees the connection once that statement is finalized, where
@@ -160,7 +181,7 @@ public:
     const std::filesystem::path& file() const { return m_file; }
 
     bool load(HistoryContents& contents) override;
-    bool write(const HistoryBatch& batch) override;
+    bool write(HistoryBatch batch) override;
     std::uint64_t usedBytes() override;
     std::string problem() const override { return m_problem; }
 
@@ -170,6 +191,11 @@ private:
     // Records why code failed, in the user's words; a damaged file is closed and kept aside.
     void failWith(int code);
     bool prepareWrites();
+    // The second step's own work: the station_relay rows of version 1 packed into their
+    // stations' rows, and that table dropped.
+    int packRelayRows();
+    // The relays of a file of version 1, from its station_relay rows.
+    bool loadRelayRows(HistoryContents& contents);
 
     std::filesystem::path m_file;
     bool m_readOnly;
@@ -180,11 +206,8 @@ private:
     std::string m_problem;
 
     Statement m_upsertStation;
-    Statement m_upsertRelay;
     Statement m_insertName;
-    Statement m_removeStationRelays;
     Statement m_removeStation;
-    Statement m_removeRelay;
     Statement m_removeName;
 };
 
@@ -302,8 +325,9 @@ bool SqliteHistoryStore::open()
     // committed. The WAL is cut back after checkpoints so it cannot grow without end.
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA journal_size_limit=4194304");
-    // The whole history of a busy station table stays in memory between batches (32 MB).
-    exec("PRAGMA cache_size=-32768");
+    // A small page cache (2 MB): pages not in it come back from the system's file cache, and
+    // only the writer waits for that, never the window.
+    exec("PRAGMA cache_size=-2048");
 
     if ((code = exec("BEGIN IMMEDIATE")) != SQLITE_OK) {
         failWith(code);
@@ -325,7 +349,8 @@ bool SqliteHistoryStore::open()
         }
     }
     for (int step = static_cast<int>(version); step < kSchemaVersion; ++step) {
-        if ((code = exec(kMigrations[step])) != SQLITE_OK) {
+        if ((code = exec(kMigrations[step])) != SQLITE_OK
+            || (step + 1 == 2 && (code = packRelayRows()) != SQLITE_OK)) {
             exec("ROLLBACK");
             failWith(code);
             return false;
@@ -348,19 +373,59 @@ bool SqliteHistoryStore::open()
     return true;
 }
 
+int SqliteHistoryStore::packRelayRows()
+{
+    Statement rows;
+    Statement update;
+    int code = rows.prepare(m_db,
+        "SELECT station, relay, packets, radio_packets, internet_packets, first_heard,"
+        " last_heard, port FROM station_relay ORDER BY station, first_heard, relay");
+    if (code == SQLITE_OK)
+        code = update.prepare(m_db, "UPDATE station SET relays=?2 WHERE id=?1");
+    if (code != SQLITE_OK)
+        return code;
+    std::vector<RelayUse> uses;
+    std::string packed;
+    std::int64_t station = -1;
+    const auto store = [&]() {
+        if (station < 0)
+            return SQLITE_DONE;
+        packRelays(uses, packed);
+        update.bind(1, station);
+        update.bind(2, packed);
+        uses.clear();
+        return update.run();
+    };
+    sqlite3_stmt* row = rows.get();
+    while ((code = sqlite3_step(row)) == SQLITE_ROW) {
+        const std::int64_t id = sqlite3_column_int64(row, 0);
+        if (id != station) {
+            if ((code = store()) != SQLITE_DONE)
+                return code;
+            station = id;
+        }
+        uses.push_back(relayUseOf(row));
+    }
+    if (code != SQLITE_DONE || (code = store()) != SQLITE_DONE)
+        return code;
+    rows.finalize();
+    update.finalize();
+    return exec("DROP TABLE station_relay");
+}
+
 bool SqliteHistoryStore::prepareWrites()
 {
     const std::pair<Statement*, const char*> statements[] = {
+        // Updated in place where the row is there, so that the call sign's index is left
+        // alone.
         { &m_upsertStation,
-            "INSERT OR REPLACE INTO station VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)" },
-        { &m_upsertRelay,
-            "INSERT INTO station_relay VALUES(?1,?2,?3,?4,?5,?6,?7,?8) ON CONFLICT DO UPDATE SET"
-            " packets=?3, radio_packets=?4, internet_packets=?5, first_heard=?6,"
-            " last_heard=?7, port=?8" },
+            "INSERT INTO station VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)"
+            " ON CONFLICT(id) DO UPDATE SET callsign=?2, packets=?3, first_heard=?4,"
+            " last_heard=?5, direct_packets=?6, last_direct=?7, last_path=?8, latitude=?9,"
+            " longitude=?10, position_time=?11, folded_relays=?12, folded_packets=?13,"
+            " relays=?14" },
         { &m_insertName, "INSERT OR REPLACE INTO relay VALUES(?1,?2)" },
-        { &m_removeStationRelays, "DELETE FROM station_relay WHERE station=?1" },
         { &m_removeStation, "DELETE FROM station WHERE id=?1" },
-        { &m_removeRelay, "DELETE FROM station_relay WHERE station=?1 AND relay=?2" },
         { &m_removeName, "DELETE FROM relay WHERE id=?1" },
     };
     for (const auto& [statement, sql] : statements) {
@@ -396,7 +461,6 @@ bool SqliteHistoryStore::load(HistoryContents& contents)
             return false;
         }
     }
-    std::unordered_map<std::uint32_t, std::size_t> byId;
     {
         Statement stations;
         if ((code = stations.prepare(m_db, "SELECT * FROM station")) != SQLITE_OK) {
@@ -424,7 +488,15 @@ bool SqliteHistoryStore::load(HistoryContents& contents)
             }
             h.foldedRelays = static_cast<std::uint64_t>(sqlite3_column_int64(row, 11));
             h.foldedPackets = static_cast<std::uint64_t>(sqlite3_column_int64(row, 12));
-            byId.emplace(stored.id, contents.stations.size());
+            const void* packed = sqlite3_column_blob(row, 13);
+            if (packed
+                && !unpackRelays(std::string_view(static_cast<const char*>(packed),
+                                     static_cast<std::size_t>(sqlite3_column_bytes(row, 13))),
+                    h.relays)) {
+                stations.finalize();
+                failWith(SQLITE_CORRUPT);
+                return false;
+            }
             contents.stations.push_back(std::move(stored));
         }
         if (code != SQLITE_DONE) {
@@ -433,42 +505,38 @@ bool SqliteHistoryStore::load(HistoryContents& contents)
             return false;
         }
     }
-    {
-        Statement relays;
-        if ((code = relays.prepare(m_db, "SELECT * FROM station_relay")) != SQLITE_OK) {
-            failWith(code);
-            return false;
-        }
-        sqlite3_stmt* row = relays.get();
-        while ((code = sqlite3_step(row)) == SQLITE_ROW) {
-            const auto station
-                = byId.find(static_cast<std::uint32_t>(sqlite3_column_int64(row, 0)));
-            if (station == byId.end())
-                continue;
-            RelayUse use;
-            use.relay = static_cast<std::uint32_t>(sqlite3_column_int64(row, 1));
-            use.packets = static_cast<std::uint64_t>(sqlite3_column_int64(row, 2));
-            use.radioPackets = static_cast<std::uint64_t>(sqlite3_column_int64(row, 3));
-            use.internetPackets = static_cast<std::uint64_t>(sqlite3_column_int64(row, 4));
-            use.firstHeard = sqlite3_column_int64(row, 5);
-            use.lastHeard = sqlite3_column_int64(row, 6);
-            use.port = sqlite3_column_int(row, 7);
-            contents.stations[station->second].history.relays.push_back(use);
-        }
-        if (code != SQLITE_DONE) {
-            relays.finalize();
-            failWith(code);
-            return false;
-        }
+    // A file of version 1 read for an export is not brought up to date: its relays are rows.
+    return m_version >= 2 || loadRelayRows(contents);
+}
+
+bool SqliteHistoryStore::loadRelayRows(HistoryContents& contents)
+{
+    std::unordered_map<std::uint32_t, std::size_t> byId;
+    for (std::size_t i = 0; i < contents.stations.size(); ++i)
+        byId.emplace(contents.stations[i].id, i);
+    Statement relays;
+    int code = relays.prepare(m_db,
+        "SELECT station, relay, packets, radio_packets, internet_packets, first_heard,"
+        " last_heard, port FROM station_relay ORDER BY station, first_heard, relay");
+    if (code != SQLITE_OK) {
+        failWith(code);
+        return false;
     }
-    // Relays in order of first use, as they were recorded.
-    for (StoredStation& stored : contents.stations)
-        std::stable_sort(stored.history.relays.begin(), stored.history.relays.end(),
-            [](const RelayUse& a, const RelayUse& b) { return a.firstHeard < b.firstHeard; });
+    sqlite3_stmt* row = relays.get();
+    while ((code = sqlite3_step(row)) == SQLITE_ROW) {
+        const auto station = byId.find(static_cast<std::uint32_t>(sqlite3_column_int64(row, 0)));
+        if (station != byId.end())
+            contents.stations[station->second].history.relays.push_back(relayUseOf(row));
+    }
+    if (code != SQLITE_DONE) {
+        relays.finalize();
+        failWith(code);
+        return false;
+    }
     return true;
 }
 
-bool SqliteHistoryStore::write(const HistoryBatch& batch)
+bool SqliteHistoryStore::write(HistoryBatch batch)
 {
     if (!m_db || m_readOnly) {
         if (m_problem.empty())
@@ -482,14 +550,12 @@ bool SqliteHistoryStore::write(const HistoryBatch& batch)
     };
     bool ok = code == SQLITE_OK;
     if (ok && batch.removeAll)
-        ok = (code = exec("DELETE FROM station_relay; DELETE FROM station; DELETE FROM relay"))
-            == SQLITE_OK;
+        ok = (code = exec("DELETE FROM station; DELETE FROM relay")) == SQLITE_OK;
     for (const std::uint32_t id : batch.removedStations) {
         if (!ok)
             break;
-        m_removeStationRelays.bind(1, id);
         m_removeStation.bind(1, id);
-        ok = done(m_removeStationRelays.run()) && done(m_removeStation.run());
+        ok = done(m_removeStation.run());
     }
     for (const auto& [id, name] : batch.newRelayNames) {
         if (!ok)
@@ -498,11 +564,12 @@ bool SqliteHistoryStore::write(const HistoryBatch& batch)
         m_insertName.bind(2, name);
         ok = done(m_insertName.run());
     }
-    for (const auto& [id, h] : batch.stations) {
+    for (const StationRow& row : batch.stations) {
         if (!ok)
             break;
+        const StationHistory* h = &row.station;
         Statement& s = m_upsertStation;
-        s.bind(1, id);
+        s.bind(1, row.id);
         s.bind(2, h->callsign);
         s.bind(3, h->packets);
         s.bind(4, h->firstHeard);
@@ -521,33 +588,8 @@ bool SqliteHistoryStore::write(const HistoryBatch& batch)
         }
         s.bind(12, h->foldedRelays);
         s.bind(13, h->foldedPackets);
+        s.bind(14, row.relays);
         ok = done(s.run());
-    }
-    // In key order, so that the rows go into the tree page after page.
-    std::vector<std::pair<std::uint32_t, const RelayUse*>> relays(batch.relays);
-    std::sort(relays.begin(), relays.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second->relay < b.second->relay;
-    });
-    for (const auto& [id, use] : relays) {
-        if (!ok)
-            break;
-        Statement& s = m_upsertRelay;
-        s.bind(1, id);
-        s.bind(2, use->relay);
-        s.bind(3, use->packets);
-        s.bind(4, use->radioPackets);
-        s.bind(5, use->internetPackets);
-        s.bind(6, use->firstHeard);
-        s.bind(7, use->lastHeard);
-        s.bind(8, use->port);
-        ok = done(s.run());
-    }
-    for (const auto& [station, relay] : batch.removedRelays) {
-        if (!ok)
-            break;
-        m_removeRelay.bind(1, station);
-        m_removeRelay.bind(2, relay);
-        ok = done(m_removeRelay.run());
     }
     for (const std::uint32_t id : batch.removedRelayNames) {
         if (!ok)
@@ -562,7 +604,7 @@ bool SqliteHistoryStore::write(const HistoryBatch& batch)
         failWith(code);
         return false;
     }
-    if (batch.removeAll || !batch.removedStations.empty() || !batch.removedRelays.empty()) {
+    if (batch.removeAll || !batch.removedStations.empty() || batch.shrunk) {
         // Gives freed pages back, so the file shrinks after Delete and folding.
         if ((code = exec("PRAGMA incremental_vacuum")) != SQLITE_OK) {
             failWith(code);

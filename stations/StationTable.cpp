@@ -69,7 +69,7 @@ StationTable::StationTable()
         m_freeSlots.insert(m_freeSlots.end(), i);
 }
 
-void StationTable::recordBeacon(
+std::int16_t StationTable::recordBeacon(
     const std::string& callsign, std::string& header, StationReports& reports)
 {
     if (const auto known = findStation(callsign); known >= 0) {
@@ -78,11 +78,11 @@ void StationTable::recordBeacon(
             m_fullReported[known] = true;
             reports.relayListFull(m_slots[known].callsign, m_relayCounts[known]);
         }
-        return;
+        return known;
     }
     const auto index = findFreeSlot();
     if (index < 0)
-        return;
+        return -1;
     markUsed(index, trimmedSpaces(callsign));
     m_slots[index].relays.clear();
     m_relayNames[index].clear();
@@ -92,6 +92,7 @@ void StationTable::recordBeacon(
     mergePath(header, index);
     reports.logHeader(kLogAdded, callsign, header);
     reports.setStatus(addedStatusText(callsign, header));
+    return index;
 }
 
 std::int16_t StationTable::findFreeSlot() const

@@ -43,8 +43,10 @@ public:
     // and reported through reports ("Added" log line, then the status text); a known station
     // merges silently. When the table is full a new station is dropped without a word. A station
     // whose relay list is full keeps it as it is; the first beacon that finds it so is reported
-    // (relayListFull), once per station.
-    void recordBeacon(const std::string& callsign, std::string& header, StationReports& reports);
+    // (relayListFull), once per station. Gives the slot that took the beacon, or -1 when a full
+    // table dropped it.
+    std::int16_t recordBeacon(
+        const std::string& callsign, std::string& header, StationReports& reports);
 
     // The lowest free slot index, or -1 when all slots are used.
     std::int16_t findFreeSlot() const;

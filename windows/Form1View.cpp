@@ -69,9 +69,13 @@ void Form1View::rememberFilterIn(RegistrySettingsStore& settings)
     m_core->setHistoryFilter(filterFromName(remembered).value_or(HistoryFilter::All));
 }
 
-void Form1View::flushHistory()
+void Form1View::flushHistory(HistoryFlush flush)
 {
-    if (m_history)
+    if (!m_history)
+        return;
+    if (flush == HistoryFlush::AndWait)
+        m_history->flushAndWait();
+    else
         m_history->flush();
 }
 
@@ -262,14 +266,14 @@ void Form1View::detailsReady()
 
 void Form1View::historyFlushDue()
 {
-    flushHistory();
+    flushHistory(HistoryFlush::InTheBackground);
 }
 
 void Form1View::closeRequested()
 {
     const EventDeferral::Scope busy(m_deferral);
     m_core->unloadAndClose(AddonCore::UnloadReason::PersonClosed);
-    flushHistory();
+    flushHistory(HistoryFlush::AndWait);
 }
 
 void Form1View::sessionEnding()
@@ -277,7 +281,7 @@ void Form1View::sessionEnding()
     const EventDeferral::Scope busy(m_deferral);
     m_core->unloadAndClose(AddonCore::UnloadReason::SessionEnd);
     // The process may end as soon as this returns.
-    flushHistory();
+    flushHistory(HistoryFlush::AndWait);
 }
 
 } // namespace relaywatch

@@ -75,7 +75,9 @@ public:
 
 private:
     void showDetails(const std::string& row);
-    void flushHistory();
+    // At close the last flush waits until the store has written it.
+    enum class HistoryFlush { InTheBackground, AndWait };
+    void flushHistory(HistoryFlush flush);
 
     Form1Window m_window;
     AddonCore* m_core = nullptr;

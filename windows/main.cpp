@@ -177,7 +177,7 @@ int run(HINSTANCE instance)
         const int loopCode = got == 0 ? static_cast<int>(message.wParam) : 1;
         // A loop ended some other way (a quit without closing) still saves what it holds.
         core.unload(AddonCore::UnloadReason::SessionEnd);
-        history.flush();
+        history.flushAndWait();
         exitCode = loopCode != 0 ? loopCode : core.exitStatus();
         g_window = nullptr;
         // The host goes with the core.

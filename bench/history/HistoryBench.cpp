@@ -3,6 +3,7 @@
 // history, the size of rwatch.db afterwards, the details of a station with 500 relays, and the
 // coverage plot of a relay that carried 3,000 stations.
 #include "aprs/Tnc2Line.h"
+#include "history/BackgroundHistoryStore.h"
 #include "history/CachedPositions.h"
 #include "history/HistoryIntake.h"
 #include "history/HistoryStorage.h"
@@ -85,6 +86,14 @@ Beacons& beacons()
     return instance;
 }
 
+// rwatch.db written on a thread of its own, as the window writes it.
+std::unique_ptr<HistoryStore> background(std::unique_ptr<HistoryStore> store)
+{
+    if (!store)
+        return store;
+    return std::make_unique<BackgroundHistoryStore>(std::move(store));
+}
+
 fs::path freshDatabase(const char* name)
 {
     const fs::path file = beacons().folder / name;
@@ -94,8 +103,12 @@ fs::path freshDatabase(const char* name)
 }
 
 // Feeds every beacon, one second of capture time per 1,000 beacons, flushing whenever a second
-// of wall time has passed since the last flush and once at the end, as the window's timer does.
-template <typename Take> double feedAll(RelayHistory& history, const Beacons& input, Take&& take)
+// of wall time has passed since the last flush and once at the end, as the window's timer does;
+// the time ends when the store has written the last flush.
+// closeSeconds receives how long the last flush took, waiting for the store, as at close.
+template <typename Take>
+double feedAll(
+    RelayHistory& history, const Beacons& input, Take&& take, double* closeSeconds = nullptr)
 {
     const auto start = steady_clock::now();
     auto lastFlush = start;
@@ -106,8 +119,12 @@ template <typename Take> double feedAll(RelayHistory& history, const Beacons& in
             lastFlush = steady_clock::now();
         }
     }
-    history.flush();
-    return duration<double>(steady_clock::now() - start).count();
+    const auto closing = steady_clock::now();
+    history.flushAndWait();
+    const auto end = steady_clock::now();
+    if (closeSeconds)
+        *closeSeconds = duration<double>(end - closing).count();
+    return duration<double>(end - start).count();
 }
 
 void BM_HistoryIntake(benchmark::State& state)
@@ -119,24 +136,31 @@ void BM_HistoryIntake(benchmark::State& state)
     }
     double seconds = 0;
     double databaseMB = 0;
+    double closeSeconds = 0;
     for (auto _ : state) {
         const fs::path file = freshDatabase("intake.db");
         RelayHistory history;
-        history.attachStore(openHistoryStore(file).store, {});
+        history.attachStore(background(openHistoryStore(file).store), {});
         if (!history.saving()) {
             state.SkipWithError("cannot open rwatch.db");
             return;
         }
-        const double time = feedAll(history, input, [&](std::size_t i, UtcSeconds now) {
-            history.recordBeacon(input.callsigns[i], input.headers[i], now);
-        });
+        double close = 0;
+        const double time = feedAll(
+            history, input,
+            [&](std::size_t i, UtcSeconds now) {
+                history.recordBeacon(input.callsigns[i], input.headers[i], now);
+            },
+            &close);
         state.SetIterationTime(time);
         seconds += time;
+        closeSeconds += close;
         databaseMB = static_cast<double>(fs::file_size(file)) / 1e6;
     }
     state.counters["beacons/s"]
         = static_cast<double>(kLines) * static_cast<double>(state.iterations()) / seconds;
     state.counters["db_MB"] = databaseMB;
+    state.counters["close_ms"] = closeSeconds * 1e3 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_HistoryIntake)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -179,7 +203,7 @@ void BM_IntakeParts(benchmark::State& state)
         auto table = std::make_unique<StationTable>();
         RelayHistory history;
         if (withHistory)
-            history.attachStore(openHistoryStore(freshDatabase("parts.db")).store, {});
+            history.attachStore(background(openHistoryStore(freshDatabase("parts.db")).store), {});
         const double time = feedAll(history, input, [&](std::size_t i, UtcSeconds now) {
             if (withHistory)
                 takeBeaconWithHistory(*table, history, 0, input.callsigns[i], input.headers[i],

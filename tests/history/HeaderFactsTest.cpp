@@ -1,6 +1,7 @@
 // What a delivered header says about its packet's way: the form, the port, heard direct, and
 // the relay names as the table records them.
 #include "history/HeaderFacts.h"
+#include "stations/StationTable.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,12 @@ struct Case {
 
 class HeaderFactsTest : public testing::TestWithParam<Case> { };
 
+class NoReports : public StationReports {
+public:
+    void logHeader(const std::string&, const std::string&, const std::string&) override { }
+    void setStatus(const std::string&) override { }
+};
+
 TEST_P(HeaderFactsTest, ReadsTheHeader)
 {
     const Case& c = GetParam();
@@ -31,6 +38,19 @@ TEST_P(HeaderFactsTest, ReadsTheHeader)
     EXPECT_EQ(facts.port, c.port);
     EXPECT_EQ(facts.direct, c.direct);
     EXPECT_EQ(std::vector<std::string>(facts.relays.begin(), facts.relays.end()), c.relays);
+
+    // The same from the header as the table cleans it when it takes the beacon.
+    StationTable table;
+    NoReports reports;
+    std::string byTable = c.header;
+    table.recordBeacon("TEST1", byTable, reports);
+    HeaderFacts again;
+    readHeaderFacts(c.header, std::string_view(byTable), again);
+    EXPECT_EQ(byTable, cleaned);
+    EXPECT_EQ(again.via, c.via);
+    EXPECT_EQ(again.port, c.port);
+    EXPECT_EQ(again.direct, c.direct);
+    EXPECT_EQ(std::vector<std::string>(again.relays.begin(), again.relays.end()), c.relays);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, HeaderFactsTest,

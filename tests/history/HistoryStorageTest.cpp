@@ -180,7 +180,7 @@ TEST_F(HistoryStorageTest, MigratesFromEveryEarlierVersion)
         sqlite3_stmt* version = nullptr;
         sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr);
         ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-        EXPECT_EQ(sqlite3_column_int(version, 0), 1);
+        EXPECT_EQ(sqlite3_column_int(version, 0), 2);
         sqlite3_finalize(version);
         sqlite3_stmt* mode = nullptr;
         sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr);
@@ -190,6 +190,118 @@ TEST_F(HistoryStorageTest, MigratesFromEveryEarlierVersion)
         sqlite3_close(db);
         EXPECT_EQ(openHistory()->station("TEST1")->packets, 3u);
     }
+}
+
+// A file of version 1 kept each station's relays as rows of their own: an export reads it as
+// it is, and opening it for writing packs them into their stations, in order of first use,
+// with nothing lost.
+TEST_F(HistoryStorageTest, AVersion1FileKeepsItsHistory)
+{
+    sql("CREATE TABLE relay(id INTEGER PRIMARY KEY, name BLOB NOT NULL);"
+        "CREATE TABLE station(id INTEGER PRIMARY KEY, callsign BLOB NOT NULL UNIQUE,"
+        " packets INTEGER NOT NULL, first_heard INTEGER NOT NULL, last_heard INTEGER NOT NULL,"
+        " direct_packets INTEGER NOT NULL, last_direct INTEGER NOT NULL,"
+        " last_path BLOB NOT NULL, latitude REAL, longitude REAL, position_time INTEGER,"
+        " folded_relays INTEGER NOT NULL, folded_packets INTEGER NOT NULL);"
+        "CREATE TABLE station_relay(station INTEGER NOT NULL, relay INTEGER NOT NULL,"
+        " packets INTEGER NOT NULL, radio_packets INTEGER NOT NULL,"
+        " internet_packets INTEGER NOT NULL, first_heard INTEGER NOT NULL,"
+        " last_heard INTEGER NOT NULL, port INTEGER NOT NULL,"
+        " PRIMARY KEY(station, relay)) WITHOUT ROWID;"
+        "INSERT INTO relay VALUES(3, 'RLY3'), (7, 'GATE7'), (9, 'R\xE4Y');"
+        "INSERT INTO station VALUES(4, 'TEST1', 12, 800, 5000, 2, 4000, 'TEST1>APRS Port=1',"
+        " 51.25, -0.5, 4000, 1, 6);"
+        "INSERT INTO station VALUES(5, 'TEST2', 1, 900, 900, 0, 0, 'TEST2>APRS,GATE7*:',"
+        " NULL, NULL, NULL, 0, 0);"
+        "INSERT INTO station VALUES(6, 'TEST3', 1, 950, 950, 1, 950, 'TEST3>APRS Port=1',"
+        " NULL, NULL, NULL, 0, 0);"
+        "INSERT INTO station_relay VALUES(4, 7, 4, 0, 4, 2000, 5000, 0);"
+        "INSERT INTO station_relay VALUES(4, 3, 6, 6, 0, 800, 4500, 2);"
+        "INSERT INTO station_relay VALUES(4, 9, 5000000000, 5000000000, 0, 900, 3000000000, 1);"
+        "INSERT INTO station_relay VALUES(5, 7, 1, 0, 1, 900, 900, 0);"
+        "PRAGMA user_version=1;");
+
+    const auto check = [](const HistoryContents& contents) {
+        ASSERT_EQ(contents.stations.size(), 3u);
+        for (const StoredStation& stored : contents.stations) {
+            const StationHistory& h = stored.history;
+            if (h.callsign == "TEST1") {
+                EXPECT_EQ(stored.id, 4u);
+                EXPECT_EQ(h.packets, 12u);
+                EXPECT_EQ(h.lastPath, "TEST1>APRS Port=1");
+                EXPECT_TRUE(h.hasPosition);
+                EXPECT_EQ(h.foldedPackets, 6u);
+                ASSERT_EQ(h.relays.size(), 3u);
+                EXPECT_EQ(h.relays[0].relay, 3u);
+                EXPECT_EQ(h.relays[0].packets, 6u);
+                EXPECT_EQ(h.relays[0].radioPackets, 6u);
+                EXPECT_EQ(h.relays[0].port, 2);
+                EXPECT_EQ(h.relays[0].lastHeard, 4500);
+                EXPECT_EQ(h.relays[1].relay, 9u);
+                EXPECT_EQ(h.relays[1].packets, 5'000'000'000u);
+                EXPECT_EQ(h.relays[1].lastHeard, 3'000'000'000);
+                EXPECT_EQ(h.relays[2].relay, 7u);
+                EXPECT_EQ(h.relays[2].internetPackets, 4u);
+            } else if (h.callsign == "TEST2") {
+                ASSERT_EQ(h.relays.size(), 1u);
+                EXPECT_EQ(h.relays[0].relay, 7u);
+            } else {
+                EXPECT_EQ(h.callsign, "TEST3");
+                EXPECT_TRUE(h.relays.empty());
+            }
+        }
+    };
+    const auto version = [this] {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* row = nullptr;
+        sqlite3_prepare_v2(db,
+            "SELECT (SELECT user_version FROM pragma_user_version),"
+            " (SELECT count(*) FROM sqlite_master WHERE name='station_relay')",
+            -1, &row, nullptr);
+        EXPECT_EQ(sqlite3_step(row), SQLITE_ROW);
+        const auto found = std::make_pair(sqlite3_column_int(row, 0), sqlite3_column_int(row, 1));
+        sqlite3_finalize(row);
+        sqlite3_close(db);
+        return found;
+    };
+
+    struct Case {
+        const char* how;
+        OpenedHistoryStore (*open)(const std::filesystem::path&);
+        std::pair<int, int> versionAfter; // user_version, station_relay tables
+    };
+    for (const Case& c : { Case { "read for an export", openHistoryStoreForReading, { 1, 1 } },
+             Case { "opened to write", openHistoryStore, { 2, 0 } },
+             Case { "opened again", openHistoryStore, { 2, 0 } } }) {
+        SCOPED_TRACE(c.how);
+        {
+            OpenedHistoryStore opened = c.open(file());
+            ASSERT_NE(opened.store, nullptr) << opened.notice;
+            EXPECT_EQ(opened.notice, "");
+            HistoryContents contents;
+            ASSERT_TRUE(opened.store->load(contents)) << opened.store->problem();
+            check(contents);
+            ASSERT_EQ(contents.relayNames.size(), 3u);
+        }
+        EXPECT_EQ(version(), c.versionAfter);
+    }
+
+    // And the history goes on from there.
+    {
+        auto history = openHistory();
+        history->recordBeacon("TEST1", "TEST1>APRS,RLY3*,GATE8* Port=2", 6000);
+        history->flush();
+    }
+    auto history = openHistory();
+    const StationHistory* station = history->station("TEST1");
+    ASSERT_NE(station, nullptr);
+    EXPECT_EQ(station->packets, 13u);
+    ASSERT_EQ(station->relays.size(), 4u);
+    EXPECT_EQ(history->relayName(station->relays[0].relay), "RLY3");
+    EXPECT_EQ(station->relays[0].packets, 7u);
+    EXPECT_EQ(history->relayName(station->relays[3].relay), "GATE8");
+    EXPECT_TRUE(notices.empty());
 }
 
 TEST_F(HistoryStorageTest, ANewerFileIsLeftAlone)
@@ -223,6 +335,32 @@ TEST_F(HistoryStorageTest, ADamagedFileIsMovedAsideAndANewOneBegun)
     history->flush();
     history.reset();
     EXPECT_EQ(openHistory()->station("TEST1")->packets, 3u);
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+// A station row whose packed relays are not a packing: the file is damaged, said once and kept
+// aside; the run goes on in memory, and the next run begins a new file.
+TEST_F(HistoryStorageTest, ADamagedStationRowIsReportedOnce)
+{
+    {
+        auto history = openHistory();
+        feed(*history);
+        history->flush();
+    }
+    sql("UPDATE station SET relays=x'ff' WHERE callsign=CAST('TEST1' AS BLOB)");
+    auto history = openHistory();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("damaged"), std::string::npos) << notices[0];
+    EXPECT_EQ(damagedFiles().size(), 1u);
+    EXPECT_FALSE(history->saving());
+    feed(*history);
+    EXPECT_EQ(history->station("TEST1")->packets, 3u);
+    history->flush();
+    EXPECT_EQ(notices.size(), 1u);
+
+    history = openHistory();
+    EXPECT_TRUE(history->saving());
+    EXPECT_EQ(history->station("TEST1"), nullptr);
     EXPECT_EQ(notices.size(), 1u);
 }
 

@@ -154,6 +154,34 @@ TEST_F(HistoryIntakeTest, KeysByTheCallSignTheTableStores)
     EXPECT_EQ(history.station("TEST1")->relays.size(), 3u);
 }
 
+// A slot the table frees and gives to another station counts for that station from then on,
+// whether history forgot the first one too (Delete) or not (a list loaded anew).
+TEST_F(HistoryIntakeTest, AReusedSlotCountsForItsNewStation)
+{
+    take(0, "TEST1", "TEST1>APRS,RLY1* Port=1");
+    take(0, "TEST2", "TEST2>APRS,RLY1* Port=1");
+    ASSERT_TRUE(table.deleteStation("TEST1"));
+    history.deleteStation("TEST1");
+    take(0, "TEST3", "TEST3>APRS,RLY2* Port=1"); // into TEST1's slot
+    ASSERT_EQ(table.findStation("TEST3"), 0);
+    take(0, "TEST3", "TEST3>APRS,RLY2* Port=1");
+    take(0, "TEST2", "TEST2>APRS,RLY1* Port=1");
+    EXPECT_EQ(history.station("TEST1"), nullptr);
+    EXPECT_EQ(history.station("TEST3")->packets, 2u);
+    EXPECT_EQ(history.station("TEST2")->packets, 2u);
+
+    // The table alone forgets TEST3; TEST1 comes back into its slot and finds its history gone.
+    ASSERT_TRUE(table.deleteStation("TEST3"));
+    take(0, "TEST1", "TEST1>APRS,RLY3* Port=1");
+    ASSERT_EQ(table.findStation("TEST1"), 0);
+    EXPECT_EQ(history.station("TEST1")->packets, 1u);
+    EXPECT_EQ(history.station("TEST3")->packets, 2u);
+    history.deleteAll();
+    take(0, "TEST1", "TEST1>APRS,RLY3* Port=1");
+    EXPECT_EQ(history.station("TEST1")->packets, 1u);
+    EXPECT_EQ(history.stationCount(), 1u);
+}
+
 // The Windows build has no SQLite: history is kept for the run, and that is said.
 TEST(HistoryWithoutStorageTest, ABuildWithoutSqliteSaysSo)
 {

@@ -91,13 +91,20 @@ TEST(RecordBeacon, FullTableDropsNewStationsButMergesKnownOnes)
     EXPECT_EQ(table.findFreeSlot(), -1);
 
     std::string header = "NEW1>APRS,RLY1";
-    table.recordBeacon("NEW1", header, reports);
+    EXPECT_EQ(table.recordBeacon("NEW1", header, reports), -1);
     EXPECT_TRUE(reports.events.empty());
     EXPECT_EQ(table.findStation("NEW1"), -1);
 
     header = "STN3000>APRS,RLY1*";
-    table.recordBeacon("STN3000", header, reports);
+    EXPECT_EQ(table.recordBeacon("STN3000", header, reports), 3000);
     EXPECT_EQ(table.slot(3000).relays, "RLY1,");
+
+    // A freed slot takes the next new station, and says which it is.
+    ASSERT_TRUE(table.deleteStation("STN17"));
+    header = "NEW1>APRS,RLY1";
+    EXPECT_EQ(table.recordBeacon("NEW1", header, reports), 17);
+    EXPECT_EQ(table.findStation("NEW1"), 17);
+    reports.events.clear();
     EXPECT_TRUE(reports.events.empty());
 }
 
