@@ -24,25 +24,6 @@ std::string narrow(const std::wstring& text)
     return result;
 }
 
-struct BoxSearch {
-    DWORD process;
-    HWND found;
-};
-
-BOOL CALLBACK findBox(HWND window, LPARAM context)
-{
-    auto* search = reinterpret_cast<BoxSearch*>(context);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    wchar_t name[32];
-    if (process == search->process && IsWindowVisible(window) && GetClassNameW(window, name, 32)
-        && lstrcmpW(name, L"#32770") == 0) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 struct ClassSearch {
     DWORD process;
     const wchar_t* windowClass;
@@ -448,16 +429,8 @@ HWND WindowRun::focus() const
 
 HWND WindowRun::waitForBox(unsigned timeoutMs) const
 {
-    HWND box = nullptr;
-    waitUntil(
-        [&] {
-            BoxSearch search { m_process.dwProcessId, nullptr };
-            EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
-            box = search.found;
-            return box != nullptr || !running();
-        },
-        timeoutMs);
-    return box;
+    // A message box is a dialog of the system's dialog class.
+    return waitForWindowOfClass(L"#32770", timeoutMs);
 }
 
 BoxSeen WindowRun::readBox(HWND box)
