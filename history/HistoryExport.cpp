@@ -168,6 +168,21 @@ struct Model {
     std::map<std::string, Relay> relays;
 };
 
+// Calls draw(station, link, relay's point) for each link whose two ends have a position: the
+// links a map export can draw.
+template <typename Draw> void forEachDrawnLink(const Model& model, Draw&& draw)
+{
+    for (const Station& station : model.stations) {
+        if (!station.point.found)
+            continue;
+        for (const Link& link : station.links) {
+            const Point& to = model.relays.at(link.relay).point;
+            if (to.found)
+                draw(station, link, to);
+        }
+    }
+}
+
 Model buildModel(
     const RelayHistory& history, const std::vector<ListFileLine>& listed, PositionSearch* positions)
 {
@@ -304,30 +319,22 @@ void writeGeoJson(const Model& model, std::ostream& out)
                 + ",\"stations\":" + std::to_string(relay.stations)
                 + ",\"packets\":" + std::to_string(relay.packets));
     }
-    for (const Station& station : model.stations) {
-        if (!station.point.found)
-            continue;
-        for (const Link& link : station.links) {
-            const Point& to = model.relays.at(link.relay).point;
-            if (!to.found)
-                continue;
-            std::string p = "\"role\":\"link\",\"station\":" + json(station.callsign)
-                + ",\"relay\":" + json(link.relay) + ",\"relay_role\":\"" + relayRole(link.relay)
-                + "\"";
-            if (const RelayUse* use = link.use) {
-                p += ",\"packets\":" + std::to_string(use->packets)
-                    + ",\"radio_packets\":" + std::to_string(use->radioPackets)
-                    + ",\"internet_packets\":" + std::to_string(use->internetPackets)
-                    + ",\"first_heard\":\"" + isoTime(use->firstHeard) + "\",\"last_heard\":\""
-                    + isoTime(use->lastHeard) + "\"";
-                if (use->port)
-                    p += ",\"port\":" + std::to_string(use->port);
-            }
-            feature("{\"type\":\"LineString\",\"coordinates\":[" + coordinates(station.point) + ","
-                    + coordinates(to) + "]}",
-                p);
+    forEachDrawnLink(model, [&](const Station& station, const Link& link, const Point& to) {
+        std::string p = "\"role\":\"link\",\"station\":" + json(station.callsign) + ",\"relay\":"
+            + json(link.relay) + ",\"relay_role\":\"" + relayRole(link.relay) + "\"";
+        if (const RelayUse* use = link.use) {
+            p += ",\"packets\":" + std::to_string(use->packets)
+                + ",\"radio_packets\":" + std::to_string(use->radioPackets)
+                + ",\"internet_packets\":" + std::to_string(use->internetPackets)
+                + ",\"first_heard\":\"" + isoTime(use->firstHeard) + "\",\"last_heard\":\""
+                + isoTime(use->lastHeard) + "\"";
+            if (use->port)
+                p += ",\"port\":" + std::to_string(use->port);
         }
-    }
+        feature("{\"type\":\"LineString\",\"coordinates\":[" + coordinates(station.point) + ","
+                + coordinates(to) + "]}",
+            p);
+    });
     out << "\n]}\n";
 }
 
@@ -373,26 +380,19 @@ void writeKml(const Model& model, std::ostream& out)
             << "</coordinates></Point></Placemark>\n";
     }
     out << "</Folder>\n<Folder>\n<name>Links</name>\n";
-    for (const Station& station : model.stations) {
-        if (!station.point.found)
-            continue;
-        for (const Link& link : station.links) {
-            const Point& to = model.relays.at(link.relay).point;
-            if (!to.found)
-                continue;
-            out << "<Placemark><name>" << xml(station.callsign + " " + link.relay)
-                << "</name><ExtendedData>" << kmlData("role", "link")
-                << kmlData("station", station.callsign) << kmlData("relay", link.relay);
-            if (const RelayUse* use = link.use)
-                out << kmlData("packets", std::to_string(use->packets))
-                    << kmlData("radio_packets", std::to_string(use->radioPackets))
-                    << kmlData("internet_packets", std::to_string(use->internetPackets))
-                    << kmlData("first_heard", isoTime(use->firstHeard))
-                    << kmlData("last_heard", isoTime(use->lastHeard));
-            out << "</ExtendedData><LineString><coordinates>" << kmlCoordinates(station.point)
-                << " " << kmlCoordinates(to) << "</coordinates></LineString></Placemark>\n";
-        }
-    }
+    forEachDrawnLink(model, [&](const Station& station, const Link& link, const Point& to) {
+        out << "<Placemark><name>" << xml(station.callsign + " " + link.relay)
+            << "</name><ExtendedData>" << kmlData("role", "link")
+            << kmlData("station", station.callsign) << kmlData("relay", link.relay);
+        if (const RelayUse* use = link.use)
+            out << kmlData("packets", std::to_string(use->packets))
+                << kmlData("radio_packets", std::to_string(use->radioPackets))
+                << kmlData("internet_packets", std::to_string(use->internetPackets))
+                << kmlData("first_heard", isoTime(use->firstHeard))
+                << kmlData("last_heard", isoTime(use->lastHeard));
+        out << "</ExtendedData><LineString><coordinates>" << kmlCoordinates(station.point) << " "
+            << kmlCoordinates(to) << "</coordinates></LineString></Placemark>\n";
+    });
     out << "</Folder>\n</Document>\n</kml>\n";
 }
 

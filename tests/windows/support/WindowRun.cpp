@@ -76,25 +76,6 @@ private:
 
 constexpr std::size_t kRemoteText = 512; // characters
 
-struct FormSearch {
-    DWORD process;
-    HWND found;
-};
-
-BOOL CALLBACK findForm(HWND window, LPARAM context)
-{
-    auto* search = reinterpret_cast<FormSearch*>(context);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    wchar_t name[64];
-    if (process == search->process && GetClassNameW(window, name, 64)
-        && lstrcmpW(name, form1::kWindowClass) == 0) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 } // namespace
 
 bool waitUntil(const std::function<bool()>& condition, unsigned timeoutMs)
@@ -188,9 +169,9 @@ HWND WindowRun::waitForWindow(unsigned timeoutMs)
         return nullptr;
     waitUntil(
         [this] {
-            FormSearch search { m_process.dwProcessId, nullptr };
-            EnumWindows(findForm, reinterpret_cast<LPARAM>(&search));
-            m_window = search.found && IsWindowVisible(search.found) ? search.found : nullptr;
+            ClassSearch search { m_process.dwProcessId, form1::kWindowClass, nullptr };
+            EnumWindows(findClass, reinterpret_cast<LPARAM>(&search));
+            m_window = search.found;
             return m_window != nullptr || !running();
         },
         timeoutMs);
