@@ -256,6 +256,14 @@ void RelayHistory::recordBeacon(int slot, std::string_view callsign, std::string
     recordFacts(*entry, header, now);
 }
 
+void RelayHistory::recordBeacons(const BeaconBatch& batch)
+{
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const BeaconBatch::Beacon beacon = batch[i];
+        recordBeacon(beacon.slot, beacon.callsign, beacon.header, beacon.cleaned, beacon.now);
+    }
+}
+
 RelayHistory::Entry& RelayHistory::entryFor(std::string_view callsign, UtcSeconds now)
 {
     const std::uint64_t hash = hashBytes(callsign);

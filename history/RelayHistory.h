@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/BeaconBatch.h"
 #include "history/HeaderFacts.h"
 #include "history/HistoryRecords.h"
 #include "history/HistoryStore.h"
@@ -60,6 +61,9 @@ public:
     // it without a lookup by call sign.
     void recordBeacon(int slot, std::string_view callsign, std::string_view header,
         std::string_view cleaned, UtcSeconds now);
+
+    // The same for each beacon of batch, in its order.
+    void recordBeacons(const BeaconBatch& batch);
 
     // The position the caller knows for a station with history; ignored for any other.
     void setPosition(std::string_view callsign, const KnownPosition& position);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
 
 using namespace relaywatch;
@@ -104,6 +106,60 @@ TEST(RelayHistoryTest, DeleteAndDeleteAllForgetStations)
     history.recordBeacon("TEST2", "TEST2>APRS,RLY1* Port=1", 4);
     EXPECT_EQ(history.station("TEST2")->packets, 1u);
     EXPECT_EQ(history.relayName(history.station("TEST2")->relays.at(0).relay), "RLY1");
+}
+
+// Everything history holds, with relays by name, to compare two histories.
+std::map<std::string, std::string> contentsOf(const RelayHistory& history)
+{
+    std::map<std::string, std::string> contents;
+    history.forEachStation([&](const StationHistory& station) {
+        std::string text = std::to_string(station.packets) + " "
+            + std::to_string(station.firstHeard) + " " + std::to_string(station.lastHeard) + " "
+            + std::to_string(station.directPackets) + " " + std::to_string(station.lastDirect)
+            + " [" + station.lastPath + "]";
+        for (const RelayUse& use : station.relays)
+            text += " " + history.relayName(use.relay) + ":" + std::to_string(use.packets) + "/"
+                + std::to_string(use.radioPackets) + "/" + std::to_string(use.internetPackets) + "/"
+                + std::to_string(use.firstHeard) + "/" + std::to_string(use.lastHeard) + "/"
+                + std::to_string(use.port);
+        contents[station.callsign] = text;
+    });
+    return contents;
+}
+
+// A batch counts as its beacons one by one do, in order: a busy mix of stations in slots that
+// change hands, relays heard again and again, every header form.
+TEST(RelayHistoryTest, ABatchCountsAsItsBeaconsOneByOne)
+{
+    std::mt19937 random(7);
+    const char* const forms[] = { " Port=1", " Port=2", ",qAR,GATE1:", ",qAR,GATE2:", "" };
+    const char* const relays[] = { "RLY1", "RLY2*", "RLY3", "WIDE2-1", "TCPIP*", "RLY4*", "RLY5" };
+    BeaconBatch batch;
+    RelayHistory oneByOne;
+    std::string cleaned;
+    for (int i = 0; i < 5000; ++i) {
+        const int slot = static_cast<int>(random() % 40);
+        // A slot mostly keeps its station, and now and then holds another one.
+        const std::string callsign
+            = "N" + std::to_string(slot) + (random() % 10 == 0 ? "X" : "") + "-1";
+        std::string header = callsign + ">APRS";
+        for (unsigned hop = random() % 4; hop > 0; --hop)
+            header += std::string(",") + relays[random() % std::size(relays)];
+        header += forms[random() % std::size(forms)];
+        cleaned.clear();
+        for (const char c : header)
+            if (c != '*')
+                cleaned.push_back(c);
+        if (const auto port = cleaned.find("Port="); port != std::string::npos)
+            cleaned.resize(port - 1);
+        const UtcSeconds now = 1'766'000'000 + i / 7;
+        oneByOne.recordBeacon(slot, callsign, header, cleaned, now);
+        batch.add(slot, callsign, header, cleaned, now);
+    }
+    RelayHistory batched;
+    batched.recordBeacons(batch);
+    EXPECT_EQ(contentsOf(batched), contentsOf(oneByOne));
+    EXPECT_GT(oneByOne.stationCount(), 40u);
 }
 
 // Only what the table took is history.
