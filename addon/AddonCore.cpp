@@ -165,11 +165,14 @@ void AddonCore::refreshList()
     std::vector<bool> hidden;
     if (m_filter != HistoryFilter::All) {
         hidden.resize(static_cast<std::size_t>(count));
+        readHistory([&](const RelayHistory* history) {
+            for (int row = 0; row < count; ++row) {
+                const std::string callsign = splitRow(m_view.rowText(row)).callsign;
+                const StationHistory* station = history ? history->station(callsign) : nullptr;
+                hidden[static_cast<std::size_t>(row)] = !admits(m_filter, station);
+            }
+        });
         for (int row = 0; row < count; ++row) {
-            const std::string callsign = splitRow(m_view.rowText(row)).callsign;
-            const StationHistory* station
-                = m_setup.history ? m_setup.history->station(callsign) : nullptr;
-            hidden[static_cast<std::size_t>(row)] = !admits(m_filter, station);
             if (hidden[static_cast<std::size_t>(row)])
                 m_view.setRowHidden(row, true);
         }
@@ -306,7 +309,9 @@ void AddonCore::setHistoryFilter(HistoryFilter filter)
 
 void AddonCore::drawCoverage()
 {
-    RelayCoverage coverage = coveredStations(*m_setup.history, m_coverageRelay, m_filter);
+    RelayCoverage coverage = m_setup.history->read([this](const RelayHistory& history) {
+        return coveredStations(history, m_coverageRelay, m_filter);
+    });
     // A relay that carried thousands of stations is looked up many times over at each redraw:
     // the answers are kept until the position files change.
     if (m_cachedPositions->refresh() <= m_setup.backgroundLookupBytes) {
@@ -323,7 +328,9 @@ void AddonCore::drawCoverage()
 void AddonCore::drawCoverage(RelayCoverage coverage, PositionSearch& positions)
 {
     NotingPositions noting(positions);
-    locateCoverage(coverage, *m_setup.history, &noting);
+    m_setup.history->read([&coverage, &noting](const RelayHistory& history) {
+        locateCoverage(coverage, history, &noting);
+    });
     const PlotCaptions captions = relaywatch::plotRelayCoverage(coverage, *mUivMap);
     m_view.setStatus(captions.status);
     m_view.setLegend(captions.home, captions.digied, captions.igated);
@@ -332,9 +339,23 @@ void AddonCore::drawCoverage(RelayCoverage coverage, PositionSearch& positions)
 
 void AddonCore::remember(NotingPositions& noting)
 {
+    rememberPositions(noting.take());
+}
+
+void AddonCore::rememberPositions(std::vector<FoundPosition> found)
+{
     if (m_setup.history)
-        rememberPositions(*m_setup.history, noting.take(),
-            m_setup.utcNow ? m_setup.utcNow() : std::time(nullptr));
+        m_setup.history->rememberPositions(
+            std::move(found), m_setup.utcNow ? m_setup.utcNow() : std::time(nullptr));
+}
+
+void AddonCore::readHistory(const std::function<void(const RelayHistory*)>& use)
+{
+    if (!m_setup.history) {
+        use(nullptr);
+        return;
+    }
+    m_setup.history->read([&use](const RelayHistory& history) { use(&history); });
 }
 
 void AddonCore::requestPlot(PlotRequest request)

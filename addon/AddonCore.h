@@ -6,6 +6,7 @@
 #include "addon/ErrorReporter.h"
 #include "addon/HeaderLogAppender.h"
 #include "addon/StationListStore.h"
+#include "history/BackgroundHistory.h"
 #include "history/HistoryFilter.h"
 #include "history/RelayCoverage.h"
 #include "history/RelayHistory.h"
@@ -63,7 +64,7 @@ struct AddonSetup {
     // Optional: relay history, fed with the beacons the table takes and told of Delete and
     // Delete All; nullptr for none. Its store and its flushes (at least every second) are the
     // window's.
-    RelayHistory* history = nullptr;
+    BackgroundHistory* history = nullptr;
     // Optional: seconds since 1970 UTC for history's times; empty for the system clock.
     std::function<std::int64_t()> utcNow;
 };
@@ -171,10 +172,13 @@ public:
     // coverage shown is drawn again.
     void setHistoryFilter(HistoryFilter filter);
     HistoryFilter historyFilter() const { return m_filter; }
-    // The history and the position lookup of this run, for a station's details (history may
-    // be nullptr). Positions found by the core's plots and coverage are given to history as its
-    // stations' last known ones.
-    const RelayHistory* history() const { return m_setup.history; }
+    // True when this run keeps relay history.
+    bool hasHistory() const { return m_setup.history != nullptr; }
+    // Runs use with this run's history once everything handed over is counted (nullptr without
+    // history), on this thread: the views read history only through this. Positions found by
+    // the core's plots and coverage are given to history as its stations' last known ones.
+    void readHistory(const std::function<void(const RelayHistory*)>& use);
+    // The position lookup of this run.
     PositionSearch* positions() const { return m_setup.positions; }
 
     StationTable& stations() { return m_stations; }
@@ -213,6 +217,8 @@ private:
     void drawCoverage();
     void drawCoverage(RelayCoverage coverage, PositionSearch& positions);
     void remember(NotingPositions& noting);
+    // Gives history what was found, as its stations' last known positions.
+    void rememberPositions(std::vector<FoundPosition> found);
     void runPositionUsers();
     // The rows as the list file's bytes; walking selects each row in turn.
     std::string rowsContent(bool walkSelection);

@@ -174,7 +174,10 @@ void Form1::showDetails(const std::string& row)
     // The position search serves one lookup at a time: a plot reading it in the background goes
     // first.
     m_core->withPositions([this, row](PositionSearch& positions) {
-        auto* dialog = new StationDetailsDialog(&m_history, &positions, row, this);
+        StationDetailsDialog* dialog = nullptr;
+        m_core->readHistory([&](const RelayHistory* history) {
+            dialog = new StationDetailsDialog(history, &positions, row, this);
+        });
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     });

@@ -9,7 +9,7 @@
 #include "app/QtBackgroundWork.h"
 #include "app/QtStationListStore.h"
 #include "app/StandardErrorReporter.h"
-#include "history/RelayHistory.h"
+#include "history/BackgroundHistory.h"
 #include "host/AddonRegistration.h"
 #include "host/HostApplication.h"
 #include "positions/PositionSearch.h"
@@ -181,7 +181,7 @@ private:
     QtBackgroundWork m_background;
     StandardErrorReporter m_errors;
     // Relay history in rwatch.db beside the list, written every half second.
-    RelayHistory m_history;
+    BackgroundHistory m_history;
     QTimer m_historyFlush;
     std::unique_ptr<AddonCore> m_core;
     ListContextMenu* m_listMenu = nullptr;

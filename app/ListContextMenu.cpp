@@ -50,14 +50,15 @@ QMenu* ListContextMenu::build(const std::string& row)
 
     QMenu* coverage = m_menu->addMenu(QStringLiteral("Relay coverage"));
     coverage->setObjectName(QStringLiteral("coverage"));
-    const RelayHistory* history = m_core.history();
-    const std::vector<std::string> relays = coverageChoices(history, row);
+    std::vector<std::string> relays;
+    m_core.readHistory(
+        [&relays, &row](const RelayHistory* history) { relays = coverageChoices(history, row); });
     for (const std::string& relay : relays) {
         QAction* action = coverage->addAction(shown(relay));
         connect(
             action, &QAction::triggered, this, [this, relay] { m_core.showRelayCoverage(relay); });
     }
-    coverage->setEnabled(!relays.empty() && history);
+    coverage->setEnabled(!relays.empty() && m_core.hasHistory());
 
     m_menu->addSeparator();
     const struct {

@@ -30,6 +30,12 @@ BeaconBatch::Beacon BeaconBatch::operator[](std::size_t i) const
     return beacon;
 }
 
+void BeaconBatch::reserve(std::size_t beacons, std::size_t textBytes)
+{
+    m_beacons.reserve(beacons);
+    m_text.reserve(textBytes);
+}
+
 void BeaconBatch::clear()
 {
     m_beacons.clear();

@@ -35,6 +35,9 @@ public:
     Beacon operator[](std::size_t i) const;
 
     void clear();
+    // Room for beacons beacons whose texts take textBytes, so that filling it allocates
+    // nothing.
+    void reserve(std::size_t beacons, std::size_t textBytes);
 
 private:
     struct Stored {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/BackgroundHistory.h"
 #include "history/HistoryRecords.h"
 #include "history/RelayHistory.h"
 #include "stations/StationReports.h"
@@ -15,6 +16,10 @@ namespace relaywatch {
 // is no history, as it is not in the table. The history's call sign is the one the table
 // stores (trimmed of spaces). now is when the beacon came.
 void takeBeaconWithHistory(StationTable& table, RelayHistory& history, std::int32_t admit,
+    const std::string& callsign, const std::string& header, StationReports& reports,
+    std::string& cleaned, UtcSeconds now);
+// The same for a history counted on a thread of its own.
+void takeBeaconWithHistory(StationTable& table, BackgroundHistory& history, std::int32_t admit,
     const std::string& callsign, const std::string& header, StationReports& reports,
     std::string& cleaned, UtcSeconds now);
 

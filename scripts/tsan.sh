@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the tests of the capture's worker thread, of the stand-in host that hands its packets
-# on and of the history writer thread with ThreadSanitizer (clang) and runs them: every report
-# fails the run.
+# on and of history's writer and counting threads with ThreadSanitizer (clang) and runs them:
+# every report fails the run.
 #   scripts/tsan.sh [ctest arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tests=(CaptureWorkerTest StandinHostTest CaptureDecoderTest SlotRingTest LiveFeedsHostTest
-  BackgroundHistoryStoreTest)
+  BackgroundHistoryStoreTest BackgroundHistoryTest)
 flags="-fsanitize=thread -fno-omit-frame-pointer -g -O1"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -54,7 +54,7 @@ void Form1View::setRowHidden(int index, bool hidden)
     m_window.setRowHidden(index, hidden);
 }
 
-void Form1View::setHistory(RelayHistory* history, unsigned flushMilliseconds)
+void Form1View::setHistory(BackgroundHistory* history, unsigned flushMilliseconds)
 {
     m_history = history;
     if (history)
@@ -213,8 +213,10 @@ void Form1View::listMenuRequested(POINT at)
         const std::string text = row >= 0 ? m_window.rowText(row) : std::string();
         ListMenuContents contents;
         contents.detailsEnabled = !text.empty();
-        contents.coverage = coverageChoices(m_core->history(), text);
-        contents.coverageEnabled = m_core->history() != nullptr;
+        m_core->readHistory([&contents, &text](const RelayHistory* history) {
+            contents.coverage = coverageChoices(history, text);
+        });
+        contents.coverageEnabled = m_core->hasHistory();
         contents.filter = m_core->historyFilter();
         HMENU menu = createListMenu(contents);
         const int command = m_window.trackMenu(menu, at);
@@ -247,7 +249,9 @@ void Form1View::showDetails(const std::string& row)
     // when the search is free (now, or when the background is done) and shown from the window's
     // own message loop, never from inside the core.
     m_core->withPositions([this, row](PositionSearch& positions) {
-        m_readyDetails = stationDetailsView(m_core->history(), &positions, row);
+        m_core->readHistory([this, &positions, &row](const RelayHistory* history) {
+            m_readyDetails = stationDetailsView(history, &positions, row);
+        });
         m_window.postDetailsReady();
     });
 }

@@ -2,7 +2,7 @@
 
 #include "addon/AddonCore.h"
 #include "addon/AddonView.h"
-#include "history/RelayHistory.h"
+#include "history/BackgroundHistory.h"
 #include "history/StationDetailsRows.h"
 #include "host/com/EventDeferral.h"
 #include "windows/Form1Window.h"
@@ -29,7 +29,7 @@ public:
     Form1Window& window() { return m_window; }
     // The run's relay history, flushed every flushMilliseconds and when the window closes or
     // the session ends. nullptr: none.
-    void setHistory(RelayHistory* history, unsigned flushMilliseconds);
+    void setHistory(BackgroundHistory* history, unsigned flushMilliseconds);
     // Where the list's filter is remembered; the one remembered is handed to the core.
     // REQUIRES: attach first.
     void rememberFilterIn(RegistrySettingsStore& settings);
@@ -82,7 +82,7 @@ private:
     Form1Window m_window;
     AddonCore* m_core = nullptr;
     EventDeferral* m_deferral = nullptr;
-    RelayHistory* m_history = nullptr;
+    BackgroundHistory* m_history = nullptr;
     RegistrySettingsStore* m_settings = nullptr;
     // Details made while a background lookup held the positions, waiting to be shown.
     std::optional<StationDetailsView> m_readyDetails;

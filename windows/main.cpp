@@ -2,8 +2,8 @@
 // automation objects. Ends when the window closes (File > Exit, its frame, the host closing,
 // the session ending), saving the station list.
 #include "addon/AddonCore.h"
+#include "history/BackgroundHistory.h"
 #include "history/HistoryStorage.h"
-#include "history/RelayHistory.h"
 #include "host/com/ComFailure.h"
 #include "host/com/ComHostApplication.h"
 #include "positions/PositionDatabase.h"
@@ -117,7 +117,8 @@ int run(HINSTANCE instance)
     PositionDatabase positions(folder);
     // Relay history in rwatch.db beside the list where the build keeps it (with SQLite), else
     // for this run only; either way said once where errors go, and the list never affected.
-    RelayHistory history;
+    // Counted on a thread of its own: the window's thread only hands the beacons over.
+    BackgroundHistory history;
     {
         OpenedHistoryStore opened
             = openHistoryStore(std::filesystem::path(folder) / kHistoryFileName);

@@ -1,8 +1,10 @@
 // Relay history on the 1M capture (scripts/make-capture.py): beacons into history with its
 // batched writes to rwatch.db, the same through the parts of the intake with and without
-// history, the size of rwatch.db afterwards, the details of a station with 500 relays, and the
-// coverage plot of a relay that carried 3,000 stations.
+// history (counted on the feeding thread or on one of its own), the size of rwatch.db
+// afterwards, the details of a station with 500 relays, and the coverage plot of a relay that
+// carried 3,000 stations.
 #include "aprs/Tnc2Line.h"
+#include "history/BackgroundHistory.h"
 #include "history/BackgroundHistoryStore.h"
 #include "history/CachedPositions.h"
 #include "history/HistoryIntake.h"
@@ -106,9 +108,8 @@ fs::path freshDatabase(const char* name)
 // of wall time has passed since the last flush and once at the end, as the window's timer does;
 // the time ends when the store has written the last flush.
 // closeSeconds receives how long the last flush took, waiting for the store, as at close.
-template <typename Take>
-double feedAll(
-    RelayHistory& history, const Beacons& input, Take&& take, double* closeSeconds = nullptr)
+template <typename History, typename Take>
+double feedAll(History& history, const Beacons& input, Take&& take, double* closeSeconds = nullptr)
 {
     const auto start = steady_clock::now();
     auto lastFlush = start;
@@ -374,6 +375,43 @@ void BM_RelayCoverage(benchmark::State& state)
     fs::remove_all(folder, ignored);
 }
 BENCHMARK(BM_RelayCoverage)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// BM_IntakeParts/1 with history counted on a thread of its own, as the windows count it: the
+// window's thread only hands over what the table took. The time ends when everything is counted
+// and written (flushAndWait).
+void BM_IntakePartsCountedApart(benchmark::State& state)
+{
+    Beacons& input = beacons();
+    if (!input.ok) {
+        state.SkipWithError("cannot generate the capture (python3, scripts/make-capture.py)");
+        return;
+    }
+    SilentReports reports;
+    std::string cleaned;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto table = std::make_unique<StationTable>();
+        BackgroundHistory history;
+        history.attachStore(background(openHistoryStore(freshDatabase("apart.db")).store), {});
+        if (!history.saving()) {
+            state.SkipWithError("cannot open rwatch.db");
+            return;
+        }
+        const double time = feedAll(history, input, [&](std::size_t i, UtcSeconds now) {
+            takeBeaconWithHistory(
+                *table, history, 0, input.callsigns[i], input.headers[i], reports, cleaned, now);
+        });
+        state.SetIterationTime(time);
+        seconds += time;
+        const std::size_t counted
+            = history.read([](const RelayHistory& h) { return h.stationCount(); });
+        if (counted != static_cast<std::size_t>(table->usedCount()))
+            state.SkipWithError("history and table disagree");
+    }
+    state.counters["beacons/s"]
+        = static_cast<double>(kLines) * static_cast<double>(state.iterations()) / seconds;
+}
+BENCHMARK(BM_IntakePartsCountedApart)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

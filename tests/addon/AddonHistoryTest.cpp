@@ -1,17 +1,33 @@
 // Relay history fed by the core: the beacons the table takes, at the core's UTC clock; excluded
 // and dropped ones not; Delete and Delete All forget the stations' history too.
-#include "history/RelayHistory.h"
+#include "history/BackgroundHistory.h"
 #include "tests/addon/CoreHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 using namespace relaywatch;
 
 namespace {
 
 struct HistoryHarness : CoreHarness {
-    RelayHistory history;
+    BackgroundHistory history;
     std::int64_t utc = 1'766'000'000;
+
+    // A copy of a station's history as counted so far, or none.
+    std::optional<StationHistory> station(const std::string& callsign)
+    {
+        return history.read([&](const RelayHistory& counted) -> std::optional<StationHistory> {
+            const StationHistory* found = counted.station(callsign);
+            return found ? std::optional<StationHistory>(*found) : std::nullopt;
+        });
+    }
+    std::size_t stationCount()
+    {
+        return history.read([](const RelayHistory& counted) { return counted.stationCount(); });
+    }
 
     bool startWithHistory(const std::string& list = "")
     {
@@ -31,15 +47,15 @@ TEST(AddonHistoryTest, TheTablesBeaconsAreHistory)
     h.utc += 60;
     h.host->raiseBeacon("TEST1", "TEST1>APRS,RLY1*,qAR,GATE9:");
     h.host->raiseBeacon("TEST3", "TEST3>APRS,TCPIP*,qAC,GATE5:"); // excluded
-    const StationHistory* station = h.history.station("TEST1");
-    ASSERT_NE(station, nullptr);
+    const std::optional<StationHistory> station = h.station("TEST1");
+    ASSERT_TRUE(station);
     EXPECT_EQ(station->packets, 2u);
     EXPECT_EQ(station->firstHeard, 1'766'000'000);
     EXPECT_EQ(station->lastHeard, 1'766'000'060);
     ASSERT_EQ(station->relays.size(), 2u);
     EXPECT_EQ(station->relays[0].radioPackets, 1u);
     EXPECT_EQ(station->relays[0].internetPackets, 1u);
-    EXPECT_EQ(h.history.station("TEST3"), nullptr);
+    EXPECT_FALSE(h.station("TEST3"));
 }
 
 TEST(AddonHistoryTest, ANewStationDroppedOnAFullTableIsNoHistory)
@@ -51,9 +67,9 @@ TEST(AddonHistoryTest, ANewStationDroppedOnAFullTableIsNoHistory)
     ASSERT_TRUE(h.startWithHistory(list));
     h.host->raiseBeacon("NEW1", "NEW1>APRS,RLY1* Port=1");
     h.host->raiseBeacon("FULL5", "FULL5>APRS,RLY1* Port=1");
-    EXPECT_EQ(h.history.station("NEW1"), nullptr);
-    ASSERT_NE(h.history.station("FULL5"), nullptr);
-    EXPECT_EQ(h.history.stationCount(), 1u);
+    EXPECT_FALSE(h.station("NEW1"));
+    ASSERT_TRUE(h.station("FULL5"));
+    EXPECT_EQ(h.stationCount(), 1u);
 }
 
 TEST(AddonHistoryTest, DeleteAndDeleteAllForgetHistory)
@@ -65,18 +81,18 @@ TEST(AddonHistoryTest, DeleteAndDeleteAllForgetHistory)
     h.core->refreshList();
     h.view.click(*h.core, 1); // TEST2
     h.core->deleteStation();
-    EXPECT_EQ(h.history.station("TEST2"), nullptr);
-    EXPECT_NE(h.history.station("TEST1"), nullptr);
-    EXPECT_EQ(h.history.stationCount(), 2u);
+    EXPECT_FALSE(h.station("TEST2"));
+    EXPECT_TRUE(h.station("TEST1"));
+    EXPECT_EQ(h.stationCount(), 2u);
 
     h.view.click(*h.core, 0);
     h.view.answers.push_back(AddonMessageBox::Answer::No);
     h.core->deleteAllStations();
-    EXPECT_EQ(h.history.stationCount(), 2u);
+    EXPECT_EQ(h.stationCount(), 2u);
     h.view.click(*h.core, 0);
     h.view.answers.push_back(AddonMessageBox::Answer::Yes);
     h.core->deleteAllStations();
-    EXPECT_EQ(h.history.stationCount(), 0u);
+    EXPECT_EQ(h.stationCount(), 0u);
 }
 
 } // namespace
@@ -299,8 +315,8 @@ TEST(AddonHistoryTest, PositionsAreLentAfterTheBackgroundAndItsWaitingPlots)
     EXPECT_EQ(order.size(), 1u);
     h.background.finish();
     EXPECT_EQ(order.back(), "details");
-    ASSERT_TRUE(h.history.station("TEST2")->hasPosition);
-    EXPECT_EQ(h.history.station("TEST2")->position.longitude, 3);
+    ASSERT_TRUE(h.station("TEST2")->hasPosition);
+    EXPECT_EQ(h.station("TEST2")->position.longitude, 3);
 
     h.files.toRead = 0; // read: the answers are kept from one user to the next
     h.files.lookups.clear();
@@ -330,12 +346,12 @@ TEST(AddonHistoryTest, PositionsFoundAreRememberedAndServeWhereTheFilesHaveNone)
         h.utc = 1'766'000'500;
         h.core->displayOnHost();
         h.background.finish();
-        const StationHistory* station = h.history.station("TEST1");
+        const std::optional<StationHistory> station = h.station("TEST1");
         ASSERT_TRUE(station->hasPosition);
         EXPECT_EQ(station->position.latitude, 1);
         EXPECT_EQ(station->position.longitude, 2);
         EXPECT_EQ(station->position.when, 1'766'000'500);
-        EXPECT_FALSE(h.history.station("TEST2")->hasPosition); // not looked up yet
+        EXPECT_FALSE(h.station("TEST2")->hasPosition); // not looked up yet
 
         h.files.entries.erase("TEST1");
         h.takeCalls();
@@ -344,6 +360,6 @@ TEST(AddonHistoryTest, PositionsFoundAreRememberedAndServeWhereTheFilesHaveNone)
         EXPECT_EQ(h.takeCalls(),
             (CallLog { "ShowMap", kCoverageOfBoth[0], kCoverageOfBoth[1], kCoverageOfBoth[2],
                 kCoverageOfBoth[3], kCoverageOfBoth[4], kCoverageOfBoth[5] }));
-        EXPECT_TRUE(h.history.station("TEST2")->hasPosition);
+        EXPECT_TRUE(h.station("TEST2")->hasPosition);
     }
 }

@@ -1,9 +1,11 @@
 // A process that keeps relay history busy until it is killed: 100,000 beacons a second from 500
 // stations over 80 relays into folder/rwatch.db, flushed every 500 ms as the window's timer
-// does. Every 20 ms it prints how many beacons it has recorded so far.
+// does, counted on a thread of its own as the window's history is. Every 20 ms it prints how
+// many beacons it has handed over so far.
 //     HistoryFeeder FOLDER SEED
+#include "history/BackgroundHistory.h"
+#include "history/HeaderFacts.h"
 #include "history/HistoryStorage.h"
-#include "history/RelayHistory.h"
 
 #include <chrono>
 #include <cstdio>
@@ -20,7 +22,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: HistoryFeeder FOLDER SEED\n");
         return 2;
     }
-    RelayHistory history;
+    BackgroundHistory history;
     OpenedHistoryStore opened = openHistoryStore(std::filesystem::path(argv[1]) / kHistoryFileName);
     if (!opened.store) {
         std::fprintf(stderr, "HistoryFeeder: %s\n", opened.notice.c_str());
@@ -31,6 +33,8 @@ int main(int argc, char** argv)
     });
     std::mt19937 random(static_cast<unsigned>(std::stoul(argv[2])));
     std::uint64_t recorded = 0;
+    std::string cleaned;
+    HeaderFacts facts;
     const auto start = steady_clock::now();
     auto lastFlush = start;
     for (long slice = 1;; ++slice) {
@@ -39,7 +43,8 @@ int main(int argc, char** argv)
             const std::string header = call + ">APRS,DIGI" + std::to_string(random() % 60) + "*"
                 + (random() % 2 ? ",WIDE2-1 Port=1"
                                 : ",qAR,GATE" + std::to_string(random() % 20) + ":");
-            history.recordBeacon(call, header, 1'766'000'000 + slice / 50);
+            readHeaderFacts(header, cleaned, facts); // cleaned as the table would
+            history.recordBeacon(-1, call, header, cleaned, 1'766'000'000 + slice / 50);
             ++recorded;
         }
         std::printf("%llu\n", static_cast<unsigned long long>(recorded));

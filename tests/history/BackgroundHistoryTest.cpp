@@ -1,0 +1,316 @@
+// History counted on a thread of its own: whatever was handed over is what a read sees, in the
+// order it was handed over (Delete, Delete All and positions among the beacons); the file holds
+// every beacon once it is closed; a caller far ahead waits and loses nothing; notices come on
+// the caller's thread; and destroying it with work queued counts and writes that work.
+#include "history/BackgroundHistory.h"
+#include "history/HistoryStorage.h"
+#include "history/RelayHistory.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace relaywatch;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A beacon of callsign through RLY1 on the air, as the table would hand it over.
+void beacon(BackgroundHistory& history, const std::string& callsign, UtcSeconds now, int slot = -1)
+{
+    const std::string header = callsign + ">APRS,RLY1*,WIDE2-1 Port=1";
+    history.recordBeacon(slot, callsign, header, callsign + ">APRS,RLY1,WIDE2-1", now);
+}
+
+std::uint64_t packetsOf(BackgroundHistory& history, const std::string& callsign)
+{
+    return history.read([&](const RelayHistory& counted) -> std::uint64_t {
+        const StationHistory* station = counted.station(callsign);
+        return station ? station->packets : 0;
+    });
+}
+
+std::size_t stationsOf(BackgroundHistory& history)
+{
+    return history.read([](const RelayHistory& counted) { return counted.stationCount(); });
+}
+
+// A store whose writes wait at a gate the test opens; it fails every write when told to.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true;
+    bool fail = false;
+    int entered = 0;
+    std::uint64_t used = 0; // what the store says it takes
+
+    bool waitForEntered(int count)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 10s, [&] { return entered >= count; });
+    }
+    void setOpen(bool value)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            open = value;
+        }
+        changed.notify_all();
+    }
+};
+
+class GatedStore : public HistoryStore {
+public:
+    explicit GatedStore(std::shared_ptr<Gate> gate)
+        : m_gate(std::move(gate))
+    {
+    }
+    bool load(HistoryContents& contents) override
+    {
+        contents = {};
+        return true;
+    }
+    bool write(HistoryBatch) override
+    {
+        std::unique_lock lock(m_gate->mutex);
+        ++m_gate->entered;
+        m_gate->changed.notify_all();
+        m_gate->changed.wait(lock, [this] { return m_gate->open; });
+        if (m_gate->fail)
+            m_problem = "rwatch.db: disk full";
+        return !m_gate->fail;
+    }
+    std::uint64_t usedBytes() override
+    {
+        const std::lock_guard lock(m_gate->mutex);
+        return m_gate->used;
+    }
+    std::string problem() const override { return m_problem; }
+
+private:
+    std::shared_ptr<Gate> m_gate;
+    std::string m_problem;
+};
+
+// A store that cannot be read.
+class UnreadableStore : public HistoryStore {
+public:
+    bool load(HistoryContents&) override { return false; }
+    bool write(HistoryBatch) override { return false; }
+    std::uint64_t usedBytes() override { return 0; }
+    std::string problem() const override { return "rwatch.db: not a database"; }
+};
+
+struct StoredHistory {
+    TempFolder folder;
+    std::filesystem::path file() const { return folder.path() / kHistoryFileName; }
+
+    std::unique_ptr<HistoryStore> open() const
+    {
+        OpenedHistoryStore opened = openHistoryStore(file());
+        EXPECT_TRUE(opened.store) << opened.notice;
+        return std::move(opened.store);
+    }
+    // What the file holds, read by a history of its own.
+    std::unique_ptr<RelayHistory> reread() const
+    {
+        auto history = std::make_unique<RelayHistory>();
+        history->attachStore(open(), {});
+        return history;
+    }
+};
+
+} // namespace
+
+// Full batches, the part batch and every change in between are counted in their order.
+TEST(BackgroundHistoryTest, ReadSeesEverythingHandedOverInOrder)
+{
+    BackgroundHistory history;
+    const int many = static_cast<int>(BackgroundHistory::kBatchBeacons) * 3 + 17;
+    for (int i = 0; i < many; ++i)
+        beacon(history, i % 2 ? "TEST1" : "TEST2", 1000 + i, i % 2);
+    EXPECT_EQ(packetsOf(history, "TEST1") + packetsOf(history, "TEST2"),
+        static_cast<std::uint64_t>(many));
+
+    // Deleted between beacons: only those after the Delete count.
+    beacon(history, "TEST1", 5000, 1);
+    history.deleteStation("TEST1");
+    beacon(history, "TEST1", 5001, 1);
+    EXPECT_EQ(packetsOf(history, "TEST1"), 1u);
+
+    history.setPosition("TEST1", { 51.5, -0.1, 5002 });
+    history.deleteAll();
+    beacon(history, "TEST3", 5003);
+    history.setPosition("TEST3", { 48.1, 11.6, 5004 });
+    history.rememberPositions({ { "TEST3", 48.2, 11.7 }, { "NOBODY", 1, 1 } }, 5005);
+    EXPECT_EQ(stationsOf(history), 1u);
+    const std::optional<StationHistory> test3
+        = history.read([](const RelayHistory& counted) -> std::optional<StationHistory> {
+              const StationHistory* station = counted.station("TEST3");
+              return station ? std::optional<StationHistory>(*station) : std::nullopt;
+          });
+    ASSERT_TRUE(test3);
+    EXPECT_EQ(test3->packets, 1u);
+    ASSERT_TRUE(test3->hasPosition);
+    EXPECT_EQ(test3->position.latitude, 48.2);
+    EXPECT_EQ(test3->position.when, 5005);
+}
+
+TEST(BackgroundHistoryTest, TheFileHoldsEveryBeaconOnceFlushedAndWaitedFor)
+{
+    if (!historyStorageBuilt())
+        GTEST_SKIP() << "built without SQLite";
+    StoredHistory stored;
+    const int many = static_cast<int>(BackgroundHistory::kBatchBeacons) * 2 + 5;
+    {
+        BackgroundHistory history;
+        history.attachStore(stored.open(), {});
+        EXPECT_TRUE(history.saving());
+        for (int i = 0; i < many; ++i) {
+            beacon(history, "TEST" + std::to_string(i % 50), 1000 + i);
+            if (i % 1000 == 0)
+                history.flush(); // as the window's timer does
+        }
+        history.flushAndWait();
+        std::uint64_t packets = 0;
+        history.read([&](const RelayHistory& counted) {
+            counted.forEachStation(
+                [&](const StationHistory& station) { packets += station.packets; });
+        });
+        EXPECT_EQ(packets, static_cast<std::uint64_t>(many));
+    }
+    const std::unique_ptr<RelayHistory> reread = stored.reread();
+    std::uint64_t packets = 0;
+    reread->forEachStation([&](const StationHistory& station) { packets += station.packets; });
+    EXPECT_EQ(packets, static_cast<std::uint64_t>(many));
+    EXPECT_EQ(reread->stationCount(), 50u);
+}
+
+// The counting thread held up: the caller hands over a few batches, then waits for it; once it
+// goes on, every beacon is counted.
+TEST(BackgroundHistoryTest, ACallerFarAheadWaitsAndNothingIsLost)
+{
+    auto gate = std::make_shared<Gate>();
+    BackgroundHistory history;
+    history.attachStore(std::make_unique<GatedStore>(gate), {});
+    gate->setOpen(false);
+
+    const std::size_t total
+        = BackgroundHistory::kBatchBeacons * (BackgroundHistory::kQueueBound + 4);
+    std::atomic<std::size_t> handedOver { 0 };
+    std::atomic<bool> done { false };
+    // The feeding thread is the history's caller from here on.
+    std::thread feeder([&] {
+        beacon(history, "TEST0", 999);
+        history.flush(); // the counting thread waits at the gate, in the store's write
+        for (std::size_t i = 0; i < total; ++i) {
+            beacon(history, "TEST" + std::to_string(i % 7), 1000 + static_cast<UtcSeconds>(i));
+            handedOver.store(i + 1);
+        }
+        history.flushAndWait();
+        done = true;
+    });
+    ASSERT_TRUE(gate->waitForEntered(1));
+    // Bounded: the beacons kept at most fill the queue and the batch in hand.
+    const std::size_t bound
+        = BackgroundHistory::kBatchBeacons * (BackgroundHistory::kQueueBound + 1);
+    for (int i = 0; i < 200 && handedOver.load() + 1 < bound; ++i)
+        std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(done.load());
+    EXPECT_LE(handedOver.load(), bound);
+    EXPECT_LT(handedOver.load(), total);
+
+    gate->setOpen(true);
+    feeder.join();
+    EXPECT_TRUE(done.load());
+    std::uint64_t packets = 0;
+    history.read([&](const RelayHistory& counted) {
+        counted.forEachStation([&](const StationHistory& station) { packets += station.packets; });
+    });
+    EXPECT_EQ(packets, total + 1);
+}
+
+// A store that fails (or cannot be read) is said through the notice, on the caller's thread.
+TEST(BackgroundHistoryTest, NoticesComeOnTheCallersThread)
+{
+    struct Heard {
+        std::vector<std::string> notices;
+        std::vector<std::thread::id> threads;
+    } heard;
+    const auto notice = [&heard](const std::string& text) {
+        heard.notices.push_back(text);
+        heard.threads.push_back(std::this_thread::get_id());
+    };
+
+    {
+        BackgroundHistory history;
+        history.attachStore(std::make_unique<UnreadableStore>(), notice);
+        EXPECT_EQ(heard.notices, std::vector<std::string> { "rwatch.db: not a database" });
+        EXPECT_FALSE(history.saving());
+    }
+
+    heard = {};
+    auto gate = std::make_shared<Gate>();
+    gate->fail = true;
+    BackgroundHistory history;
+    history.attachStore(std::make_unique<GatedStore>(gate), notice);
+    EXPECT_TRUE(history.saving());
+    beacon(history, "TEST1", 1000);
+    history.flush();
+    // Reported once counted and written: at the latest by the next read, which waits for it.
+    EXPECT_EQ(packetsOf(history, "TEST1"), 1u);
+    EXPECT_EQ(heard.notices, std::vector<std::string> { "rwatch.db: disk full" });
+    EXPECT_FALSE(history.saving());
+    beacon(history, "TEST1", 1001);
+    history.flushAndWait();
+    EXPECT_EQ(heard.notices.size(), 1u); // said once
+    for (const std::thread::id thread : heard.threads)
+        EXPECT_EQ(thread, std::this_thread::get_id());
+
+    // The bound reached is said the same way.
+    heard = {};
+    auto full = std::make_shared<Gate>();
+    full->used = 2ull << 20;
+    BackgroundHistory bounded;
+    bounded.attachStore(std::make_unique<GatedStore>(full), notice);
+    bounded.setMaxBytes(1ull << 20);
+    beacon(bounded, "TEST1", 1000);
+    bounded.flushAndWait();
+    ASSERT_EQ(heard.notices.size(), 1u);
+    EXPECT_NE(heard.notices[0].find("bound"), std::string::npos) << heard.notices[0];
+    EXPECT_EQ(heard.threads[0], std::this_thread::get_id());
+}
+
+// Destroyed with batches queued and a part batch in hand: all of it reaches the file.
+TEST(BackgroundHistoryTest, DestroyedWithWorkQueuedWritesItAll)
+{
+    if (!historyStorageBuilt())
+        GTEST_SKIP() << "built without SQLite";
+    StoredHistory stored;
+    const int many
+        = static_cast<int>(BackgroundHistory::kBatchBeacons) * BackgroundHistory::kQueueBound + 3;
+    {
+        BackgroundHistory history;
+        history.attachStore(stored.open(), {});
+        for (int i = 0; i < many; ++i)
+            beacon(history, "TEST" + std::to_string(i % 3), 1000 + i);
+        history.deleteStation("TEST2");
+    }
+    const std::unique_ptr<RelayHistory> reread = stored.reread();
+    EXPECT_EQ(reread->stationCount(), 2u);
+    ASSERT_NE(reread->station("TEST0"), nullptr);
+    ASSERT_NE(reread->station("TEST1"), nullptr);
+    EXPECT_EQ(reread->station("TEST0")->packets + reread->station("TEST1")->packets,
+        static_cast<std::uint64_t>(many - many / 3));
+}
