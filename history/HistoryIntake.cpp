@@ -31,7 +31,7 @@ void takeBeaconWithHistory(StationTable& table, RelayHistory& history, std::int3
     const std::int16_t slot = takeForHistory(table, admit, callsign, header, reports, cleaned);
     // The table cleaned the header as history reads it: it is not cleaned again.
     if (slot >= 0)
-        history.recordBeacon(slot, trimmedSpaces(callsign), header, cleaned, now);
+        history.recordBeacon(slot, trimSpaces(callsign), header, cleaned, now);
 }
 
 void takeBeaconWithHistory(StationTable& table, BackgroundHistory& history, std::int32_t admit,
@@ -40,7 +40,7 @@ void takeBeaconWithHistory(StationTable& table, BackgroundHistory& history, std:
 {
     const std::int16_t slot = takeForHistory(table, admit, callsign, header, reports, cleaned);
     if (slot >= 0)
-        history.recordBeacon(slot, trimmedSpaces(callsign), header, cleaned, now);
+        history.recordBeacon(slot, trimSpaces(callsign), header, cleaned, now);
 }
 
 } // namespace relaywatch
