@@ -153,12 +153,17 @@ void BackgroundHistory::giveNotices()
 BackgroundHistory::ReadGuard::ReadGuard(BackgroundHistory& owner)
     : m_owner(owner)
 {
+    // A read within a read: the counting waits already, and everything is counted but what
+    // was handed over meanwhile, which the outer read does not wait for either.
+    if (m_owner.m_readDepth++ > 0)
+        return;
     if (!m_owner.m_current->empty())
         m_owner.handOverBatch();
     m_owner.waitIdle(true);
     try {
         m_owner.giveNotices();
     } catch (...) {
+        --m_owner.m_readDepth;
         m_owner.endReading();
         throw;
     }
@@ -166,7 +171,8 @@ BackgroundHistory::ReadGuard::ReadGuard(BackgroundHistory& owner)
 
 BackgroundHistory::ReadGuard::~ReadGuard()
 {
-    m_owner.endReading();
+    if (--m_owner.m_readDepth == 0)
+        m_owner.endReading();
 }
 
 void BackgroundHistory::run()

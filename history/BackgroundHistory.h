@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -83,7 +82,8 @@ public:
     void flushAndWait();
 
     // Runs use(const RelayHistory&) on this thread once everything handed over before is
-    // counted; the counting waits meanwhile. Returns what use returns.
+    // counted; the counting waits meanwhile. Returns what use returns. A read within use sees
+    // the same history (what use hands over meanwhile is counted after it).
     template <typename Use> auto read(Use&& use) -> std::invoke_result_t<Use&, const RelayHistory&>
     {
         ReadGuard guard(*this);
@@ -123,6 +123,7 @@ private:
     std::uint64_t m_maxBytes = RelayHistory::kDefaultMaxBytes;
     Notice m_notice;
     std::atomic<bool> m_saving { false };
+    int m_readDepth = 0; // reads under way on the caller's thread
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

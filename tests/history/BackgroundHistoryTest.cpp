@@ -164,6 +164,15 @@ TEST(BackgroundHistoryTest, ReadSeesEverythingHandedOverInOrder)
     ASSERT_TRUE(test3->hasPosition);
     EXPECT_EQ(test3->position.latitude, 48.2);
     EXPECT_EQ(test3->position.when, 5005);
+
+    // A read within a read sees the same history, and the counting goes on after both.
+    beacon(history, "TEST3", 5006);
+    const std::size_t inner = history.read([&history](const RelayHistory& outer) {
+        return outer.stationCount() + stationsOf(history);
+    });
+    EXPECT_EQ(inner, 2u);
+    beacon(history, "TEST4", 5007);
+    EXPECT_EQ(stationsOf(history), 2u);
 }
 
 TEST(BackgroundHistoryTest, TheFileHoldsEveryBeaconOnceFlushedAndWaitedFor)
