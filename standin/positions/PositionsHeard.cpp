@@ -1,6 +1,7 @@
 #include "standin/positions/PositionsHeard.h"
 
-#include <chrono>
+#include <cstdint>
+#include <ctime>
 
 namespace relaywatch {
 
@@ -37,11 +38,11 @@ void PositionsHeard::record(const std::string& feedName, const HeardPacket& pack
             changed();
         return;
     }
-    HeardPosition& heard = m_heard;
+    // The texts go in as they stand in the position and the packet, without copies.
+    HeardPositionView heard;
     heard.name = position.name;
-    heard.heardAt = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
+    // Whole seconds are kept: the system's seconds count is read, not its precise clock.
+    heard.heardAt = static_cast<std::int64_t>(std::time(nullptr));
     heard.symbolTable = position.symbolTable;
     heard.symbolCode = position.symbolCode;
     heard.latitudeText = position.latitudeText;
@@ -49,7 +50,7 @@ void PositionsHeard::record(const std::string& feedName, const HeardPacket& pack
     heard.feed = feedName;
     heard.ambiguity = position.ambiguity;
     heard.path = packet.path;
-    heard.sender.assign(packet.tnc2, 0, mark);
+    heard.sender = std::string_view(packet.tnc2).substr(0, mark);
     if (m_positions.record(heard) && !m_limitSaid) {
         m_limitSaid = true;
         m_notice(QStringLiteral("%1 positions are kept: the ones heard longest ago are dropped "
