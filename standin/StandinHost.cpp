@@ -411,12 +411,14 @@ bool StandinHost::deliverBeacons()
         if (beacon.live)
             --m_liveWaiting;
         HeardPacket& packet = beacon.packet;
-        // Written over the texts of the beacon before, so their room is reused.
+        // Written over the texts of the beacon before, so their room is reused. The header is
+        // the packet's own text cut to it: the slot takes the room of the header before.
         std::string& callsign = m_beaconCallsign;
         std::string& header = m_beaconHeader;
         callsign.assign(packet.tnc2, 0, packet.mark);
-        hostHeader(header, packet.tnc2, { Tnc2LineKind::Packet, packet.mark, packet.colon },
-            packet.path, packet.port);
+        header.swap(packet.tnc2);
+        makeHostHeader(
+            header, { Tnc2LineKind::Packet, packet.mark, packet.colon }, packet.path, packet.port);
         // A rare long line gives its room back rather than keep it in the ring for good.
         if (packet.tnc2.capacity() > kKeptTextRoom)
             std::string().swap(packet.tnc2);
