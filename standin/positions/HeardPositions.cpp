@@ -30,13 +30,6 @@ HeardPositions::~HeardPositions() = default;
 
 bool HeardPositions::record(const HeardPosition& position)
 {
-    return record(HeardPositionView { position.name, position.heardAt, position.symbolTable,
-        position.symbolCode, position.latitudeText, position.longitudeText, position.feed,
-        position.ambiguity, position.path, position.sender });
-}
-
-bool HeardPositions::record(const HeardPositionView& position)
-{
     if (position.name.empty())
         return false;
     ++m_version;
@@ -127,11 +120,11 @@ void HeardPositions::unpack(std::uint32_t id, HeardPosition& out) const
     out.path = (stored.flags & kRadio) ? HeardPacket::Path::Radio : HeardPacket::Path::Internet;
 }
 
-void HeardPositions::store(Stored& stored, const HeardPositionView& position)
+void HeardPositions::store(Stored& stored, const HeardPosition& position)
 {
     const bool senderIsName = position.sender == position.name;
     const std::string_view texts[kTexts]
-        = { position.name, senderIsName ? std::string_view {} : position.sender,
+        = { position.name, senderIsName ? std::string_view {} : std::string_view(position.sender),
               position.latitudeText, position.longitudeText };
     std::size_t total = 0;
     bool fits = true;
@@ -169,17 +162,16 @@ void HeardPositions::store(Stored& stored, const HeardPositionView& position)
             | (senderIsName ? kSenderIsName : 0));
 }
 
-std::uint32_t HeardPositions::feedNumber(std::string_view feed)
+std::uint32_t HeardPositions::feedNumber(const std::string& feed)
 {
     // Nearly every position comes from the feed of the one before.
     if (!m_feeds.empty() && m_feeds.back() == feed)
         return static_cast<std::uint32_t>(m_feeds.size() - 1);
-    if (const auto found = m_feedNumbers.find(feed); found != m_feedNumbers.end())
-        return found->second;
-    const auto number = static_cast<std::uint32_t>(m_feeds.size());
-    m_feedNumbers.emplace(std::string(feed), number);
-    m_feeds.emplace_back(feed);
-    return number;
+    const auto [found, added]
+        = m_feedNumbers.try_emplace(feed, static_cast<std::uint32_t>(m_feeds.size()));
+    if (added)
+        m_feeds.push_back(feed);
+    return found->second;
 }
 
 std::size_t HeardPositions::slotOf(std::string_view name) const

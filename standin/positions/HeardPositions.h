@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,21 +28,6 @@ struct HeardPosition {
     std::string sender; // the source call of the packet that carried it
 };
 
-// A position to record, its texts borrowed for the call: a packet's position goes in without
-// being copied into a HeardPosition first.
-struct HeardPositionView {
-    std::string_view name;
-    std::int64_t heardAt = 0;
-    char symbolTable = 0;
-    char symbolCode = 0;
-    std::string_view latitudeText;
-    std::string_view longitudeText;
-    std::string_view feed;
-    int ambiguity = 0;
-    HeardPacket::Path path = HeardPacket::Path::Radio;
-    std::string_view sender;
-};
-
 // The newest position of every name heard, bounded: beyond the limit the name heard longest
 // ago is dropped. Keeps heard order (oldest first), so a written file reads back the same.
 //
@@ -63,7 +47,6 @@ public:
     // Makes position the newest for its name, replacing what was known. Returns true when a
     // name was dropped to stay within the limit. An empty name is ignored.
     bool record(const HeardPosition& position);
-    bool record(const HeardPositionView& position);
     // Forgets name (a killed object); false when it was not known.
     bool forget(std::string_view name);
 
@@ -123,8 +106,8 @@ private:
 
     std::uint32_t newerThan(std::uint32_t id) const { return m_records[id].newer; }
     void unpack(std::uint32_t id, HeardPosition& out) const;
-    void store(Stored& stored, const HeardPositionView& position);
-    std::uint32_t feedNumber(std::string_view feed);
+    void store(Stored& stored, const HeardPosition& position);
+    std::uint32_t feedNumber(const std::string& feed);
 
     // The index: open addressing over record numbers, linear probing.
     std::size_t slotOf(std::string_view name) const;
@@ -143,15 +126,7 @@ private:
     std::uint32_t m_oldest = kNone;
     std::uint32_t m_newest = kNone;
     std::vector<std::string> m_feeds; // each feed name once
-    // Looked up by a feed's name as given, without making a string of it.
-    struct FeedHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view feed) const noexcept
-        {
-            return std::hash<std::string_view> {}(feed);
-        }
-    };
-    std::unordered_map<std::string, std::uint32_t, FeedHash, std::equal_to<>> m_feedNumbers;
+    std::unordered_map<std::string, std::uint32_t> m_feedNumbers;
     std::uint64_t m_dropped = 0;
     std::uint64_t m_version = 0;
 };

@@ -38,8 +38,7 @@ void PositionsHeard::record(const std::string& feedName, const HeardPacket& pack
             changed();
         return;
     }
-    // The texts go in as they stand in the position and the packet, without copies.
-    HeardPositionView heard;
+    HeardPosition& heard = m_heard;
     heard.name = position.name;
     // Whole seconds are kept: the system's seconds count is read, not its precise clock.
     heard.heardAt = static_cast<std::int64_t>(std::time(nullptr));
@@ -50,7 +49,7 @@ void PositionsHeard::record(const std::string& feedName, const HeardPacket& pack
     heard.feed = feedName;
     heard.ambiguity = position.ambiguity;
     heard.path = packet.path;
-    heard.sender = std::string_view(packet.tnc2).substr(0, mark);
+    heard.sender.assign(packet.tnc2, 0, mark);
     if (m_positions.record(heard) && !m_limitSaid) {
         m_limitSaid = true;
         m_notice(QStringLiteral("%1 positions are kept: the ones heard longest ago are dropped "
