@@ -404,6 +404,10 @@ bool StandinHost::deliverBeacons()
         // The clock is read now and then: reading it costs about as much as a beacon.
         if (sent % 64 == 63 && clock.nsecsElapsed() >= kBatchTimeNs)
             break;
+        // Two steps ahead: the slot whose text is asked for next, so that reading where that
+        // text is finds the slot in the cache; then the text of a slot asked for before.
+        if (m_pending.size() > 2 * kPrefetchAhead)
+            prefetchObject(m_pending[2 * kPrefetchAhead]);
         if (m_pending.size() > kPrefetchAhead)
             prefetchText(m_pending[kPrefetchAhead].packet.tnc2);
         Pending& beacon = m_pending.front();
