@@ -168,8 +168,10 @@ HeardPacket* CaptureFeed::nextPacket()
     if (!m_worker)
         return m_decoder.hasPacket() ? &m_decoder.oldestPacket() : nullptr;
     if (m_batch && m_batchAt < m_batch->size) {
-        // The worker wrote the texts on another core: asking for them a few packets ahead
-        // hides most of the wait for them.
+        // The worker wrote the packets and their texts on another core: asking for a packet
+        // two steps ahead, then for the text of one asked for before, hides most of the wait.
+        if (m_batchAt + 2 * kPrefetchAhead < m_batch->size)
+            prefetchObject(m_batch->packets[m_batchAt + 2 * kPrefetchAhead]);
         if (m_batchAt + kPrefetchAhead < m_batch->size)
             prefetchText(m_batch->packets[m_batchAt + kPrefetchAhead].tnc2);
         return &m_batch->packets[m_batchAt];

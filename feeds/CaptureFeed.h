@@ -27,7 +27,7 @@ struct CaptureBatch;
 class CaptureFeed final : public Feed {
 public:
     static constexpr int kBatchSize = 4096;
-    static constexpr std::size_t kQueueLimit = 8192;
+    static constexpr std::size_t kQueueLimit = 4096;
 
     // Opens path ("-" for standard input). pace in packets per second, 0 as fast as taken.
     // Throws HostCallFailed when the capture cannot be opened or read.

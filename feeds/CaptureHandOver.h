@@ -17,7 +17,9 @@ namespace relaywatch {
 // back, so a steady capture costs no allocation.
 struct CaptureBatch {
     std::vector<HeardPacket> packets; // the first size are in use
-    // Beside packets: a packet's position points here, so neither grows while in use.
+    // Beside packets, the positions found, one for each packet that carries one: a packet's
+    // position points here. Room for a position per packet is reserved once, so it never moves
+    // while in use, and only the room that positions take is ever touched.
     std::vector<AprsPosition> positions;
     std::size_t size = 0;
 };

@@ -58,11 +58,13 @@ bool CaptureWorker::drain(std::unique_ptr<CaptureBatch>& batch)
 {
     while (m_decoder.hasPacket()) {
         // Sized once while empty: a packet points at its position, which must not move.
-        if (batch->size == 0 && batch->packets.size() < kBatchPackets) {
-            batch->packets.resize(kBatchPackets);
-            batch->positions.resize(kBatchPackets);
+        if (batch->size == 0) {
+            if (batch->packets.size() < kBatchPackets) {
+                batch->packets.resize(kBatchPackets);
+                batch->positions.reserve(kBatchPackets);
+            }
+            batch->positions.clear();
         }
-        AprsPosition& position = batch->positions[batch->size];
         HeardPacket& from = m_decoder.oldestPacket();
         HeardPacket& to = batch->packets[batch->size++];
         // The decoder's slot gets the spent text back, for a later line to reuse its room.
@@ -72,7 +74,10 @@ bool CaptureWorker::drain(std::unique_ptr<CaptureBatch>& batch)
         to.mark = from.mark;
         to.colon = from.colon;
         m_decoder.popPacket();
-        decodePacketPosition(to, position);
+        // At most one position a packet: the reserved room is never outgrown.
+        decodePacketPosition(to, batch->positions.emplace_back());
+        if (to.positionState != HeardPacket::PositionState::Found)
+            batch->positions.pop_back();
         if (batch->size == kBatchPackets && !hand(batch))
             return false;
     }

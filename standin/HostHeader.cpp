@@ -12,6 +12,18 @@ std::string hostHeader(
     return header;
 }
 
+namespace {
+
+void appendPortNote(std::string& header, int port)
+{
+    char portText[16];
+    const auto written = std::to_chars(portText, portText + sizeof portText, port).ptr;
+    header.append(" Port=");
+    header.append(portText, static_cast<std::size_t>(written - portText));
+}
+
+} // namespace
+
 void hostHeader(std::string& header, std::string_view tnc2, const Tnc2Split& split,
     HeardPacket::Path path, int port)
 {
@@ -19,11 +31,18 @@ void hostHeader(std::string& header, std::string_view tnc2, const Tnc2Split& spl
         header.assign(tnc2.substr(0, split.colon + 1));
         return;
     }
-    char portText[16];
-    const auto written = std::to_chars(portText, portText + sizeof portText, port).ptr;
     header.assign(tnc2.substr(0, split.colon));
-    header.append(" Port=");
-    header.append(portText, static_cast<std::size_t>(written - portText));
+    appendPortNote(header, port);
+}
+
+void makeHostHeader(std::string& text, const Tnc2Split& split, HeardPacket::Path path, int port)
+{
+    if (path == HeardPacket::Path::Internet) {
+        text.resize(split.colon + 1);
+        return;
+    }
+    text.resize(split.colon);
+    appendPortNote(text, port);
 }
 
 } // namespace relaywatch

@@ -21,4 +21,8 @@ std::string hostHeader(
 void hostHeader(std::string& header, std::string_view tnc2, const Tnc2Split& split,
     HeardPacket::Path path, int port);
 
+// The same made of the packet's own text: text, the TNC2 text split as split says, becomes its
+// header in place, with no copy of the address part.
+void makeHostHeader(std::string& text, const Tnc2Split& split, HeardPacket::Path path, int port);
+
 } // namespace relaywatch

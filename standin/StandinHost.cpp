@@ -404,6 +404,10 @@ bool StandinHost::deliverBeacons()
         // The clock is read now and then: reading it costs about as much as a beacon.
         if (sent % 64 == 63 && clock.nsecsElapsed() >= kBatchTimeNs)
             break;
+        // Two steps ahead: the slot whose text is asked for next, so that reading where that
+        // text is finds the slot in the cache; then the text of a slot asked for before.
+        if (m_pending.size() > 2 * kPrefetchAhead)
+            prefetchObject(m_pending[2 * kPrefetchAhead]);
         if (m_pending.size() > kPrefetchAhead)
             prefetchText(m_pending[kPrefetchAhead].packet.tnc2);
         Pending& beacon = m_pending.front();
@@ -411,12 +415,14 @@ bool StandinHost::deliverBeacons()
         if (beacon.live)
             --m_liveWaiting;
         HeardPacket& packet = beacon.packet;
-        // Written over the texts of the beacon before, so their room is reused.
+        // Written over the texts of the beacon before, so their room is reused. The header is
+        // the packet's own text cut to it: the slot takes the room of the header before.
         std::string& callsign = m_beaconCallsign;
         std::string& header = m_beaconHeader;
         callsign.assign(packet.tnc2, 0, packet.mark);
-        hostHeader(header, packet.tnc2, { Tnc2LineKind::Packet, packet.mark, packet.colon },
-            packet.path, packet.port);
+        header.swap(packet.tnc2);
+        makeHostHeader(
+            header, { Tnc2LineKind::Packet, packet.mark, packet.colon }, packet.path, packet.port);
         // A rare long line gives its room back rather than keep it in the ring for good.
         if (packet.tnc2.capacity() > kKeptTextRoom)
             std::string().swap(packet.tnc2);

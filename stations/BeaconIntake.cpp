@@ -23,24 +23,25 @@ bool isAdmittedBeacon(std::int32_t admit, const std::string& header)
         return have == want;
     };
     bool tcpip = false;
-    // Only the places of a 'T' or a ',' are candidates; they are found eight bytes at a time.
+    // Only the places of a 'T' or a 'q' are candidates (a header holds a comma per hop, but
+    // seldom more than one 'q'); they are found eight bytes at a time.
     const auto candidate = [&](std::size_t i) {
-        if (text[i] == ',')
-            return fourAt(i, ",qAS");
+        if (text[i] == 'q')
+            return i > 0 && fourAt(i - 1, ",qAS");
         tcpip = tcpip || fourAt(i + 1, "CPIP");
         return false;
     };
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
         const std::uint64_t word = loadWord(text.data() + i);
-        for (auto marks = bytesEqual(word, 'T') | bytesEqual(word, ','); marks != 0;
+        for (auto marks = bytesEqual(word, 'T') | bytesEqual(word, 'q'); marks != 0;
              marks &= marks - 1) {
             if (candidate(i + static_cast<std::size_t>(firstByteOf(marks))))
                 return true;
         }
     }
     for (; i < text.size(); ++i) {
-        if ((text[i] == 'T' || text[i] == ',') && candidate(i))
+        if ((text[i] == 'T' || text[i] == 'q') && candidate(i))
             return true;
     }
     return !tcpip;

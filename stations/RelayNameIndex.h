@@ -41,9 +41,15 @@ public:
     bool appendIfMissing(
         std::string& relays, std::string_view name, int id, RelayNameIntern& intern);
 
-    // A hint that a lookup follows soon: starts loading the part of the index that most
-    // lookups read.
-    void prefetch() const { __builtin_prefetch(this); }
+    // A hint that a lookup follows soon: starts loading the index's fixed part, which every
+    // lookup of a name with an id reads, all its cache lines at once rather than one miss after
+    // the other.
+    void prefetch() const
+    {
+        const char* const at = reinterpret_cast<const char*>(this);
+        for (std::size_t line = 0; line < sizeof(RelayNameIndex); line += 64)
+            __builtin_prefetch(at + line);
+    }
 
 private:
     struct Entry {

@@ -6,22 +6,6 @@ namespace relaywatch {
 
 RelayNameIntern::RelayNameIntern() = default;
 
-std::size_t RelayNameIntern::homeOf(const Key& key) noexcept
-{
-    return static_cast<std::size_t>(shortKeyHash(key) >> (64 - kEntryBits));
-}
-
-int RelayNameIntern::find(const Key& key) const noexcept
-{
-    for (std::size_t i = homeOf(key);; i = (i + 1) & (kEntryCount - 1)) {
-        const Entry& entry = m_entries[i];
-        if (entry.length == 0)
-            return -1;
-        if (entry.low == key.low && entry.high == key.high && entry.length == key.length)
-            return entry.id;
-    }
-}
-
 int RelayNameIntern::add(const Key& key) noexcept
 {
     std::size_t i = homeOf(key);

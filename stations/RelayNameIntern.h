@@ -28,8 +28,18 @@ public:
     RelayNameIntern(const RelayNameIntern&) = delete;
     RelayNameIntern& operator=(const RelayNameIntern&) = delete;
 
-    // The id of key, or -1 when it has none.
-    int find(const Key& key) const noexcept;
+    // The id of key, or -1 when it has none. Inline: a merge asks once for every element of a
+    // path.
+    int find(const Key& key) const noexcept
+    {
+        for (std::size_t i = homeOf(key);; i = (i + 1) & (kEntryCount - 1)) {
+            const Entry& entry = m_entries[i];
+            if (entry.length == 0)
+                return -1;
+            if (entry.low == key.low && entry.high == key.high && entry.length == key.length)
+                return entry.id;
+        }
+    }
 
     // The id of key, giving it the next id when it has none and ids are left; -1 when it has
     // none and all ids are taken. REQUIRES: the name is no excluded hop (isExcludedHop).
@@ -58,7 +68,10 @@ private:
     static constexpr int kEntryBits = 11;
     static_assert(std::size_t { 1 } << kEntryBits == kEntryCount);
 
-    static std::size_t homeOf(const Key& key) noexcept;
+    static std::size_t homeOf(const Key& key) noexcept
+    {
+        return static_cast<std::size_t>(shortKeyHash(key) >> (64 - kEntryBits));
+    }
 
     std::array<Entry, kEntryCount> m_entries;
     std::size_t m_count = 0;

@@ -73,6 +73,9 @@ std::int16_t StationTable::recordBeacon(
     const std::string& callsign, std::string& header, StationReports& reports)
 {
     if (const auto known = findStation(callsign); known >= 0) {
+        // The station's relay list and its index are usually cold: their lines load together
+        // while the header is cleaned.
+        __builtin_prefetch(&m_slots[known].relays);
         mergePath(header, known);
         if (m_relaysFull[known] && !m_fullReported[known]) {
             m_fullReported[known] = true;

@@ -1,6 +1,7 @@
 #include "standin/positions/PositionsHeard.h"
 
-#include <chrono>
+#include <cstdint>
+#include <ctime>
 
 namespace relaywatch {
 
@@ -39,9 +40,8 @@ void PositionsHeard::record(const std::string& feedName, const HeardPacket& pack
     }
     HeardPosition& heard = m_heard;
     heard.name = position.name;
-    heard.heardAt = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
+    // Whole seconds are kept: the system's seconds count is read, not its precise clock.
+    heard.heardAt = static_cast<std::int64_t>(std::time(nullptr));
     heard.symbolTable = position.symbolTable;
     heard.symbolCode = position.symbolCode;
     heard.latitudeText = position.latitudeText;

@@ -66,6 +66,10 @@ TEST(HostHeaderTest, CaptureLinesGetTheFormOfTheirPath)
         EXPECT_EQ(hostHeader(packet.tnc2, split, packet.path, packet.port), c.header);
         hostHeader(reused, packet.tnc2, split, packet.path, packet.port);
         EXPECT_EQ(reused, c.header);
+        // Made of the packet's own text, as the host delivers it.
+        std::string own = packet.tnc2;
+        makeHostHeader(own, split, packet.path, packet.port);
+        EXPECT_EQ(own, c.header);
     }
 }
 
@@ -79,6 +83,9 @@ TEST(HostHeaderTest, RadioFormCountsThePortFromOne)
         "TEST1>APRS,RLY1,RLY3*,TRACE7-7 Port=16");
     EXPECT_EQ(
         hostHeader(line, split, HeardPacket::Path::Internet, 2), "TEST1>APRS,RLY1,RLY3*,TRACE7-7:");
+    std::string own = line;
+    makeHostHeader(own, split, HeardPacket::Path::Radio, 16);
+    EXPECT_EQ(own, "TEST1>APRS,RLY1,RLY3*,TRACE7-7 Port=16");
 }
 
 } // namespace
