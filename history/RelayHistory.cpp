@@ -17,6 +17,36 @@ std::size_t slotOf(std::uint32_t relay, std::size_t mask)
     return (relay * 0x9E3779B1u) & mask;
 }
 
+void countUse(RelayUse& counts, UtcSeconds now, HeardVia via, int port)
+{
+    ++counts.packets;
+    counts.lastHeard = now;
+    if (via == HeardVia::Radio) {
+        ++counts.radioPackets;
+        counts.port = port;
+    } else if (via == HeardVia::Internet) {
+        ++counts.internetPackets;
+    }
+}
+
+// Both cache lines a use may lie across, as it is about to be written.
+void prefetchUse(const RelayUse& use)
+{
+    const char* at = reinterpret_cast<const char*>(&use);
+    __builtin_prefetch(at, 1);
+    __builtin_prefetch(at + sizeof(RelayUse) - 1, 1);
+}
+
+// How many beacons of a batch a beacon is read before it is counted, and its station fetched
+// before it is read: enough for the misses of several beacons to overlap, few enough that what
+// was fetched is still in the cache when it is used.
+constexpr std::size_t kReadAhead = 8;
+constexpr std::size_t kFetchIdsAhead = 2 * kReadAhead;
+constexpr std::size_t kFetchAhead = 3 * kReadAhead;
+// Ahead records in use at once, a power of two above kReadAhead.
+constexpr std::size_t kAheadRing = 16;
+static_assert(kAheadRing > kReadAhead && (kAheadRing & (kAheadRing - 1)) == 0);
+
 } // namespace
 
 std::int64_t RelayHistory::Entry::find(std::uint32_t relay) const
@@ -242,10 +272,13 @@ void RelayHistory::recordBeacon(int slot, std::string_view callsign, std::string
     std::string_view cleaned, UtcSeconds now)
 {
     readHeaderFacts(header, cleaned, m_facts);
-    if (slot < 0) {
-        recordFacts(entryFor(callsign, now), header, now);
-        return;
-    }
+    recordFacts(entryInSlot(slot, callsign, now), header, now);
+}
+
+RelayHistory::Entry& RelayHistory::entryInSlot(int slot, std::string_view callsign, UtcSeconds now)
+{
+    if (slot < 0)
+        return entryFor(callsign, now);
     const auto at = static_cast<std::size_t>(slot);
     if (at >= m_bySlot.size())
         m_bySlot.resize(at + 1, nullptr);
@@ -253,14 +286,111 @@ void RelayHistory::recordBeacon(int slot, std::string_view callsign, std::string
     // The slot may hold another station since: Delete, or a list loaded anew.
     if (!entry || entry->history.callsign != callsign)
         m_bySlot[at] = entry = &entryFor(callsign, now);
-    recordFacts(*entry, header, now);
+    return *entry;
 }
 
 void RelayHistory::recordBeacons(const BeaconBatch& batch)
 {
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        const BeaconBatch::Beacon beacon = batch[i];
-        recordBeacon(beacon.slot, beacon.callsign, beacon.header, beacon.cleaned, beacon.now);
+    // Four steps a few beacons apart: the station its slot held is fetched, then that
+    // station's relay ids and last path, then the beacon is read and the uses it counts are
+    // fetched, then it is counted. Reading runs in the batch's order as counting does, so
+    // stations and relay names are added in the same order as one by one; a use found when read
+    // stays where it is, as uses are only ever appended during a batch.
+    const std::size_t count = batch.size();
+    if (m_ahead.size() < kAheadRing)
+        m_ahead.resize(kAheadRing);
+    const auto slotEntry = [&](std::size_t i) -> const Entry* {
+        const int slot = batch[i].slot;
+        if (slot < 0 || static_cast<std::size_t>(slot) >= m_bySlot.size())
+            return nullptr;
+        return m_bySlot[static_cast<std::size_t>(slot)];
+    };
+    const auto fetchStation = [&](std::size_t i) {
+        if (const Entry* entry = slotEntry(i)) {
+            __builtin_prefetch(&entry->history.callsign);
+            __builtin_prefetch(&entry->history.lastPath);
+            __builtin_prefetch(&entry->history.relays);
+            __builtin_prefetch(&entry->relayIds);
+        }
+    };
+    const auto fetchIds = [&](std::size_t i) {
+        if (const Entry* entry = slotEntry(i)) {
+            const char* ids = reinterpret_cast<const char*>(entry->relayIds.data());
+            const std::size_t bytes
+                = std::min<std::size_t>(entry->relayIds.size() * sizeof(std::uint32_t), 512);
+            for (std::size_t at = 0; at < bytes; at += 64)
+                __builtin_prefetch(ids + at);
+            __builtin_prefetch(entry->history.lastPath.data(), 1);
+        }
+    };
+    for (std::size_t i = 0; i < std::min(count, kFetchAhead); ++i)
+        fetchStation(i);
+    for (std::size_t i = 0; i < std::min(count, kFetchIdsAhead); ++i)
+        fetchIds(i);
+    for (std::size_t i = 0; i < std::min(count, kReadAhead); ++i)
+        readAhead(batch[i], m_ahead[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kFetchAhead < count)
+            fetchStation(i + kFetchAhead);
+        if (i + kFetchIdsAhead < count)
+            fetchIds(i + kFetchIdsAhead);
+        if (i + kReadAhead < count)
+            readAhead(batch[i + kReadAhead], m_ahead[(i + kReadAhead) & (kAheadRing - 1)]);
+        countAhead(m_ahead[i & (kAheadRing - 1)]);
+    }
+}
+
+void RelayHistory::readAhead(const BeaconBatch::Beacon& beacon, Ahead& ahead)
+{
+    readHeaderFacts(beacon.header, beacon.cleaned, m_facts);
+    Entry& entry = entryInSlot(beacon.slot, beacon.callsign, beacon.now);
+    ahead.entry = &entry;
+    ahead.header = beacon.header;
+    ahead.now = beacon.now;
+    ahead.via = m_facts.via;
+    ahead.port = m_facts.port;
+    ahead.direct = m_facts.direct;
+    ahead.relays.clear();
+    ahead.indexes.clear();
+    for (const std::string_view name : m_facts.relays) {
+        const std::uint32_t relay = relayId(name);
+        const std::int64_t index = entry.find(relay);
+        if (index >= 0)
+            prefetchUse(entry.history.relays[static_cast<std::size_t>(index)]);
+        ahead.relays.push_back(relay);
+        ahead.indexes.push_back(index);
+    }
+    __builtin_prefetch(entry.history.lastPath.data(), 1);
+}
+
+void RelayHistory::countAhead(Ahead& ahead)
+{
+    Entry& entry = *ahead.entry;
+    StationHistory& history = entry.history;
+    ++history.packets;
+    history.lastHeard = ahead.now;
+    if (ahead.direct) {
+        ++history.directPackets;
+        history.lastDirect = ahead.now;
+    }
+    history.lastPath.assign(ahead.header.substr(0, kLastPathLimit));
+    markDirty(entry);
+
+    for (std::size_t k = 0; k < ahead.relays.size(); ++k) {
+        const std::uint32_t relay = ahead.relays[k];
+        std::int64_t index = ahead.indexes[k];
+        // Not there when read: a beacon counted since may have added it.
+        if (index < 0)
+            index = entry.find(relay);
+        if (index < 0) {
+            RelayUse fresh;
+            fresh.relay = relay;
+            fresh.firstHeard = ahead.now;
+            index = static_cast<std::int64_t>(history.relays.size());
+            entry.add(fresh);
+            ++m_relayUsers[relay];
+        }
+        countUse(history.relays[static_cast<std::size_t>(index)], ahead.now, ahead.via, ahead.port);
     }
 }
 
@@ -305,17 +435,8 @@ void RelayHistory::recordFacts(Entry& entry, std::string_view header, UtcSeconds
         }
         m_useIndexes.push_back(static_cast<std::uint32_t>(index));
     }
-    for (const std::uint32_t index : m_useIndexes) {
-        RelayUse& counts = history.relays[index];
-        ++counts.packets;
-        counts.lastHeard = now;
-        if (m_facts.via == HeardVia::Radio) {
-            ++counts.radioPackets;
-            counts.port = m_facts.port;
-        } else if (m_facts.via == HeardVia::Internet) {
-            ++counts.internetPackets;
-        }
-    }
+    for (const std::uint32_t index : m_useIndexes)
+        countUse(history.relays[index], now, m_facts.via, m_facts.port);
 }
 
 void RelayHistory::setPosition(std::string_view callsign, const KnownPosition& position)

@@ -62,7 +62,9 @@ public:
     void recordBeacon(int slot, std::string_view callsign, std::string_view header,
         std::string_view cleaned, UtcSeconds now);
 
-    // The same for each beacon of batch, in its order.
+    // The same for each beacon of batch, in its order, with the same result. Faster than one by
+    // one: a beacon is read, its station found and its relays' counts looked up a few beacons
+    // before it is counted, so that the cache misses of several beacons overlap.
     void recordBeacons(const BeaconBatch& batch);
 
     // The position the caller knows for a station with history; ignored for any other.
@@ -130,6 +132,8 @@ private:
     void clearPending();
     // The station of callsign, added when it is new.
     Entry& entryFor(std::string_view callsign, UtcSeconds now);
+    // The same through the station slot last held (slot < 0: none known).
+    Entry& entryInSlot(int slot, std::string_view callsign, UtcSeconds now);
     // recordBeacon once m_facts are read.
     void recordFacts(Entry& entry, std::string_view header, UtcSeconds now);
     // What changed since the last flush, as a batch that owns its rows; clears the marks.
@@ -157,6 +161,23 @@ private:
     Notice m_notice;
     std::uint64_t m_maxBytes = kDefaultMaxBytes;
     bool m_boundNoticeGiven = false;
+
+    // A beacon of a batch read ahead of its counting (recordBeacons): its station, what its
+    // header says, and its relays with the index of each one's use, or -1 where the station
+    // had none yet when it was read.
+    struct Ahead {
+        Entry* entry = nullptr;
+        std::string_view header;
+        UtcSeconds now = 0;
+        HeardVia via = HeardVia::Unknown;
+        int port = 0;
+        bool direct = false;
+        std::vector<std::uint32_t> relays;
+        std::vector<std::int64_t> indexes;
+    };
+    void readAhead(const BeaconBatch::Beacon& beacon, Ahead& ahead);
+    void countAhead(Ahead& ahead);
+    std::vector<Ahead> m_ahead;
 
     // Reused for every beacon.
     std::string m_cleaned;
