@@ -37,47 +37,34 @@ void prefetchUse(const RelayUse& use)
     __builtin_prefetch(at + sizeof(RelayUse) - 1, 1);
 }
 
-// How many beacons of a batch a beacon is read before it is counted, and its station fetched
-// before it is read: enough for the misses of several beacons to overlap, few enough that what
-// was fetched is still in the cache when it is used.
-constexpr std::size_t kReadAhead = 8;
-constexpr std::size_t kFetchIdsAhead = 2 * kReadAhead;
-constexpr std::size_t kFetchAhead = 3 * kReadAhead;
-// Ahead records in use at once, a power of two above kReadAhead.
-constexpr std::size_t kAheadRing = 16;
-static_assert(kAheadRing > kReadAhead && (kAheadRing & (kAheadRing - 1)) == 0);
+// How many beacons of a batch ahead of its counting a beacon's station is fetched, the beacon
+// is read and its station found: enough for the misses of several beacons to overlap, few
+// enough that what was fetched is still in the cache when it is used.
+constexpr std::size_t kFindAhead = 8;
+constexpr std::size_t kReadAhead = 2 * kFindAhead;
+constexpr std::size_t kFetchAhead = 3 * kFindAhead;
+// Ahead records in use at once, a power of two above kFetchAhead.
+constexpr std::size_t kAheadRing = 32;
+static_assert(kAheadRing > kFetchAhead && (kAheadRing & (kAheadRing - 1)) == 0);
 
 } // namespace
 
+std::size_t RelayHistory::Entry::home(std::uint32_t relay) const
+{
+    return slotOf(relay, lookup.size() - 1);
+}
+
 std::int64_t RelayHistory::Entry::find(std::uint32_t relay) const
 {
-    if (lookup.empty()) {
-        // Eight at a time without a branch inside, which the compiler turns into vector
-        // compares.
-        const std::uint32_t* ids = relayIds.data();
-        const std::size_t n = relayIds.size();
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            unsigned hits = 0;
-            for (unsigned k = 0; k < 8; ++k)
-                hits |= static_cast<unsigned>(ids[i + k] == relay) << k;
-            if (hits != 0)
-                return static_cast<std::int64_t>(
-                    i + static_cast<std::size_t>(std::countr_zero(hits)));
-        }
-        for (; i < n; ++i) {
-            if (ids[i] == relay)
-                return static_cast<std::int64_t>(i);
-        }
+    if (lookup.empty())
         return -1;
-    }
     const std::size_t mask = lookup.size() - 1;
     for (std::size_t at = slotOf(relay, mask);; at = (at + 1) & mask) {
-        const Slot slot = lookup[at];
-        if (slot.index == 0)
+        const std::uint32_t index = lookup[at];
+        if (index == 0)
             return -1;
-        if (slot.relay == relay)
-            return slot.index - 1;
+        if (history.relays[index - 1].relay == relay)
+            return index - 1;
     }
 }
 
@@ -85,49 +72,35 @@ void RelayHistory::Entry::add(const RelayUse& use)
 {
     // Grown by a quarter rather than doubled: thousands of stations with dozens of relays each
     // would otherwise keep a third of their room unused.
-    if (history.relays.size() == history.relays.capacity()) {
-        const std::size_t room = history.relays.size() + history.relays.size() / 4 + 4;
-        history.relays.reserve(room);
-        relayIds.reserve(room);
-    }
+    if (history.relays.size() == history.relays.capacity())
+        history.relays.reserve(history.relays.size() + history.relays.size() / 4 + 4);
     history.relays.push_back(use);
-    relayIds.push_back(use.relay);
     const std::size_t count = history.relays.size();
-    if (count <= kScanLimit)
-        return;
     if (count * 4 > lookup.size() * 3) {
         reindex();
         return;
     }
     const std::size_t mask = lookup.size() - 1;
     std::size_t at = slotOf(use.relay, mask);
-    while (lookup[at].index != 0)
+    while (lookup[at] != 0)
         at = (at + 1) & mask;
-    lookup[at] = { use.relay, static_cast<std::uint32_t>(count) };
+    lookup[at] = static_cast<std::uint32_t>(count);
 }
 
 void RelayHistory::Entry::reindex()
 {
     const std::size_t count = history.relays.size();
-    relayIds.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-        relayIds[i] = history.relays[i].relay;
-    lookup.clear();
-    if (count <= kScanLimit) {
-        lookup.shrink_to_fit();
-        return;
-    }
-    std::size_t size = 16;
-    while (size < count * 2)
+    std::size_t size = 8;
+    while (count * 4 > size * 3)
         size *= 2;
-    lookup.assign(size, Slot {});
+    lookup.assign(size, 0);
+    lookup.shrink_to_fit();
     const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t relay = history.relays[i].relay;
-        std::size_t at = slotOf(relay, mask);
-        while (lookup[at].index != 0)
+        std::size_t at = slotOf(history.relays[i].relay, mask);
+        while (lookup[at] != 0)
             at = (at + 1) & mask;
-        lookup[at] = { relay, static_cast<std::uint32_t>(i + 1) };
+        lookup[at] = static_cast<std::uint32_t>(i + 1);
     }
 }
 
@@ -291,76 +264,84 @@ RelayHistory::Entry& RelayHistory::entryInSlot(int slot, std::string_view callsi
 
 void RelayHistory::recordBeacons(const BeaconBatch& batch)
 {
-    // Four steps a few beacons apart: the station its slot held is fetched, then that
-    // station's relay ids and last path, then the beacon is read and the uses it counts are
-    // fetched, then it is counted. Reading runs in the batch's order as counting does, so
-    // stations and relay names are added in the same order as one by one; a use found when read
-    // stays where it is, as uses are only ever appended during a batch.
+    // Four steps a few beacons apart, so that the cache misses of several beacons overlap:
+    // the station its slot held is fetched; the beacon is read and its relays named, and where
+    // that station keeps their uses is fetched; its station is found for certain and the uses
+    // are fetched; it is counted. Each step runs in the batch's order, so stations and relay
+    // names are added in the same order as one by one, and counting finds every use anew.
     const std::size_t count = batch.size();
     if (m_ahead.size() < kAheadRing)
         m_ahead.resize(kAheadRing);
-    const auto slotEntry = [&](std::size_t i) -> const Entry* {
-        const int slot = batch[i].slot;
-        if (slot < 0 || static_cast<std::size_t>(slot) >= m_bySlot.size())
-            return nullptr;
-        return m_bySlot[static_cast<std::size_t>(slot)];
-    };
+    const auto ahead = [&](std::size_t i) -> Ahead& { return m_ahead[i & (kAheadRing - 1)]; };
     const auto fetchStation = [&](std::size_t i) {
-        if (const Entry* entry = slotEntry(i)) {
+        const int slot = batch[i].slot;
+        const Entry* entry = nullptr;
+        if (slot >= 0 && static_cast<std::size_t>(slot) < m_bySlot.size())
+            entry = m_bySlot[static_cast<std::size_t>(slot)];
+        if (entry) {
             __builtin_prefetch(&entry->history.callsign);
             __builtin_prefetch(&entry->history.lastPath);
             __builtin_prefetch(&entry->history.relays);
-            __builtin_prefetch(&entry->relayIds);
+            __builtin_prefetch(&entry->lookup);
         }
+        ahead(i).slotHeld = entry;
     };
-    const auto fetchIds = [&](std::size_t i) {
-        if (const Entry* entry = slotEntry(i)) {
-            const char* ids = reinterpret_cast<const char*>(entry->relayIds.data());
-            const std::size_t bytes
-                = std::min<std::size_t>(entry->relayIds.size() * sizeof(std::uint32_t), 512);
-            for (std::size_t at = 0; at < bytes; at += 64)
-                __builtin_prefetch(ids + at);
-            __builtin_prefetch(entry->history.lastPath.data(), 1);
-        }
+    const auto step = [&](std::size_t i) {
+        if (i + kFetchAhead < count)
+            fetchStation(i + kFetchAhead);
+        if (i + kReadAhead < count)
+            readAhead(batch[i + kReadAhead], ahead(i + kReadAhead));
+        if (i + kFindAhead < count)
+            findAhead(ahead(i + kFindAhead));
+        if (i < count)
+            countAhead(ahead(i));
     };
     for (std::size_t i = 0; i < std::min(count, kFetchAhead); ++i)
         fetchStation(i);
-    for (std::size_t i = 0; i < std::min(count, kFetchIdsAhead); ++i)
-        fetchIds(i);
     for (std::size_t i = 0; i < std::min(count, kReadAhead); ++i)
-        readAhead(batch[i], m_ahead[i]);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + kFetchAhead < count)
-            fetchStation(i + kFetchAhead);
-        if (i + kFetchIdsAhead < count)
-            fetchIds(i + kFetchIdsAhead);
-        if (i + kReadAhead < count)
-            readAhead(batch[i + kReadAhead], m_ahead[(i + kReadAhead) & (kAheadRing - 1)]);
-        countAhead(m_ahead[i & (kAheadRing - 1)]);
-    }
+        readAhead(batch[i], ahead(i));
+    for (std::size_t i = 0; i < std::min(count, kFindAhead); ++i)
+        findAhead(ahead(i));
+    for (std::size_t i = 0; i < count; ++i)
+        step(i);
 }
 
 void RelayHistory::readAhead(const BeaconBatch::Beacon& beacon, Ahead& ahead)
 {
     readHeaderFacts(beacon.header, beacon.cleaned, m_facts);
-    Entry& entry = entryInSlot(beacon.slot, beacon.callsign, beacon.now);
-    ahead.entry = &entry;
+    ahead.slot = beacon.slot;
+    ahead.callsign = beacon.callsign;
     ahead.header = beacon.header;
     ahead.now = beacon.now;
     ahead.via = m_facts.via;
     ahead.port = m_facts.port;
     ahead.direct = m_facts.direct;
     ahead.relays.clear();
-    ahead.indexes.clear();
-    for (const std::string_view name : m_facts.relays) {
-        const std::uint32_t relay = relayId(name);
-        const std::int64_t index = entry.find(relay);
-        if (index >= 0)
-            prefetchUse(entry.history.relays[static_cast<std::size_t>(index)]);
-        ahead.relays.push_back(relay);
-        ahead.indexes.push_back(index);
+    for (const std::string_view name : m_facts.relays)
+        ahead.relays.push_back(relayId(name));
+    // The station its slot held is most likely its own.
+    if (const Entry* entry = ahead.slotHeld) {
+        if (!entry->lookup.empty()) {
+            for (const std::uint32_t relay : ahead.relays)
+                __builtin_prefetch(&entry->lookup[entry->home(relay)]);
+        }
+        __builtin_prefetch(entry->history.lastPath.data(), 1);
     }
-    __builtin_prefetch(entry.history.lastPath.data(), 1);
+}
+
+void RelayHistory::findAhead(Ahead& ahead)
+{
+    Entry& entry = entryInSlot(ahead.slot, ahead.callsign, ahead.now);
+    ahead.entry = &entry;
+    if (entry.lookup.empty())
+        return;
+    // The use a lookup starts with is most likely the one; counting makes sure.
+    const auto& relays = entry.history.relays;
+    for (const std::uint32_t relay : ahead.relays) {
+        const std::uint32_t index = entry.lookup[entry.home(relay)];
+        if (index != 0 && index <= relays.size())
+            prefetchUse(relays[index - 1]);
+    }
 }
 
 void RelayHistory::countAhead(Ahead& ahead)
@@ -376,12 +357,8 @@ void RelayHistory::countAhead(Ahead& ahead)
     history.lastPath.assign(ahead.header.substr(0, kLastPathLimit));
     markDirty(entry);
 
-    for (std::size_t k = 0; k < ahead.relays.size(); ++k) {
-        const std::uint32_t relay = ahead.relays[k];
-        std::int64_t index = ahead.indexes[k];
-        // Not there when read: a beacon counted since may have added it.
-        if (index < 0)
-            index = entry.find(relay);
+    for (const std::uint32_t relay : ahead.relays) {
+        std::int64_t index = entry.find(relay);
         if (index < 0) {
             RelayUse fresh;
             fresh.relay = relay;

@@ -103,18 +103,13 @@ private:
         std::uint32_t place = 0;
         StationHistory history;
         bool dirty = false;
-        // The relay ids of history.relays, in the same order: a station's few dozen relays are
-        // found by scanning these few cache lines rather than the uses themselves.
-        std::vector<std::uint32_t> relayIds;
-        // Once a station has more than kScanLimit relays: an open-addressing table of relay id
-        // and index + 1 into history.relays (0 for an empty slot), a power of two in size.
-        struct Slot {
-            std::uint32_t relay = 0;
-            std::uint32_t index = 0;
-        };
-        std::vector<Slot> lookup;
+        // history.relays by relay id: an open-addressing table of index + 1 into it (0 for an
+        // empty slot), a power of two in size and at most three quarters full. A lookup reads
+        // one slot and the use it names, which the caller is about to count anyway.
+        std::vector<std::uint32_t> lookup;
 
-        static constexpr std::size_t kScanLimit = 128;
+        // Where relay's lookup starts.
+        std::size_t home(std::uint32_t relay) const;
         // The index of relay in history.relays, or -1.
         std::int64_t find(std::uint32_t relay) const;
         void add(const RelayUse& use);
@@ -162,20 +157,22 @@ private:
     std::uint64_t m_maxBytes = kDefaultMaxBytes;
     bool m_boundNoticeGiven = false;
 
-    // A beacon of a batch read ahead of its counting (recordBeacons): its station, what its
-    // header says, and its relays with the index of each one's use, or -1 where the station
-    // had none yet when it was read.
+    // A beacon of a batch on its way to be counted (recordBeacons): the station its slot held
+    // when it was fetched, what its header says, its relays, and its station.
     struct Ahead {
+        const Entry* slotHeld = nullptr;
         Entry* entry = nullptr;
+        int slot = -1;
+        std::string_view callsign;
         std::string_view header;
         UtcSeconds now = 0;
         HeardVia via = HeardVia::Unknown;
         int port = 0;
         bool direct = false;
         std::vector<std::uint32_t> relays;
-        std::vector<std::int64_t> indexes;
     };
     void readAhead(const BeaconBatch::Beacon& beacon, Ahead& ahead);
+    void findAhead(Ahead& ahead);
     void countAhead(Ahead& ahead);
     std::vector<Ahead> m_ahead;
 
