@@ -59,12 +59,15 @@ std::int64_t RelayHistory::Entry::find(std::uint32_t relay) const
     if (lookup.empty())
         return -1;
     const std::size_t mask = lookup.size() - 1;
+    const std::size_t count = history.relays.size();
     for (std::size_t at = slotOf(relay, mask);; at = (at + 1) & mask) {
-        const std::uint32_t index = lookup[at];
-        if (index == 0)
+        const std::uint16_t stored = lookup[at];
+        if (stored == 0)
             return -1;
-        if (history.relays[index - 1].relay == relay)
-            return index - 1;
+        for (std::size_t index = stored - 1u; index < count; index += kIndexSpan) {
+            if (history.relays[index].relay == relay)
+                return static_cast<std::int64_t>(index);
+        }
     }
 }
 
@@ -84,7 +87,7 @@ void RelayHistory::Entry::add(const RelayUse& use)
     std::size_t at = slotOf(use.relay, mask);
     while (lookup[at] != 0)
         at = (at + 1) & mask;
-    lookup[at] = static_cast<std::uint32_t>(count);
+    lookup[at] = static_cast<std::uint16_t>((count - 1) % kIndexSpan + 1);
 }
 
 void RelayHistory::Entry::reindex()
@@ -100,7 +103,7 @@ void RelayHistory::Entry::reindex()
         std::size_t at = slotOf(history.relays[i].relay, mask);
         while (lookup[at] != 0)
             at = (at + 1) & mask;
-        lookup[at] = static_cast<std::uint32_t>(i + 1);
+        lookup[at] = static_cast<std::uint16_t>(i % kIndexSpan + 1);
     }
 }
 
@@ -338,9 +341,9 @@ void RelayHistory::findAhead(Ahead& ahead)
     // The use a lookup starts with is most likely the one; counting makes sure.
     const auto& relays = entry.history.relays;
     for (const std::uint32_t relay : ahead.relays) {
-        const std::uint32_t index = entry.lookup[entry.home(relay)];
-        if (index != 0 && index <= relays.size())
-            prefetchUse(relays[index - 1]);
+        const std::uint16_t stored = entry.lookup[entry.home(relay)];
+        if (stored != 0 && stored <= relays.size())
+            prefetchUse(relays[stored - 1u]);
     }
 }
 

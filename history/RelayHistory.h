@@ -103,10 +103,12 @@ private:
         std::uint32_t place = 0;
         StationHistory history;
         bool dirty = false;
-        // history.relays by relay id: an open-addressing table of index + 1 into it (0 for an
-        // empty slot), a power of two in size and at most three quarters full. A lookup reads
-        // one slot and the use it names, which the caller is about to count anyway.
-        std::vector<std::uint32_t> lookup;
+        // history.relays by relay id: an open-addressing table, a power of two in size and at
+        // most three quarters full, of index % kIndexSpan + 1 (0 for an empty slot). A lookup
+        // reads one slot and the use it names, which the caller is about to count anyway; in
+        // a station with more uses than kIndexSpan a slot names every kIndexSpan-th of them.
+        std::vector<std::uint16_t> lookup;
+        static constexpr std::size_t kIndexSpan = 65535;
 
         // Where relay's lookup starts.
         std::size_t home(std::uint32_t relay) const;

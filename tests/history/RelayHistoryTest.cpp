@@ -164,8 +164,8 @@ TEST(RelayHistoryTest, ABatchCountsAsItsBeaconsOneByOne)
 }
 
 // The same between batches of every size: Delete and Delete All in between, stations with
-// more relays than a short scan finds, a slot given to another station within a batch and a
-// header naming a relay twice.
+// hundreds of relays, a slot given to another station within a batch, a header naming a relay
+// twice and one longer than a last path is kept.
 TEST(RelayHistoryTest, BatchesWithDeletesBetweenCountAsOneByOne)
 {
     std::mt19937 random(11);
@@ -190,6 +190,9 @@ TEST(RelayHistoryTest, BatchesWithDeletesBetweenCountAsOneByOne)
                 header += "," + relays[random() % pool] + (random() % 2 ? "*" : "");
             if (random() % 6 == 0)
                 header += "," + relays[1] + "," + relays[1];
+            // Now and then a path longer than history keeps.
+            if (random() % 50 == 0)
+                header += "," + std::string(600, 'R');
             header += random() % 2 ? " Port=1" : ",qAR,GATE1:";
             std::string cleaned;
             for (const char c : header)
@@ -217,6 +220,40 @@ TEST(RelayHistoryTest, BatchesWithDeletesBetweenCountAsOneByOne)
     batched.forEachStation(
         [&](const StationHistory& station) { widest = std::max(widest, station.relays.size()); });
     EXPECT_GT(widest, 128u);
+}
+
+// A station with more relays than the index of its uses spans without a second table: every
+// relay is still found again, one by one and in a batch.
+TEST(RelayHistoryTest, FindsEveryRelayOfAStationWithSeventyThousand)
+{
+    constexpr int kRelays = 70'000;
+    const auto header = [](int relay) { return "BIG>APRS,R" + std::to_string(relay) + " Port=1"; };
+    RelayHistory history;
+    for (int i = 0; i < kRelays; ++i)
+        history.recordBeacon("BIG", header(i), 1);
+    BeaconBatch batch;
+    std::string cleaned;
+    HeaderFacts facts;
+    for (const int i : { 0, 1, 65'533, 65'534, 65'535, 65'536, kRelays - 1, 3 }) {
+        const std::string text = header(i);
+        readHeaderFacts(text, cleaned, facts);
+        batch.add(0, "BIG", text, cleaned, 2);
+    }
+    history.recordBeacons(batch);
+    history.recordBeacon("BIG", header(65'535), 3);
+
+    const StationHistory* station = history.station("BIG");
+    ASSERT_NE(station, nullptr);
+    ASSERT_EQ(station->relays.size(), static_cast<std::size_t>(kRelays));
+    std::map<std::string, std::uint64_t> again;
+    for (const RelayUse& use : station->relays) {
+        if (use.packets != 1)
+            again[history.relayName(use.relay)] = use.packets;
+    }
+    const std::map<std::string, std::uint64_t> expected { { "R0", 2 }, { "R1", 2 }, { "R3", 2 },
+        { "R65533", 2 }, { "R65534", 2 }, { "R65535", 3 }, { "R65536", 2 }, { "R69999", 2 } };
+    EXPECT_EQ(again, expected);
+    EXPECT_EQ(history.relayName(station->relays[65'535].relay), "R65535");
 }
 
 // Only what the table took is history.
