@@ -27,6 +27,19 @@ int portNumber(std::string_view header, std::size_t portAt)
 
 namespace {
 
+// The first "Port=" in header, or npos. A byte loop: a header is a few dozen bytes, where a
+// search through the library costs more in calls than it saves.
+std::size_t findPortWord(std::string_view header)
+{
+    const std::size_t size = header.size();
+    for (std::size_t i = 0; i + kPortWord.size() <= size; ++i) {
+        if (header[i] == 'P' && header[i + 1] == 'o' && header[i + 2] == 'r' && header[i + 3] == 't'
+            && header[i + 4] == '=')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 // Everything but the relays, from the header as delivered.
 void readWay(std::string_view header, HeaderFacts& facts)
 {
@@ -35,31 +48,40 @@ void readWay(std::string_view header, HeaderFacts& facts)
     facts.direct = false;
     facts.relays.clear();
 
-    const std::size_t portAt = header.find(kPortWord);
+    const std::size_t portAt = findPortWord(header);
     if (portAt != std::string_view::npos && portAt > 0 && header[portAt - 1] == ' ') {
         facts.via = HeardVia::Radio;
         facts.port = portNumber(header, portAt);
     } else if (!header.empty() && header.back() == ':') {
         facts.via = HeardVia::Internet;
     }
+    if (facts.via != HeardVia::Radio)
+        return;
 
-    // The path before any "Port=": a "*" there means a digipeater repeated the packet.
+    // The path before "Port=": a "*" after its first comma means a digipeater repeated it.
     const std::string_view path = header.substr(0, portAt);
-    const std::size_t firstComma = path.find(',');
-    facts.direct = facts.via == HeardVia::Radio
-        && (firstComma == std::string_view::npos
-            || path.find('*', firstComma) == std::string_view::npos);
+    bool afterComma = false;
+    for (const char c : path) {
+        if (c == ',')
+            afterComma = true;
+        else if (c == '*' && afterComma)
+            return;
+    }
+    facts.direct = true;
 }
 
-// The relays, from the header as the table cleaned it.
+// The relays, from the header as the table cleaned it: the elements after the first.
 void readRelays(std::string_view text, HeaderFacts& facts)
 {
-    std::size_t start = text.find(',');
-    while (start != std::string_view::npos) {
-        const std::size_t comma = text.find(',', start + 1);
-        const std::string_view element = text.substr(start + 1,
-            comma == std::string_view::npos ? std::string_view::npos : comma - start - 1);
-        start = comma;
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size && text[i] != ',')
+        ++i;
+    while (i < size) {
+        const std::size_t start = ++i;
+        while (i < size && text[i] != ',')
+            ++i;
+        const std::string_view element = text.substr(start, i - start);
         if (element.empty() || isExcludedHop(element))
             continue;
         if (std::find(facts.relays.begin(), facts.relays.end(), element) == facts.relays.end())

@@ -17,37 +17,57 @@ std::size_t slotOf(std::uint32_t relay, std::size_t mask)
     return (relay * 0x9E3779B1u) & mask;
 }
 
+void countUse(RelayUse& counts, UtcSeconds now, HeardVia via, int port)
+{
+    ++counts.packets;
+    counts.lastHeard = now;
+    if (via == HeardVia::Radio) {
+        ++counts.radioPackets;
+        counts.port = port;
+    } else if (via == HeardVia::Internet) {
+        ++counts.internetPackets;
+    }
+}
+
+// Both cache lines a use may lie across, as it is about to be written.
+void prefetchUse(const RelayUse& use)
+{
+    const char* at = reinterpret_cast<const char*>(&use);
+    __builtin_prefetch(at, 1);
+    __builtin_prefetch(at + sizeof(RelayUse) - 1, 1);
+}
+
+// How many beacons of a batch ahead of its counting a beacon's station is fetched, the beacon
+// is read and its station found: enough for the misses of several beacons to overlap, few
+// enough that what was fetched is still in the cache when it is used.
+constexpr std::size_t kFindAhead = 8;
+constexpr std::size_t kReadAhead = 2 * kFindAhead;
+constexpr std::size_t kFetchAhead = 3 * kFindAhead;
+// Ahead records in use at once, a power of two above kFetchAhead.
+constexpr std::size_t kAheadRing = 32;
+static_assert(kAheadRing > kFetchAhead && (kAheadRing & (kAheadRing - 1)) == 0);
+
 } // namespace
+
+std::size_t RelayHistory::Entry::home(std::uint32_t relay) const
+{
+    return slotOf(relay, lookup.size() - 1);
+}
 
 std::int64_t RelayHistory::Entry::find(std::uint32_t relay) const
 {
-    if (lookup.empty()) {
-        // Eight at a time without a branch inside, which the compiler turns into vector
-        // compares.
-        const std::uint32_t* ids = relayIds.data();
-        const std::size_t n = relayIds.size();
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            unsigned hits = 0;
-            for (unsigned k = 0; k < 8; ++k)
-                hits |= static_cast<unsigned>(ids[i + k] == relay) << k;
-            if (hits != 0)
-                return static_cast<std::int64_t>(
-                    i + static_cast<std::size_t>(std::countr_zero(hits)));
-        }
-        for (; i < n; ++i) {
-            if (ids[i] == relay)
-                return static_cast<std::int64_t>(i);
-        }
+    if (lookup.empty())
         return -1;
-    }
     const std::size_t mask = lookup.size() - 1;
+    const std::size_t count = history.relays.size();
     for (std::size_t at = slotOf(relay, mask);; at = (at + 1) & mask) {
-        const Slot slot = lookup[at];
-        if (slot.index == 0)
+        const std::uint16_t stored = lookup[at];
+        if (stored == 0)
             return -1;
-        if (slot.relay == relay)
-            return slot.index - 1;
+        for (std::size_t index = stored - 1u; index < count; index += kIndexSpan) {
+            if (history.relays[index].relay == relay)
+                return static_cast<std::int64_t>(index);
+        }
     }
 }
 
@@ -55,49 +75,35 @@ void RelayHistory::Entry::add(const RelayUse& use)
 {
     // Grown by a quarter rather than doubled: thousands of stations with dozens of relays each
     // would otherwise keep a third of their room unused.
-    if (history.relays.size() == history.relays.capacity()) {
-        const std::size_t room = history.relays.size() + history.relays.size() / 4 + 4;
-        history.relays.reserve(room);
-        relayIds.reserve(room);
-    }
+    if (history.relays.size() == history.relays.capacity())
+        history.relays.reserve(history.relays.size() + history.relays.size() / 4 + 4);
     history.relays.push_back(use);
-    relayIds.push_back(use.relay);
     const std::size_t count = history.relays.size();
-    if (count <= kScanLimit)
-        return;
     if (count * 4 > lookup.size() * 3) {
         reindex();
         return;
     }
     const std::size_t mask = lookup.size() - 1;
     std::size_t at = slotOf(use.relay, mask);
-    while (lookup[at].index != 0)
+    while (lookup[at] != 0)
         at = (at + 1) & mask;
-    lookup[at] = { use.relay, static_cast<std::uint32_t>(count) };
+    lookup[at] = static_cast<std::uint16_t>((count - 1) % kIndexSpan + 1);
 }
 
 void RelayHistory::Entry::reindex()
 {
     const std::size_t count = history.relays.size();
-    relayIds.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-        relayIds[i] = history.relays[i].relay;
-    lookup.clear();
-    if (count <= kScanLimit) {
-        lookup.shrink_to_fit();
-        return;
-    }
-    std::size_t size = 16;
-    while (size < count * 2)
+    std::size_t size = 8;
+    while (count * 4 > size * 3)
         size *= 2;
-    lookup.assign(size, Slot {});
+    lookup.assign(size, 0);
+    lookup.shrink_to_fit();
     const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t relay = history.relays[i].relay;
-        std::size_t at = slotOf(relay, mask);
-        while (lookup[at].index != 0)
+        std::size_t at = slotOf(history.relays[i].relay, mask);
+        while (lookup[at] != 0)
             at = (at + 1) & mask;
-        lookup[at] = { relay, static_cast<std::uint32_t>(i + 1) };
+        lookup[at] = static_cast<std::uint16_t>(i % kIndexSpan + 1);
     }
 }
 
@@ -242,10 +248,13 @@ void RelayHistory::recordBeacon(int slot, std::string_view callsign, std::string
     std::string_view cleaned, UtcSeconds now)
 {
     readHeaderFacts(header, cleaned, m_facts);
-    if (slot < 0) {
-        recordFacts(entryFor(callsign, now), header, now);
-        return;
-    }
+    recordFacts(entryInSlot(slot, callsign, now), header, now);
+}
+
+RelayHistory::Entry& RelayHistory::entryInSlot(int slot, std::string_view callsign, UtcSeconds now)
+{
+    if (slot < 0)
+        return entryFor(callsign, now);
     const auto at = static_cast<std::size_t>(slot);
     if (at >= m_bySlot.size())
         m_bySlot.resize(at + 1, nullptr);
@@ -253,14 +262,115 @@ void RelayHistory::recordBeacon(int slot, std::string_view callsign, std::string
     // The slot may hold another station since: Delete, or a list loaded anew.
     if (!entry || entry->history.callsign != callsign)
         m_bySlot[at] = entry = &entryFor(callsign, now);
-    recordFacts(*entry, header, now);
+    return *entry;
 }
 
 void RelayHistory::recordBeacons(const BeaconBatch& batch)
 {
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        const BeaconBatch::Beacon beacon = batch[i];
-        recordBeacon(beacon.slot, beacon.callsign, beacon.header, beacon.cleaned, beacon.now);
+    // Four steps a few beacons apart, so that the cache misses of several beacons overlap:
+    // the station its slot held is fetched; the beacon is read and its relays named, and where
+    // that station keeps their uses is fetched; its station is found for certain and the uses
+    // are fetched; it is counted. Each step runs in the batch's order, so stations and relay
+    // names are added in the same order as one by one, and counting finds every use anew.
+    const std::size_t count = batch.size();
+    if (m_ahead.size() < kAheadRing)
+        m_ahead.resize(kAheadRing);
+    const auto ahead = [&](std::size_t i) -> Ahead& { return m_ahead[i & (kAheadRing - 1)]; };
+    const auto fetchStation = [&](std::size_t i) {
+        const int slot = batch[i].slot;
+        const Entry* entry = nullptr;
+        if (slot >= 0 && static_cast<std::size_t>(slot) < m_bySlot.size())
+            entry = m_bySlot[static_cast<std::size_t>(slot)];
+        if (entry) {
+            __builtin_prefetch(&entry->history.callsign);
+            __builtin_prefetch(&entry->history.lastPath);
+            __builtin_prefetch(&entry->history.relays);
+            __builtin_prefetch(&entry->lookup);
+        }
+        ahead(i).slotHeld = entry;
+    };
+    const auto step = [&](std::size_t i) {
+        if (i + kFetchAhead < count)
+            fetchStation(i + kFetchAhead);
+        if (i + kReadAhead < count)
+            readAhead(batch[i + kReadAhead], ahead(i + kReadAhead));
+        if (i + kFindAhead < count)
+            findAhead(ahead(i + kFindAhead));
+        if (i < count)
+            countAhead(ahead(i));
+    };
+    for (std::size_t i = 0; i < std::min(count, kFetchAhead); ++i)
+        fetchStation(i);
+    for (std::size_t i = 0; i < std::min(count, kReadAhead); ++i)
+        readAhead(batch[i], ahead(i));
+    for (std::size_t i = 0; i < std::min(count, kFindAhead); ++i)
+        findAhead(ahead(i));
+    for (std::size_t i = 0; i < count; ++i)
+        step(i);
+}
+
+void RelayHistory::readAhead(const BeaconBatch::Beacon& beacon, Ahead& ahead)
+{
+    readHeaderFacts(beacon.header, beacon.cleaned, m_facts);
+    ahead.slot = beacon.slot;
+    ahead.callsign = beacon.callsign;
+    ahead.header = beacon.header;
+    ahead.now = beacon.now;
+    ahead.via = m_facts.via;
+    ahead.port = m_facts.port;
+    ahead.direct = m_facts.direct;
+    ahead.relays.clear();
+    for (const std::string_view name : m_facts.relays)
+        ahead.relays.push_back(relayId(name));
+    // The station its slot held is most likely its own.
+    if (const Entry* entry = ahead.slotHeld) {
+        if (!entry->lookup.empty()) {
+            for (const std::uint32_t relay : ahead.relays)
+                __builtin_prefetch(&entry->lookup[entry->home(relay)]);
+        }
+        __builtin_prefetch(entry->history.lastPath.data(), 1);
+    }
+}
+
+void RelayHistory::findAhead(Ahead& ahead)
+{
+    Entry& entry = entryInSlot(ahead.slot, ahead.callsign, ahead.now);
+    ahead.entry = &entry;
+    if (entry.lookup.empty())
+        return;
+    // The use a lookup starts with is most likely the one; counting makes sure.
+    const auto& relays = entry.history.relays;
+    for (const std::uint32_t relay : ahead.relays) {
+        const std::uint16_t stored = entry.lookup[entry.home(relay)];
+        if (stored != 0 && stored <= relays.size())
+            prefetchUse(relays[stored - 1u]);
+    }
+}
+
+void RelayHistory::countAhead(Ahead& ahead)
+{
+    Entry& entry = *ahead.entry;
+    StationHistory& history = entry.history;
+    ++history.packets;
+    history.lastHeard = ahead.now;
+    if (ahead.direct) {
+        ++history.directPackets;
+        history.lastDirect = ahead.now;
+    }
+    history.lastPath.assign(ahead.header.substr(0, kLastPathLimit));
+    markDirty(entry);
+
+    for (const std::uint32_t relay : ahead.relays) {
+        std::int64_t index = entry.find(relay);
+        if (index < 0) {
+            RelayUse fresh;
+            fresh.relay = relay;
+            fresh.firstHeard = ahead.now;
+            index = static_cast<std::int64_t>(history.relays.size());
+            entry.add(fresh);
+            ++m_relayUsers[relay];
+        }
+        countUse(history.relays[static_cast<std::size_t>(index)], ahead.now, ahead.via, ahead.port);
     }
 }
 
@@ -305,17 +415,8 @@ void RelayHistory::recordFacts(Entry& entry, std::string_view header, UtcSeconds
         }
         m_useIndexes.push_back(static_cast<std::uint32_t>(index));
     }
-    for (const std::uint32_t index : m_useIndexes) {
-        RelayUse& counts = history.relays[index];
-        ++counts.packets;
-        counts.lastHeard = now;
-        if (m_facts.via == HeardVia::Radio) {
-            ++counts.radioPackets;
-            counts.port = m_facts.port;
-        } else if (m_facts.via == HeardVia::Internet) {
-            ++counts.internetPackets;
-        }
-    }
+    for (const std::uint32_t index : m_useIndexes)
+        countUse(history.relays[index], now, m_facts.via, m_facts.port);
 }
 
 void RelayHistory::setPosition(std::string_view callsign, const KnownPosition& position)

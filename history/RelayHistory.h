@@ -62,7 +62,9 @@ public:
     void recordBeacon(int slot, std::string_view callsign, std::string_view header,
         std::string_view cleaned, UtcSeconds now);
 
-    // The same for each beacon of batch, in its order.
+    // The same for each beacon of batch, in its order, with the same result. Faster than one by
+    // one: a beacon is read, its station found and its relays' counts looked up a few beacons
+    // before it is counted, so that the cache misses of several beacons overlap.
     void recordBeacons(const BeaconBatch& batch);
 
     // The position the caller knows for a station with history; ignored for any other.
@@ -101,18 +103,15 @@ private:
         std::uint32_t place = 0;
         StationHistory history;
         bool dirty = false;
-        // The relay ids of history.relays, in the same order: a station's few dozen relays are
-        // found by scanning these few cache lines rather than the uses themselves.
-        std::vector<std::uint32_t> relayIds;
-        // Once a station has more than kScanLimit relays: an open-addressing table of relay id
-        // and index + 1 into history.relays (0 for an empty slot), a power of two in size.
-        struct Slot {
-            std::uint32_t relay = 0;
-            std::uint32_t index = 0;
-        };
-        std::vector<Slot> lookup;
+        // history.relays by relay id: an open-addressing table, a power of two in size and at
+        // most three quarters full, of index % kIndexSpan + 1 (0 for an empty slot). A lookup
+        // reads one slot and the use it names, which the caller is about to count anyway; in
+        // a station with more uses than kIndexSpan a slot names every kIndexSpan-th of them.
+        std::vector<std::uint16_t> lookup;
+        static constexpr std::size_t kIndexSpan = 65535;
 
-        static constexpr std::size_t kScanLimit = 128;
+        // Where relay's lookup starts.
+        std::size_t home(std::uint32_t relay) const;
         // The index of relay in history.relays, or -1.
         std::int64_t find(std::uint32_t relay) const;
         void add(const RelayUse& use);
@@ -130,6 +129,8 @@ private:
     void clearPending();
     // The station of callsign, added when it is new.
     Entry& entryFor(std::string_view callsign, UtcSeconds now);
+    // The same through the station slot last held (slot < 0: none known).
+    Entry& entryInSlot(int slot, std::string_view callsign, UtcSeconds now);
     // recordBeacon once m_facts are read.
     void recordFacts(Entry& entry, std::string_view header, UtcSeconds now);
     // What changed since the last flush, as a batch that owns its rows; clears the marks.
@@ -157,6 +158,25 @@ private:
     Notice m_notice;
     std::uint64_t m_maxBytes = kDefaultMaxBytes;
     bool m_boundNoticeGiven = false;
+
+    // A beacon of a batch on its way to be counted (recordBeacons): the station its slot held
+    // when it was fetched, what its header says, its relays, and its station.
+    struct Ahead {
+        const Entry* slotHeld = nullptr;
+        Entry* entry = nullptr;
+        int slot = -1;
+        std::string_view callsign;
+        std::string_view header;
+        UtcSeconds now = 0;
+        HeardVia via = HeardVia::Unknown;
+        int port = 0;
+        bool direct = false;
+        std::vector<std::uint32_t> relays;
+    };
+    void readAhead(const BeaconBatch::Beacon& beacon, Ahead& ahead);
+    void findAhead(Ahead& ahead);
+    void countAhead(Ahead& ahead);
+    std::vector<Ahead> m_ahead;
 
     // Reused for every beacon.
     std::string m_cleaned;

@@ -7,6 +7,7 @@
 #include "history/BackgroundHistory.h"
 #include "history/BackgroundHistoryStore.h"
 #include "history/CachedPositions.h"
+#include "history/HeaderFacts.h"
 #include "history/HistoryIntake.h"
 #include "history/HistoryStorage.h"
 #include "history/RelayCoverage.h"
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <sys/wait.h>
@@ -186,6 +188,78 @@ void BM_HistoryInMemory(benchmark::State& state)
         = static_cast<double>(kLines) * static_cast<double>(state.iterations()) / seconds;
 }
 BENCHMARK(BM_HistoryInMemory)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The capture as the window's thread hands it to the counting thread: batches of kBatchBeacons
+// in order, each beacon with the slot the table gave its station and the header as the table
+// cleaned it.
+constexpr std::size_t kBatchBeacons = 4096;
+
+const std::vector<BeaconBatch>& batches()
+{
+    static const std::vector<BeaconBatch> instance = [] {
+        std::vector<BeaconBatch> made;
+        const Beacons& input = beacons();
+        if (!input.ok)
+            return made;
+        std::unordered_map<std::string, int> slots;
+        std::string cleaned;
+        HeaderFacts facts;
+        for (std::size_t i = 0; i < input.headers.size(); ++i) {
+            if (i % kBatchBeacons == 0)
+                made.emplace_back();
+            const int slot = slots.try_emplace(input.callsigns[i], static_cast<int>(slots.size()))
+                                 .first->second;
+            readHeaderFacts(input.headers[i], cleaned, facts);
+            made.back().add(slot, input.callsigns[i], input.headers[i], cleaned,
+                static_cast<UtcSeconds>(1'766'000'000 + i / 1000));
+        }
+        return made;
+    }();
+    return instance;
+}
+
+// The same beacons counted a batch at a time, as the counting thread does: in memory alone
+// (state.range(0) = 0) or with the writes to rwatch.db (1), flushing whenever a second has
+// passed since the last flush and once at the end, as feedAll does.
+void BM_HistoryBatched(benchmark::State& state)
+{
+    const std::vector<BeaconBatch>& input = batches();
+    if (input.empty()) {
+        state.SkipWithError("cannot generate the capture (python3, scripts/make-capture.py)");
+        return;
+    }
+    const bool withWrites = state.range(0) == 1;
+    double seconds = 0;
+    for (auto _ : state) {
+        RelayHistory history;
+        if (withWrites) {
+            history.attachStore(
+                background(openHistoryStore(freshDatabase("batched.db")).store), {});
+            if (!history.saving()) {
+                state.SkipWithError("cannot open rwatch.db");
+                return;
+            }
+        }
+        const auto start = steady_clock::now();
+        auto lastFlush = start;
+        for (const BeaconBatch& batch : input) {
+            history.recordBeacons(batch);
+            if (steady_clock::now() - lastFlush >= std::chrono::seconds(1)) {
+                history.flush();
+                lastFlush = steady_clock::now();
+            }
+        }
+        history.flushAndWait();
+        const double time = duration<double>(steady_clock::now() - start).count();
+        state.SetIterationTime(time);
+        seconds += time;
+        if (history.stationCount() == 0)
+            state.SkipWithError("nothing was counted");
+    }
+    state.counters["beacons/s"]
+        = static_cast<double>(kLines) * static_cast<double>(state.iterations()) / seconds;
+}
+BENCHMARK(BM_HistoryBatched)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The intake's parts on the same beacons: the admission rule and the table, with history fed
 // from what the table took (state.range(0) = 1) or without history (0).

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -160,6 +161,99 @@ TEST(RelayHistoryTest, ABatchCountsAsItsBeaconsOneByOne)
     batched.recordBeacons(batch);
     EXPECT_EQ(contentsOf(batched), contentsOf(oneByOne));
     EXPECT_GT(oneByOne.stationCount(), 40u);
+}
+
+// The same between batches of every size: Delete and Delete All in between, stations with
+// hundreds of relays, a slot given to another station within a batch, a header naming a relay
+// twice and one longer than a last path is kept.
+TEST(RelayHistoryTest, BatchesWithDeletesBetweenCountAsOneByOne)
+{
+    std::mt19937 random(11);
+    std::vector<std::string> relays;
+    for (int i = 0; i < 300; ++i)
+        relays.push_back("DIGI" + std::to_string(i));
+    RelayHistory oneByOne;
+    RelayHistory batched;
+    BeaconBatch batch;
+    UtcSeconds now = 1'766'000'000;
+    for (int round = 0; round < 60; ++round) {
+        batch.clear();
+        const unsigned size = round % 5 == 0 ? random() % 3 : random() % 700;
+        for (unsigned i = 0; i < size; ++i) {
+            const int slot = static_cast<int>(random() % 12) - 1;
+            const std::string callsign = "N" + std::to_string((slot + 1) % 9)
+                + (random() % 8 == 0 ? "Y" : "") + "-" + std::to_string(round % 3);
+            std::string header = callsign + ">APRS";
+            // A station of slot 0 roams over all relays; the others keep to a few.
+            const unsigned pool = slot == 0 ? 300 : 6;
+            for (unsigned hop = random() % 5; hop > 0; --hop)
+                header += "," + relays[random() % pool] + (random() % 2 ? "*" : "");
+            if (random() % 6 == 0)
+                header += "," + relays[1] + "," + relays[1];
+            // Now and then a path longer than history keeps.
+            if (random() % 50 == 0)
+                header += "," + std::string(600, 'R');
+            header += random() % 2 ? " Port=1" : ",qAR,GATE1:";
+            std::string cleaned;
+            for (const char c : header)
+                if (c != '*')
+                    cleaned.push_back(c);
+            if (const auto port = cleaned.find("Port="); port != std::string::npos)
+                cleaned.resize(port - 1);
+            now += random() % 3;
+            oneByOne.recordBeacon(slot, callsign, header, cleaned, now);
+            batch.add(slot, callsign, header, cleaned, now);
+        }
+        batched.recordBeacons(batch);
+        ASSERT_EQ(contentsOf(batched), contentsOf(oneByOne)) << "after round " << round;
+        if (round % 7 == 3) {
+            const std::string gone
+                = "N" + std::to_string(random() % 9) + "-" + std::to_string(round % 3);
+            oneByOne.deleteStation(gone);
+            batched.deleteStation(gone);
+        } else if (round % 23 == 22) {
+            oneByOne.deleteAll();
+            batched.deleteAll();
+        }
+    }
+    std::size_t widest = 0;
+    batched.forEachStation(
+        [&](const StationHistory& station) { widest = std::max(widest, station.relays.size()); });
+    EXPECT_GT(widest, 128u);
+}
+
+// A station with more relays than the index of its uses spans without a second table: every
+// relay is still found again, one by one and in a batch.
+TEST(RelayHistoryTest, FindsEveryRelayOfAStationWithSeventyThousand)
+{
+    constexpr int kRelays = 70'000;
+    const auto header = [](int relay) { return "BIG>APRS,R" + std::to_string(relay) + " Port=1"; };
+    RelayHistory history;
+    for (int i = 0; i < kRelays; ++i)
+        history.recordBeacon("BIG", header(i), 1);
+    BeaconBatch batch;
+    std::string cleaned;
+    HeaderFacts facts;
+    for (const int i : { 0, 1, 65'533, 65'534, 65'535, 65'536, kRelays - 1, 3 }) {
+        const std::string text = header(i);
+        readHeaderFacts(text, cleaned, facts);
+        batch.add(0, "BIG", text, cleaned, 2);
+    }
+    history.recordBeacons(batch);
+    history.recordBeacon("BIG", header(65'535), 3);
+
+    const StationHistory* station = history.station("BIG");
+    ASSERT_NE(station, nullptr);
+    ASSERT_EQ(station->relays.size(), static_cast<std::size_t>(kRelays));
+    std::map<std::string, std::uint64_t> again;
+    for (const RelayUse& use : station->relays) {
+        if (use.packets != 1)
+            again[history.relayName(use.relay)] = use.packets;
+    }
+    const std::map<std::string, std::uint64_t> expected { { "R0", 2 }, { "R1", 2 }, { "R3", 2 },
+        { "R65533", 2 }, { "R65534", 2 }, { "R65535", 3 }, { "R65536", 2 }, { "R69999", 2 } };
+    EXPECT_EQ(again, expected);
+    EXPECT_EQ(history.relayName(station->relays[65'535].relay), "R65535");
 }
 
 // Only what the table took is history.
