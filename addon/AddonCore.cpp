@@ -110,9 +110,9 @@ void AddonCore::endOnHostFailure(const HostCallFailed& failure)
     m_unloaded = true;
     refreshList();
     if (m_list) {
-        const std::string content = rowsContent(false);
+        std::string content = rowsContent(false);
         if (m_list->saveDue(content))
-            m_list->save(content, true);
+            m_list->save(std::move(content), true);
     }
     const std::string reason = failure.what();
     const std::string text = "A call to the host failed: " + reason + "\nRelaywatch ends.";
@@ -227,10 +227,17 @@ void AddonCore::loadList()
 
 std::string AddonCore::rowsContent(bool walkSelection)
 {
+    // The list's text is as big as its rows: room for all of it up front, so that building it
+    // never holds a grown copy beside the one outgrown.
+    const int count = m_view.rowCount();
+    const std::size_t lineEnd = listFileLine({}).size();
+    std::size_t bytes = 0;
+    for (int row = 0; row < count; ++row)
+        bytes += m_view.rowText(row).size() + lineEnd;
     std::string content;
+    content.reserve(bytes);
     if (walkSelection)
         m_view.setListVisible(false);
-    const int count = m_view.rowCount();
     for (int row = 0; row < count; ++row) {
         int written = row;
         if (walkSelection) {
@@ -258,11 +265,11 @@ bool AddonCore::saveList()
 
 bool AddonCore::saveListIfChanged()
 {
-    const std::string content = rowsContent(false);
+    std::string content = rowsContent(false);
     if (!m_list->saveDue(content))
         return true;
     mUIV->BeaconNotify(false);
-    const bool saved = m_list->save(content, false);
+    const bool saved = m_list->save(std::move(content), false);
     mUIV->BeaconNotify(true);
     return saved;
 }

@@ -1,5 +1,7 @@
 #include "addon/StationListKeeper.h"
 
+#include <utility>
+
 namespace relaywatch {
 
 StationListKeeper::StationListKeeper(
@@ -36,12 +38,12 @@ ListStoreRead StationListKeeper::load(std::size_t maxStations)
     return read;
 }
 
-bool StationListKeeper::save(const std::string& content, bool reportRepeats)
+bool StationListKeeper::save(std::string content, bool reportRepeats)
 {
     const ListStoreSave result = m_store.save(m_savePath, content);
     m_lastSaveFailed = !result.saved;
     if (result.saved) {
-        m_saved = content;
+        m_saved = std::move(content);
         m_error.clear();
         m_reportedError.clear();
         if (result.inPlace && !m_inPlaceReported) {

@@ -35,8 +35,9 @@ public:
     }
 
     // Writes content to savePath. A failure is reported, a repeat of the last one reported
-    // only when reportRepeats; error() then says why.
-    bool save(const std::string& content, bool reportRepeats);
+    // only when reportRepeats; error() then says why. A saved content is kept as what the file
+    // holds (moved in, as it is the size of the list).
+    bool save(std::string content, bool reportRepeats);
 
     const std::string& savePath() const { return m_savePath; }
     // The last failed save, as reported; empty after a successful one.

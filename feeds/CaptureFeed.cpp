@@ -91,7 +91,9 @@ CaptureFeed::~CaptureFeed()
 
 CaptureCounts CaptureFeed::counts() const
 {
-    return m_worker ? m_worker->handOver().counts() : m_decoder.counts();
+    if (m_worker)
+        return m_worker->handOver().counts();
+    return m_endCounts ? *m_endCounts : m_decoder.counts();
 }
 
 QString CaptureFeed::name() const
@@ -154,7 +156,7 @@ void CaptureFeed::onInputEnded()
 void CaptureFeed::onWorkerWoke()
 {
     // The worker ends its input only after its last batch, so every packet is queued by now.
-    if (!m_inputEnded && m_worker->handOver().ended()) {
+    if (m_worker && !m_inputEnded && m_worker->handOver().ended()) {
         m_inputEnded = true;
         const std::string error = m_worker->handOver().error();
         if (!error.empty())
@@ -235,10 +237,23 @@ void CaptureFeed::onTick()
     }
     if (finished() && !m_endReported) {
         m_endReported = true;
+        releaseWorker();
         listener().feedEnded(*this);
         return;
     }
     schedule();
+}
+
+void CaptureFeed::releaseWorker()
+{
+    if (!m_worker)
+        return;
+    // Its thread is done and every packet handed on: its queue, batches and texts go now,
+    // before the end's save and the history's last write need room of their own.
+    m_endCounts = m_worker->handOver().counts();
+    m_batch.reset();
+    m_wakeNotifier.reset();
+    m_worker.reset();
 }
 
 void CaptureFeed::restartPace()

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace relaywatch {
@@ -59,6 +60,8 @@ private:
     void schedule();
     void updateReading();
     void restartPace();
+    // Ends the worker once its capture is handed on, keeping what it counted.
+    void releaseWorker();
     // Packets due since the pace started.
     std::uint64_t packetsDue() const;
     int msUntilNextPacket() const;
@@ -69,6 +72,7 @@ private:
     std::unique_ptr<CaptureReader> m_reader;
     CaptureDecoder m_decoder; // the reader's
     std::unique_ptr<CaptureWorker> m_worker;
+    std::optional<CaptureCounts> m_endCounts; // the released worker's
     int m_wakeFd = -1; // an eventfd the worker's thread signals
     std::unique_ptr<QSocketNotifier> m_wakeNotifier;
     std::unique_ptr<CaptureBatch> m_batch; // taken from the worker, being handed on

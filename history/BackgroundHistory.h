@@ -42,7 +42,7 @@ public:
     // the counting thread before the caller waits. A batch is made with room for the texts of
     // that many beacons of kBeaconTextBytes (call sign, header and cleaned header), so that
     // filling it allocates nothing as a rule.
-    static constexpr std::size_t kBatchBeacons = 2048;
+    static constexpr std::size_t kBatchBeacons = 1024;
     static constexpr std::size_t kQueueBound = 4;
     static constexpr std::size_t kBeaconTextBytes = 192;
 
