@@ -4,81 +4,18 @@
 #include "history/BackgroundHistoryStore.h"
 #include "history/PackedRelays.h"
 #include "history/RelayHistory.h"
+#include "tests/support/GatedHistoryStore.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 using namespace relaywatch;
-using namespace std::chrono_literals;
 
 namespace {
-
-// A store whose writes wait at a gate the test opens, and that keeps what it was given.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = true;
-    bool fail = false;
-    int entered = 0;
-    std::vector<HistoryBatch> written;
-
-    // Waits (bounded) until writes have entered the store count times.
-    bool waitForEntered(int count)
-    {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, 10s, [&] { return entered >= count; });
-    }
-    void setOpen(bool value)
-    {
-        {
-            const std::lock_guard lock(mutex);
-            open = value;
-        }
-        changed.notify_all();
-    }
-};
-
-class GatedStore : public HistoryStore {
-public:
-    explicit GatedStore(std::shared_ptr<Gate> gate)
-        : m_gate(std::move(gate))
-    {
-    }
-    bool load(HistoryContents& contents) override
-    {
-        contents = {};
-        return true;
-    }
-    bool write(HistoryBatch batch) override
-    {
-        std::unique_lock lock(m_gate->mutex);
-        ++m_gate->entered;
-        m_gate->changed.notify_all();
-        m_gate->changed.wait(lock, [this] { return m_gate->open; });
-        if (m_gate->fail) {
-            m_problem = "rwatch.db: disk I/O error: relay history is not saved in this run";
-            return false;
-        }
-        m_gate->written.push_back(std::move(batch));
-        return true;
-    }
-    std::uint64_t usedBytes() override { return 0; }
-    std::string problem() const override
-    {
-        const std::lock_guard lock(m_gate->mutex);
-        return m_problem;
-    }
-
-private:
-    std::shared_ptr<Gate> m_gate;
-    std::string m_problem;
-};
 
 const StationRow* rowOf(const HistoryBatch& batch, const std::string& callsign)
 {
@@ -93,12 +30,12 @@ protected:
     void SetUp() override
     {
         history.attachStore(
-            std::make_unique<BackgroundHistoryStore>(std::make_unique<GatedStore>(gate)),
+            std::make_unique<BackgroundHistoryStore>(std::make_unique<GatedHistoryStore>(gate)),
             [this](const std::string& notice) { notices.push_back(notice); });
         ASSERT_TRUE(history.saving());
     }
 
-    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    std::shared_ptr<HistoryGate> gate = std::make_shared<HistoryGate>();
     RelayHistory history;
     std::vector<std::string> notices;
 };
@@ -169,10 +106,10 @@ TEST_F(BackgroundHistoryStoreTest, AFailureBelowIsReportedOnceAndHistoryGoesOn)
 
 TEST_F(BackgroundHistoryStoreTest, WritesWhatWasHandedOverBeforeItGoes)
 {
-    auto gate = std::make_shared<Gate>(); // a store of its own, beside the fixture's
+    auto gate = std::make_shared<HistoryGate>(); // a store of its own, beside the fixture's
     gate->setOpen(false);
     {
-        BackgroundHistoryStore store(std::make_unique<GatedStore>(gate));
+        BackgroundHistoryStore store(std::make_unique<GatedHistoryStore>(gate));
         HistoryBatch batch;
         batch.removedStations = { 7 };
         ASSERT_TRUE(store.write(std::move(batch)));

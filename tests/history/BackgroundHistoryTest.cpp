@@ -5,13 +5,13 @@
 #include "history/BackgroundHistory.h"
 #include "history/HistoryStorage.h"
 #include "history/RelayHistory.h"
+#include "tests/support/GatedHistoryStore.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -44,63 +44,6 @@ std::size_t stationsOf(BackgroundHistory& history)
 {
     return history.read([](const RelayHistory& counted) { return counted.stationCount(); });
 }
-
-// A store whose writes wait at a gate the test opens; it fails every write when told to.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = true;
-    bool fail = false;
-    int entered = 0;
-    std::uint64_t used = 0; // what the store says it takes
-
-    bool waitForEntered(int count)
-    {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, 10s, [&] { return entered >= count; });
-    }
-    void setOpen(bool value)
-    {
-        {
-            const std::lock_guard lock(mutex);
-            open = value;
-        }
-        changed.notify_all();
-    }
-};
-
-class GatedStore : public HistoryStore {
-public:
-    explicit GatedStore(std::shared_ptr<Gate> gate)
-        : m_gate(std::move(gate))
-    {
-    }
-    bool load(HistoryContents& contents) override
-    {
-        contents = {};
-        return true;
-    }
-    bool write(HistoryBatch) override
-    {
-        std::unique_lock lock(m_gate->mutex);
-        ++m_gate->entered;
-        m_gate->changed.notify_all();
-        m_gate->changed.wait(lock, [this] { return m_gate->open; });
-        if (m_gate->fail)
-            m_problem = "rwatch.db: disk full";
-        return !m_gate->fail;
-    }
-    std::uint64_t usedBytes() override
-    {
-        const std::lock_guard lock(m_gate->mutex);
-        return m_gate->used;
-    }
-    std::string problem() const override { return m_problem; }
-
-private:
-    std::shared_ptr<Gate> m_gate;
-    std::string m_problem;
-};
 
 // A store that cannot be read.
 class UnreadableStore : public HistoryStore {
@@ -209,9 +152,9 @@ TEST(BackgroundHistoryTest, TheFileHoldsEveryBeaconOnceFlushedAndWaitedFor)
 // goes on, every beacon is counted.
 TEST(BackgroundHistoryTest, ACallerFarAheadWaitsAndNothingIsLost)
 {
-    auto gate = std::make_shared<Gate>();
+    auto gate = std::make_shared<HistoryGate>();
     BackgroundHistory history;
-    history.attachStore(std::make_unique<GatedStore>(gate), {});
+    history.attachStore(std::make_unique<GatedHistoryStore>(gate), {});
     gate->setOpen(false);
 
     const std::size_t total
@@ -270,10 +213,11 @@ TEST(BackgroundHistoryTest, NoticesComeOnTheCallersThread)
     }
 
     heard = {};
-    auto gate = std::make_shared<Gate>();
+    auto gate = std::make_shared<HistoryGate>();
     gate->fail = true;
+    gate->failure = "rwatch.db: disk full";
     BackgroundHistory history;
-    history.attachStore(std::make_unique<GatedStore>(gate), notice);
+    history.attachStore(std::make_unique<GatedHistoryStore>(gate), notice);
     EXPECT_TRUE(history.saving());
     beacon(history, "TEST1", 1000);
     history.flush();
@@ -289,10 +233,10 @@ TEST(BackgroundHistoryTest, NoticesComeOnTheCallersThread)
 
     // The bound reached is said the same way.
     heard = {};
-    auto full = std::make_shared<Gate>();
+    auto full = std::make_shared<HistoryGate>();
     full->used = 2ull << 20;
     BackgroundHistory bounded;
-    bounded.attachStore(std::make_unique<GatedStore>(full), notice);
+    bounded.attachStore(std::make_unique<GatedHistoryStore>(full), notice);
     bounded.setMaxBytes(1ull << 20);
     beacon(bounded, "TEST1", 1000);
     bounded.flushAndWait();
