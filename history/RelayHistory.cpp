@@ -234,21 +234,30 @@ void RelayHistory::markDirty(Entry& entry)
 void RelayHistory::recordBeacon(std::string_view callsign, std::string_view header, UtcSeconds now)
 {
     readHeaderFacts(header, m_cleaned, m_facts);
-    recordFacts(entryFor(callsign, now), header, now);
+    recordOne(-1, callsign, header, now);
 }
 
 void RelayHistory::recordBeacon(
     std::string_view callsign, std::string_view header, std::string_view cleaned, UtcSeconds now)
 {
     readHeaderFacts(header, cleaned, m_facts);
-    recordFacts(entryFor(callsign, now), header, now);
+    recordOne(-1, callsign, header, now);
 }
 
 void RelayHistory::recordBeacon(int slot, std::string_view callsign, std::string_view header,
     std::string_view cleaned, UtcSeconds now)
 {
     readHeaderFacts(header, cleaned, m_facts);
-    recordFacts(entryInSlot(slot, callsign, now), header, now);
+    recordOne(slot, callsign, header, now);
+}
+
+void RelayHistory::recordOne(
+    int slot, std::string_view callsign, std::string_view header, UtcSeconds now)
+{
+    // The batch's steps for a single beacon, one right after the other.
+    takeFacts(slot, callsign, header, now, m_one);
+    findAhead(m_one);
+    countAhead(m_one);
 }
 
 RelayHistory::Entry& RelayHistory::entryInSlot(int slot, std::string_view callsign, UtcSeconds now)
@@ -309,19 +318,25 @@ void RelayHistory::recordBeacons(const BeaconBatch& batch)
         step(i);
 }
 
-void RelayHistory::readAhead(const BeaconBatch::Beacon& beacon, Ahead& ahead)
+void RelayHistory::takeFacts(
+    int slot, std::string_view callsign, std::string_view header, UtcSeconds now, Ahead& ahead)
 {
-    readHeaderFacts(beacon.header, beacon.cleaned, m_facts);
-    ahead.slot = beacon.slot;
-    ahead.callsign = beacon.callsign;
-    ahead.header = beacon.header;
-    ahead.now = beacon.now;
+    ahead.slot = slot;
+    ahead.callsign = callsign;
+    ahead.header = header;
+    ahead.now = now;
     ahead.via = m_facts.via;
     ahead.port = m_facts.port;
     ahead.direct = m_facts.direct;
     ahead.relays.clear();
     for (const std::string_view name : m_facts.relays)
         ahead.relays.push_back(relayId(name));
+}
+
+void RelayHistory::readAhead(const BeaconBatch::Beacon& beacon, Ahead& ahead)
+{
+    readHeaderFacts(beacon.header, beacon.cleaned, m_facts);
+    takeFacts(beacon.slot, beacon.callsign, beacon.header, beacon.now, ahead);
     // The station its slot held is most likely its own.
     if (const Entry* entry = ahead.slotHeld) {
         if (!entry->lookup.empty()) {
@@ -384,39 +399,6 @@ RelayHistory::Entry& RelayHistory::entryFor(std::string_view callsign, UtcSecond
     fresh.history.callsign = callsign;
     fresh.history.firstHeard = now;
     return addEntry(std::move(fresh), hash);
-}
-
-void RelayHistory::recordFacts(Entry& entry, std::string_view header, UtcSeconds now)
-{
-    StationHistory& history = entry.history;
-    ++history.packets;
-    history.lastHeard = now;
-    if (m_facts.direct) {
-        ++history.directPackets;
-        history.lastDirect = now;
-    }
-    history.lastPath.assign(header.substr(0, kLastPathLimit));
-    markDirty(entry);
-
-    // The uses are found first and fetched together, so that their cache misses overlap.
-    m_useIndexes.clear();
-    for (const std::string_view name : m_facts.relays) {
-        const std::uint32_t relay = relayId(name);
-        std::int64_t index = entry.find(relay);
-        if (index < 0) {
-            RelayUse fresh;
-            fresh.relay = relay;
-            fresh.firstHeard = now;
-            index = static_cast<std::int64_t>(history.relays.size());
-            entry.add(fresh);
-            ++m_relayUsers[relay];
-        } else {
-            __builtin_prefetch(&history.relays[static_cast<std::size_t>(index)], 1);
-        }
-        m_useIndexes.push_back(static_cast<std::uint32_t>(index));
-    }
-    for (const std::uint32_t index : m_useIndexes)
-        countUse(history.relays[index], now, m_facts.via, m_facts.port);
 }
 
 void RelayHistory::setPosition(std::string_view callsign, const KnownPosition& position)

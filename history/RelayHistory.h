@@ -132,7 +132,7 @@ private:
     // The same through the station slot last held (slot < 0: none known).
     Entry& entryInSlot(int slot, std::string_view callsign, UtcSeconds now);
     // recordBeacon once m_facts are read.
-    void recordFacts(Entry& entry, std::string_view header, UtcSeconds now);
+    void recordOne(int slot, std::string_view callsign, std::string_view header, UtcSeconds now);
     // What changed since the last flush, as a batch that owns its rows; clears the marks.
     HistoryBatch takeBatch();
 
@@ -159,8 +159,8 @@ private:
     std::uint64_t m_maxBytes = kDefaultMaxBytes;
     bool m_boundNoticeGiven = false;
 
-    // A beacon of a batch on its way to be counted (recordBeacons): the station its slot held
-    // when it was fetched, what its header says, its relays, and its station.
+    // A beacon on its way to be counted (a batch's, or one recorded on its own): the station its
+    // slot held when it was fetched, what its header says, its relays, and its station.
     struct Ahead {
         const Entry* slotHeld = nullptr;
         Entry* entry = nullptr;
@@ -173,6 +173,9 @@ private:
         bool direct = false;
         std::vector<std::uint32_t> relays;
     };
+    // ahead takes a beacon and what m_facts say of it, its relays named.
+    void takeFacts(
+        int slot, std::string_view callsign, std::string_view header, UtcSeconds now, Ahead& ahead);
     void readAhead(const BeaconBatch::Beacon& beacon, Ahead& ahead);
     void findAhead(Ahead& ahead);
     void countAhead(Ahead& ahead);
@@ -181,7 +184,7 @@ private:
     // Reused for every beacon.
     std::string m_cleaned;
     HeaderFacts m_facts;
-    std::vector<std::uint32_t> m_useIndexes;
+    Ahead m_one; // a beacon recorded on its own
     // By the table's slot: the station that slot last held here, or nullptr.
     std::vector<Entry*> m_bySlot;
 };
