@@ -321,9 +321,11 @@ void Form1::quit(int exitCode)
 void Form1::closeEvent(QCloseEvent* event)
 {
     // Nothing cancels the unload.
-    // The unload handed history over to be written; the wait for the writes is left to the
-    // destructor, so that the host's own last writes and the shut-down go on meanwhile.
     m_core->unload(AddonCore::UnloadReason::PersonClosed);
+    // History goes to its writer (the unload handed it over already, unless the host had
+    // failed); the wait for the writes is left to the destructor, so that the host's own last
+    // writes and the shut-down go on meanwhile.
+    m_history.flush();
     event->accept();
 }
 
