@@ -529,6 +529,10 @@ void AddonCore::unload(UnloadReason reason)
             return;
         m_unloaded = true;
         m_view.setTimerRunning(false);
+        // History is written on threads of its own: handed over first, it is counted and
+        // written while the list is saved, instead of after.
+        if (m_setup.history)
+            m_setup.history->flush();
         if (!m_list)
             return;
         // Stations heard since the last tick are in the table only: show them so they are

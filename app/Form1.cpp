@@ -166,6 +166,7 @@ Form1::~Form1()
     // The core goes first: it waits for its lookups and disconnects the host's events while the
     // controls it talks to are still here.
     m_core.reset();
+    // Everything heard is on disk before the program goes on.
     m_history.flushAndWait();
 }
 
@@ -321,7 +322,10 @@ void Form1::closeEvent(QCloseEvent* event)
 {
     // Nothing cancels the unload.
     m_core->unload(AddonCore::UnloadReason::PersonClosed);
-    m_history.flushAndWait();
+    // History goes to its writer (the unload handed it over already, unless the host had
+    // failed); the wait for the writes is left to the destructor, so that the host's own last
+    // writes and the shut-down go on meanwhile.
+    m_history.flush();
     event->accept();
 }
 

@@ -130,6 +130,9 @@ void Form1Ui::setupUi(QMainWindow* window)
 
     Picture1 = strip(client, "Picture1", { 0, 468, kClientWidth, kStatusStripHeight });
     status = plainLabel(Picture1, "status", QString(), { 0, 0, 745, 17 });
+    // Its size never follows the text: a new caption then asks no layout pass of the strip,
+    // which a busy feed would otherwise ask for with every beacon.
+    status->setFixedSize(status->size());
 
     QWidget::setTabOrder(List1, Command1);
     QWidget::setTabOrder(Command1, Command2);

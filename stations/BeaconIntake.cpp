@@ -63,7 +63,9 @@ void takeBeacon(StationTable& table, std::int32_t admit, const std::string& call
         return;
     }
     reports.logHeader(kLogExcluded, callsign, header);
-    reports.setStatus(excludedStatusText(callsign, header));
+    // The room kept for a cleaned header holds the status text instead.
+    excludedStatusText(cleaned, callsign, header);
+    reports.setStatus(cleaned);
 }
 
 } // namespace relaywatch

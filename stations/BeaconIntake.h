@@ -18,8 +18,9 @@ bool isAdmittedBeacon(std::int32_t admit, const std::string& header);
 void takeBeacon(StationTable& table, std::int32_t admit, const std::string& callsign,
     const std::string& header, StationReports& reports);
 
-// The same, with cleaned as the room for the header that recordBeacon cleans: a caller that
-// keeps it between beacons reuses its capacity, so a beacon costs no allocation.
+// The same, with cleaned as the room for the header that recordBeacon cleans (or, for an
+// excluded beacon, for its status text): a caller that keeps it between beacons reuses its
+// capacity, so a beacon costs no allocation.
 void takeBeacon(StationTable& table, std::int32_t admit, const std::string& callsign,
     const std::string& header, StationReports& reports, std::string& cleaned);
 

@@ -31,5 +31,7 @@ public:
 // Status texts: the call sign and header as given, with seven spaces between them.
 std::string addedStatusText(const std::string& callsign, const std::string& cleanedHeader);
 std::string excludedStatusText(const std::string& callsign, const std::string& header);
+// The same written over text, whose room is reused: a busy feed excludes many beacons.
+void excludedStatusText(std::string& text, const std::string& callsign, const std::string& header);
 
 } // namespace relaywatch

@@ -30,6 +30,22 @@ HeardPositions::~HeardPositions() = default;
 
 bool HeardPositions::record(const HeardPosition& position)
 {
+    HeardPositionView view;
+    view.name = position.name;
+    view.heardAt = position.heardAt;
+    view.symbolTable = position.symbolTable;
+    view.symbolCode = position.symbolCode;
+    view.latitudeText = position.latitudeText;
+    view.longitudeText = position.longitudeText;
+    view.feed = &position.feed;
+    view.ambiguity = position.ambiguity;
+    view.path = position.path;
+    view.sender = position.sender;
+    return record(view);
+}
+
+bool HeardPositions::record(const HeardPositionView& position)
+{
     if (position.name.empty())
         return false;
     ++m_version;
@@ -120,11 +136,11 @@ void HeardPositions::unpack(std::uint32_t id, HeardPosition& out) const
     out.path = (stored.flags & kRadio) ? HeardPacket::Path::Radio : HeardPacket::Path::Internet;
 }
 
-void HeardPositions::store(Stored& stored, const HeardPosition& position)
+void HeardPositions::store(Stored& stored, const HeardPositionView& position)
 {
     const bool senderIsName = position.sender == position.name;
     const std::string_view texts[kTexts]
-        = { position.name, senderIsName ? std::string_view {} : std::string_view(position.sender),
+        = { position.name, senderIsName ? std::string_view {} : position.sender,
               position.latitudeText, position.longitudeText };
     std::size_t total = 0;
     bool fits = true;
@@ -155,7 +171,7 @@ void HeardPositions::store(Stored& stored, const HeardPosition& position)
     stored.heardAt = position.heardAt;
     stored.symbolTable = position.symbolTable;
     stored.symbolCode = position.symbolCode;
-    stored.feed = feedNumber(position.feed);
+    stored.feed = feedNumber(*position.feed);
     stored.ambiguity = static_cast<std::uint8_t>(std::clamp(position.ambiguity, 0, 255));
     stored.flags
         = static_cast<std::uint8_t>((position.path == HeardPacket::Path::Radio ? kRadio : 0)

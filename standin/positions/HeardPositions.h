@@ -28,6 +28,20 @@ struct HeardPosition {
     std::string sender; // the source call of the packet that carried it
 };
 
+// A position to record, its texts lent by the caller for the call (HeardPosition's fields).
+struct HeardPositionView {
+    std::string_view name;
+    std::int64_t heardAt = 0;
+    char symbolTable = 0;
+    char symbolCode = 0;
+    std::string_view latitudeText;
+    std::string_view longitudeText;
+    const std::string* feed = nullptr; // REQUIRED
+    int ambiguity = 0;
+    HeardPacket::Path path = HeardPacket::Path::Radio;
+    std::string_view sender;
+};
+
 // The newest position of every name heard, bounded: beyond the limit the name heard longest
 // ago is dropped. Keeps heard order (oldest first), so a written file reads back the same.
 //
@@ -47,6 +61,8 @@ public:
     // Makes position the newest for its name, replacing what was known. Returns true when a
     // name was dropped to stay within the limit. An empty name is ignored.
     bool record(const HeardPosition& position);
+    // The same, copying the texts straight from where the caller keeps them.
+    bool record(const HeardPositionView& position);
     // Forgets name (a killed object); false when it was not known.
     bool forget(std::string_view name);
 
@@ -106,7 +122,7 @@ private:
 
     std::uint32_t newerThan(std::uint32_t id) const { return m_records[id].newer; }
     void unpack(std::uint32_t id, HeardPosition& out) const;
-    void store(Stored& stored, const HeardPosition& position);
+    void store(Stored& stored, const HeardPositionView& position);
     std::uint32_t feedNumber(const std::string& feed);
 
     // The index: open addressing over record numbers, linear probing.

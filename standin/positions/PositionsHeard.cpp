@@ -38,7 +38,8 @@ void PositionsHeard::record(const std::string& feedName, const HeardPacket& pack
             changed();
         return;
     }
-    HeardPosition& heard = m_heard;
+    // The texts go straight from the packet and its decoded position into the book.
+    HeardPositionView heard;
     heard.name = position.name;
     // Whole seconds are kept: the system's seconds count is read, not its precise clock.
     heard.heardAt = static_cast<std::int64_t>(std::time(nullptr));
@@ -46,10 +47,10 @@ void PositionsHeard::record(const std::string& feedName, const HeardPacket& pack
     heard.symbolCode = position.symbolCode;
     heard.latitudeText = position.latitudeText;
     heard.longitudeText = position.longitudeText;
-    heard.feed = feedName;
+    heard.feed = &feedName;
     heard.ambiguity = position.ambiguity;
     heard.path = packet.path;
-    heard.sender.assign(packet.tnc2, 0, mark);
+    heard.sender = std::string_view(packet.tnc2).substr(0, mark);
     if (m_positions.record(heard) && !m_limitSaid) {
         m_limitSaid = true;
         m_notice(QStringLiteral("%1 positions are kept: the ones heard longest ago are dropped "

@@ -49,7 +49,6 @@ private:
     const HeardPositionWriter::Notice m_notice;
     HeardPositions m_positions;
     AprsPosition m_decoded; // reused for every packet
-    HeardPosition m_heard; // reused for every packet
     bool m_limitSaid = false;
     // After m_positions, so it goes first and writes them.
     std::unique_ptr<HeardPositionWriter> m_writer;

@@ -2,6 +2,7 @@
 // and dropped ones not; Delete and Delete All forget the stations' history too.
 #include "history/BackgroundHistory.h"
 #include "tests/addon/CoreHarness.h"
+#include "tests/support/GatedHistoryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,28 @@ TEST(AddonHistoryTest, TheTablesBeaconsAreHistory)
     EXPECT_EQ(station->relays[0].radioPackets, 1u);
     EXPECT_EQ(station->relays[0].internetPackets, 1u);
     EXPECT_FALSE(h.station("TEST3"));
+}
+
+// The host closing: what history holds goes to its store at once, written while the list is
+// saved; the unload does not wait for the write.
+TEST(AddonHistoryTest, TheUnloadHandsHistoryToItsStoreWithoutWaiting)
+{
+    HistoryHarness h;
+    auto gate = std::make_shared<HistoryGate>();
+    h.history.attachStore(std::make_unique<GatedHistoryStore>(gate), {});
+    ASSERT_TRUE(h.startWithHistory());
+    h.host->raiseBeacon("TEST1", "TEST1>APRS,RLY1*,qAR,GATE9:");
+    gate->setOpen(false);
+    h.host->raiseClosing();
+    EXPECT_EQ(h.listFile(), line("TEST1", "RLY1,GATE9:,"));
+    // Entered while the writes are held: handed over by the unload, no flush asked for since.
+    EXPECT_TRUE(gate->waitForEntered(1));
+    gate->setOpen(true);
+    h.history.flushAndWait();
+    const std::lock_guard lock(gate->mutex);
+    ASSERT_EQ(gate->written.size(), 1u);
+    ASSERT_EQ(gate->written[0].stations.size(), 1u);
+    EXPECT_EQ(gate->written[0].stations[0].station.callsign, "TEST1");
 }
 
 TEST(AddonHistoryTest, ANewStationDroppedOnAFullTableIsNoHistory)

@@ -81,3 +81,29 @@ TEST(IntakeAllocation, NewStationOnAFullTableAllocatesNothing)
     EXPECT_EQ(g_allocations - start, 0);
     EXPECT_LT(table.findStation(callsign), 0);
 }
+
+// A feed from the internet brings many excluded beacons, each with a status text of its own: it
+// is written in the room kept for headers, not in new room.
+TEST(IntakeAllocation, ExcludedBeaconAllocatesNothing)
+{
+    // Keeps the last status in room of its own, as a window's caption does.
+    class LastStatus : public StationReports {
+    public:
+        std::string status = std::string(256, ' ');
+        void logHeader(const std::string&, const std::string&, const std::string&) override { }
+        void setStatus(const std::string& text) override { status.assign(text); }
+    };
+    StationTable table;
+    LastStatus reports;
+    const std::string callsign = "N0WEB-12";
+    const std::string header = "N0WEB-12>APRS,TCPIP*,qAC,T2SRV4:";
+    std::string cleaned;
+    takeBeacon(table, 0, callsign, header, reports, cleaned);
+
+    const long start = g_allocations;
+    for (int round = 0; round < 1000; ++round)
+        takeBeacon(table, 0, callsign, header, reports, cleaned);
+    EXPECT_EQ(g_allocations - start, 0);
+    EXPECT_EQ(reports.status, "Excluded " + callsign + "       " + header);
+    EXPECT_EQ(table.usedCount(), 0);
+}

@@ -253,6 +253,29 @@ TEST(BeaconIntake, ExcludedBeaconIsReportedAsDeliveredAndLeavesTheTable)
     EXPECT_EQ(table.usedCount(), 1);
 }
 
+// One room serves every beacon: an excluded beacon's status text written there must not
+// reach the next beacon's header, whichever is longer.
+TEST(BeaconIntake, TheKeptRoomServesExcludedAndAdmittedBeaconsAlike)
+{
+    StationTable table;
+    RecordingReports reports;
+    std::string room;
+    takeBeacon(table, 0, "N0ABC-9", "N0ABC-9>APRS,RLY1*,WIDE2-1,qAR,GATE5:", reports, room);
+    takeBeacon(table, 0, "TEST3", "TEST3>APRS,TCPIP*,qAC,T2SRV:", reports, room);
+    takeBeacon(table, 0, "N0ABC-9", "N0ABC-9>APRS,RLY2:", reports, room);
+    takeBeacon(table, 0, "K1X", "K1X>APRS,TCPIP*,qAC,A:", reports, room);
+    takeBeacon(table, 0, "N0ABC-9", "N0ABC-9>APRS,RLY3*,qAR,GATE6:", reports, room);
+    EXPECT_EQ(reports.events,
+        (Events { "log:Added|N0ABC-9|N0ABC-9>APRS,RLY1,WIDE2-1,qAR,GATE5:",
+            "status:Added N0ABC-9       N0ABC-9>APRS,RLY1,WIDE2-1,qAR,GATE5:",
+            "log:Excluded|TEST3|TEST3>APRS,TCPIP*,qAC,T2SRV:",
+            "status:Excluded TEST3       TEST3>APRS,TCPIP*,qAC,T2SRV:",
+            "log:Excluded|K1X|K1X>APRS,TCPIP*,qAC,A:",
+            "status:Excluded K1X       K1X>APRS,TCPIP*,qAC,A:" }));
+    EXPECT_EQ(table.slot(0).relays, "RLY1,GATE5:,RLY2:,RLY3,GATE6:,");
+    EXPECT_EQ(table.usedCount(), 1);
+}
+
 TEST(BeaconIntake, AdmittedBeaconGoesToTheTable)
 {
     StationTable table;
