@@ -387,12 +387,17 @@ void StandinHostTest::paceSpreadsBeacons()
     auto sink = std::make_unique<AddonSink>();
     auto host = makeHost({ kCapture, 20, true, {} });
     host->connectEvents(sink.get());
+    // The pace starts once beacons may flow, not sooner. Timed from the first beacon instead, a
+    // first beacon the host passed on late (a loaded machine) would shorten the span, as the
+    // packets due meanwhile follow at once.
+    const qint64 flowing = sink->clock.elapsed();
     host->BeaconNotify(true);
     QTRY_COMPARE_WITH_TIMEOUT(sink->closing, 1, kWorkWaitMs);
     QCOMPARE(sink->calls(), kCaptureCalls);
-    // 12 packets at 20 a second: eleven gaps of 50 ms at least (slower is allowed).
-    QVERIFY2(sink->seen.back().atMs - sink->seen.front().atMs >= 500,
-        qPrintable(QString::number(sink->seen.back().atMs - sink->seen.front().atMs)));
+    // 12 packets at 20 a second: the last 550 ms after the start at least (slower is allowed),
+    // less 50 ms for the timers' grain.
+    QVERIFY2(sink->seen.back().atMs - flowing >= 500,
+        qPrintable(QString::number(sink->seen.back().atMs - flowing)));
 }
 
 void StandinHostTest::aCapturesProgressShowsWhileItRunsAndItsSummaryAtTheEnd()
