@@ -1,5 +1,7 @@
 #include "app/QtBackgroundWork.h"
 
+#include "tests/support/WaitLimits.h"
+
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
@@ -29,7 +31,7 @@ private slots:
                 doneInsideStart = starting;
             });
         starting = false;
-        QTRY_VERIFY(doneThread != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(doneThread != nullptr, kWorkWaitMs);
         QVERIFY(workThread != QThread::currentThread());
         QCOMPARE(doneThread, QThread::currentThread());
         QVERIFY(!doneInsideStart);
@@ -45,7 +47,7 @@ private slots:
                 background.start([] {}, next);
         };
         background.start([] {}, next);
-        QTRY_COMPARE(rounds, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(rounds, 3, kWorkWaitMs);
     }
 
     // cancelAndWait returns once the work has, and the done is never called.

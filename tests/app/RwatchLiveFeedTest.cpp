@@ -105,11 +105,16 @@ private slots:
             environmentWith({}, {}));
         const QByteArray prefix = "rwatch: APRS-IS " + server.toLatin1() + ": ";
         QList<QByteArray> lines;
+        // Each line was written after the look before the one that found it began (a look
+        // takes in all that came before it), and before that look ended.
+        QList<qint64> writtenAfter;
         QList<qint64> heardAt;
         QElapsedTimer clock;
         clock.start();
         qsizetype taken = 0;
+        qint64 lookBefore = 0;
         while (lines.size() < 6 && clock.elapsed() < 20000) {
+            const qint64 look = clock.elapsed();
             QTest::qWait(5);
             const QByteArray& err = rwatch.err();
             qsizetype end;
@@ -118,9 +123,11 @@ private slots:
                 taken = end + 1;
                 if (line.startsWith(prefix)) {
                     lines << line.mid(prefix.size());
+                    writtenAfter << lookBefore;
                     heardAt << clock.elapsed();
                 }
             }
+            lookBefore = look;
         }
         QCOMPARE(rwatch.terminate(), 0);
         const QByteArray connecting
@@ -129,13 +136,15 @@ private slots:
             (QList<QByteArray> { connecting, "retrying in 1 s (connection refused), 0 packets",
                 connecting, "retrying in 2 s (connection refused), 0 packets", connecting,
                 "retrying in 4 s (connection refused), 0 packets" }));
-        // Each attempt comes when its wait is over, not sooner. The times are when this test read
-        // the lines: a line read late (a loaded machine, a sanitizer build) shortens the gap after
-        // it, so the bounds allow a quarter of each wait for that.
-        QVERIFY2(
-            heardAt[2] - heardAt[1] >= 750, qPrintable(QString::number(heardAt[2] - heardAt[1])));
-        QVERIFY2(
-            heardAt[4] - heardAt[3] >= 1500, qPrintable(QString::number(heardAt[4] - heardAt[3])));
+        // Each attempt comes when its wait is over, not sooner. The gaps run from the earliest
+        // the wait's line can have been written to the latest the next attempt's can, so a line
+        // this test read late (a loaded machine, a sanitizer build) cannot shorten them; the
+        // bounds allow a quarter of each wait for rwatch's own delay between starting the wait
+        // and saying so.
+        const auto gap
+            = [&](int wait, int attempt) { return heardAt[attempt] - writtenAfter[wait]; };
+        QVERIFY2(gap(1, 2) >= 750, qPrintable(QString::number(gap(1, 2))));
+        QVERIFY2(gap(3, 4) >= 1500, qPrintable(QString::number(gap(3, 4))));
     }
 
     // The filtered port without a filter hears next to nothing: one line says so, and how.

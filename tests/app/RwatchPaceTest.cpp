@@ -4,11 +4,33 @@
 #include "tests/support/HostTraceLines.h"
 #include "tests/support/RwatchProcess.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
 using namespace relaywatch;
+
+namespace {
+
+// Empty when beacon first + i came no sooner than i / pace after startMs (less 2 % and 20 ms
+// for the clocks' grain); otherwise the first that came early.
+QString notEarly(
+    const std::vector<TracedBeacon>& beacons, std::size_t first, qint64 startMs, double pace)
+{
+    for (std::size_t i = first; i < beacons.size(); ++i) {
+        const double dueMs = double(i - first) * 1000.0 / pace;
+        const qint64 cameMs = beacons[i].msSinceEpoch - startMs;
+        if (cameMs < dueMs * 0.98 - 20)
+            return QStringLiteral("packet %1 came %2 ms after the start, due after %3 ms")
+                .arg(i)
+                .arg(cameMs)
+                .arg(dueMs);
+    }
+    return {};
+}
+
+} // namespace
 
 class RwatchPaceTest : public QObject {
     Q_OBJECT
@@ -35,20 +57,26 @@ private slots:
                 {}, 120000);
         QVERIFY2(run.exitCode == 0, run.err.constData());
 
-        const std::vector<TracedBeacon> beacons = tracedBeacons(fileContent(trace));
+        const QByteArray traced = fileContent(trace);
+        const std::vector<TracedBeacon> beacons = tracedBeacons(traced);
         QCOMPARE(int(beacons.size()), packets);
         for (int i = 0; i < packets; ++i)
             QCOMPARE(beacons[std::size_t(i)].callsign, "P" + QByteArray::number(i));
         QCOMPARE(fileContent(QDir(data.path()).filePath("rwatch.lst")),
             listOfRadioCapture(packets, "P"));
 
-        // The last packet is due (packets - 1) / pace after the first; a busy machine may make
-        // it late, nothing makes it early (but for a first packet that was itself late).
+        // Beacons flow from the host's first "BeaconNotify true" on, so the pace starts no
+        // sooner: packet i is due i / pace after it. A busy machine may make a packet late,
+        // nothing makes one early. The first beacon's own time is no such mark: the host may
+        // pass it to the add-on late, and the packets due meanwhile then follow at once.
+        const qint64 flowing = firstTracedCall(traced, "BeaconNotify true");
+        QVERIFY(flowing > 0);
+        QVERIFY2(notEarly(beacons, 0, flowing, pace).isEmpty(),
+            qPrintable(notEarly(beacons, 0, flowing, pace)));
         const double nominalMs = (packets - 1) * 1000.0 / pace;
         const qint64 tookMs = beacons.back().msSinceEpoch - beacons.front().msSinceEpoch;
         qInfo("%d packets at %g a second: %lld ms, %.0f ms nominal", packets, pace, tookMs,
             nominalMs);
-        QVERIFY2(tookMs >= nominalMs * 0.98 - 20, qPrintable(QString::number(tookMs)));
         QVERIFY2(tookMs < nominalMs * 4 + 2000, qPrintable(QString::number(tookMs)));
     }
 
@@ -74,6 +102,8 @@ private slots:
         rwatch.write(linesFrom(0, 10));
         QTRY_COMPARE_WITH_TIMEOUT(tracedBeacons(fileContent(trace)).size(), std::size_t(10), 30000);
         QTest::qWait(1500);
+        // The pace starts afresh once these lines are read, which is after this moment.
+        const qint64 resumed = QDateTime::currentMSecsSinceEpoch();
         rwatch.write(linesFrom(10, 30));
         rwatch.closeWriteChannel();
         QVERIFY(rwatch.waitForFinished(60000));
@@ -83,9 +113,10 @@ private slots:
         QCOMPARE(beacons.size(), std::size_t(40));
         for (std::size_t i = 0; i < beacons.size(); ++i)
             QCOMPARE(beacons[i].callsign, "Q" + QByteArray::number(qulonglong(i)));
-        // 30 packets after the quiet time: 290 ms at 100 a second, not one burst.
-        const qint64 tookMs = beacons.back().msSinceEpoch - beacons[10].msSinceEpoch;
-        QVERIFY2(tookMs >= 290 * 0.98 - 20, qPrintable(QString::number(tookMs)));
+        // 30 packets after the quiet time: 290 ms at 100 a second, not one burst. Timed from
+        // when they were written: the host may pass the first of them to the add-on late.
+        QVERIFY2(notEarly(beacons, 10, resumed, 100).isEmpty(),
+            qPrintable(notEarly(beacons, 10, resumed, 100)));
     }
 };
 

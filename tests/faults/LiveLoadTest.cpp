@@ -10,6 +10,7 @@
 // the server runs on a thread of its own so that it does not compete for that thread.
 #include "tests/app/FormHarness.h"
 #include "tests/support/Sanitizers.h"
+#include "tests/support/WaitLimits.h"
 
 #include "positions/PositionDatabase.h"
 #include "standin/StandinHost.h"
@@ -277,7 +278,7 @@ private slots:
 
         ServerThread serverThread(lines);
         LoadServer& server = serverThread.server();
-        QTRY_VERIFY(server.ready.load());
+        QTRY_VERIFY_WITH_TIMEOUT(server.ready.load(), kWorkWaitMs);
         QVERIFY(server.port != 0);
 
         FormHarness h;

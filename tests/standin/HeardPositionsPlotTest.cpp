@@ -7,6 +7,7 @@
 #include "standin/positions/HeardPositionFile.h"
 #include "standin/positions/HeardPositionWriter.h"
 #include "tests/support/RecordingHostMap.h"
+#include "tests/support/WaitLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +57,7 @@ private slots:
             ClosingSink sink;
             host.connectEvents(&sink);
             host.BeaconNotify(true);
-            QTRY_COMPARE(sink.closing, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(sink.closing, 1, kWorkWaitMs);
             QCOMPARE(sink.beacons, 9);
 
             const HeardPositions& positions = host.heardPositions();
@@ -112,10 +113,11 @@ private slots:
         ClosingSink sink;
         host.connectEvents(&sink);
         host.BeaconNotify(true);
-        QTRY_COMPARE(sink.closing, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(sink.closing, 1, kWorkWaitMs);
         QVERIFY(host.positionWriter()->leftAlone());
-        QTRY_VERIFY2(host.mapWindow().feedStates().contains("was not written by rwatch"),
-            qPrintable(host.mapWindow().feedStates()));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            host.mapWindow().feedStates().contains("was not written by rwatch"),
+            qPrintable(host.mapWindow().feedStates()), kWorkWaitMs);
         // The capture's summary stays beside it.
         QVERIFY2(
             host.mapWindow().feedStates().contains("ended: 9 packets, 1 line skipped: 1 comment"),
@@ -135,7 +137,7 @@ private slots:
             ClosingSink sink;
             host.connectEvents(&sink);
             host.BeaconNotify(true);
-            QTRY_COMPARE(sink.closing, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(sink.closing, 1, kWorkWaitMs);
         }
         // Started again without a feed, it knows them all.
         options.captureFile.clear();

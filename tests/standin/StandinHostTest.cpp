@@ -8,6 +8,7 @@
 #include "stations/BeaconIntake.h"
 #include "stations/StationReports.h"
 #include "stations/StationTable.h"
+#include "tests/support/WaitLimits.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -229,7 +230,7 @@ void StandinHostTest::replaysCaptureIntoTheTable()
         host->connectEvents(sink.get());
         host->BeaconNotify(true);
     });
-    QTRY_COMPARE(sink->closing, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sink->closing, 1, kWorkWaitMs);
 
     QVERIFY(!sink->reentered);
     QCOMPARE(sink->deliveredAtClosing, kCaptureCalls.size());
@@ -298,7 +299,7 @@ void StandinHostTest::beaconsWaitWhileNotifyIsOff()
     auto host = makeHost({ kCapture, 0, true, {} });
     sink->call([&] { host->connectEvents(sink.get()); });
     // The whole capture is read, yet nothing reaches the add-on before BeaconNotify(true).
-    QTRY_COMPARE(host->captureCounts().packets, std::uint64_t { 12 });
+    QTRY_COMPARE_WITH_TIMEOUT(host->captureCounts().packets, std::uint64_t { 12 }, kWorkWaitMs);
     QTest::qWait(50);
     QVERIFY(sink->seen.empty());
     QCOMPARE(sink->closing, 0);
@@ -310,7 +311,7 @@ void StandinHostTest::beaconsWaitWhileNotifyIsOff()
     };
     sink->call([&] { host->BeaconNotify(true); });
     QVERIFY(sink->seen.empty());
-    QTRY_COMPARE(sink->seen.size(), std::size_t { 3 });
+    QTRY_COMPARE_WITH_TIMEOUT(sink->seen.size(), std::size_t { 3 }, kWorkWaitMs);
     QTest::qWait(100);
     QCOMPARE(sink->seen.size(), std::size_t { 3 });
     QCOMPARE(sink->closing, 0);
@@ -318,7 +319,7 @@ void StandinHostTest::beaconsWaitWhileNotifyIsOff()
 
     sink->call([&] { host->BeaconNotify(true); });
     QCOMPARE(sink->seen.size(), std::size_t { 3 });
-    QTRY_COMPARE(sink->closing, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sink->closing, 1, kWorkWaitMs);
     QCOMPARE(sink->calls(), kCaptureCalls);
     QCOMPARE(sink->deliveredAtClosing, kCaptureCalls.size());
     QVERIFY(!sink->reentered);
@@ -330,7 +331,7 @@ void StandinHostTest::admitListIsExact()
     auto host = makeHost({ kCapture, 0, true, { "TEST1", "N0CALL-9", "test6", "TEST8 ", "GATE" } });
     host->connectEvents(sink.get());
     host->BeaconNotify(true);
-    QTRY_COMPARE(sink->closing, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sink->closing, 1, kWorkWaitMs);
     QCOMPARE(sink->seen.size(), kCaptureCalls.size());
     for (const auto& beacon : sink->seen) {
         const bool admitted = beacon.callsign == "TEST1" || beacon.callsign == "N0CALL-9";
@@ -360,17 +361,17 @@ void StandinHostTest::readsStandardInputWithoutBlocking()
         // A CR LF torn apart between two writes still ends one line.
         QVERIFY(writeAll("# banner\r\nTEST1>APRS,RLY1*:a\r"));
         QVERIFY(writeAll("\nTEST2>APRS,qAR,GATE9:b\r\nTEST3>APRS,"));
-        QTRY_COMPARE(sink->seen.size(), std::size_t { 2 });
+        QTRY_COMPARE_WITH_TIMEOUT(sink->seen.size(), std::size_t { 2 }, kWorkWaitMs);
         // No more input for a while: the event loop keeps running meanwhile.
         bool timerFired = false;
         QTimer::singleShot(20, [&] { timerFired = true; });
-        QTRY_VERIFY(timerFired);
+        QTRY_VERIFY_WITH_TIMEOUT(timerFired, kWorkWaitMs);
         QCOMPARE(sink->seen.size(), std::size_t { 2 });
         QCOMPARE(sink->closing, 0);
 
         QVERIFY(writeAll("RLY2*:c\nTEST4>APRS:no line end"));
         ::close(pipeEnds[1]);
-        QTRY_COMPARE(sink->closing, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(sink->closing, 1, kWorkWaitMs);
         QCOMPARE(sink->calls(), (std::vector<std::string> { "TEST1", "TEST2", "TEST3", "TEST4" }));
         QCOMPARE(sink->seen[2].header, std::string("TEST3>APRS,RLY2* Port=1"));
         QCOMPARE(sink->seen[1].header, std::string("TEST2>APRS,qAR,GATE9:"));
@@ -386,12 +387,17 @@ void StandinHostTest::paceSpreadsBeacons()
     auto sink = std::make_unique<AddonSink>();
     auto host = makeHost({ kCapture, 20, true, {} });
     host->connectEvents(sink.get());
+    // The pace starts once beacons may flow, not sooner. Timed from the first beacon instead, a
+    // first beacon the host passed on late (a loaded machine) would shorten the span, as the
+    // packets due meanwhile follow at once.
+    const qint64 flowing = sink->clock.elapsed();
     host->BeaconNotify(true);
-    QTRY_COMPARE(sink->closing, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sink->closing, 1, kWorkWaitMs);
     QCOMPARE(sink->calls(), kCaptureCalls);
-    // 12 packets at 20 a second: eleven gaps of 50 ms at least (slower is allowed).
-    QVERIFY2(sink->seen.back().atMs - sink->seen.front().atMs >= 500,
-        qPrintable(QString::number(sink->seen.back().atMs - sink->seen.front().atMs)));
+    // 12 packets at 20 a second: the last 550 ms after the start at least (slower is allowed),
+    // less 50 ms for the timers' grain.
+    QVERIFY2(sink->seen.back().atMs - flowing >= 500,
+        qPrintable(QString::number(sink->seen.back().atMs - flowing)));
 }
 
 void StandinHostTest::aCapturesProgressShowsWhileItRunsAndItsSummaryAtTheEnd()
@@ -409,7 +415,7 @@ void StandinHostTest::aCapturesProgressShowsWhileItRunsAndItsSummaryAtTheEnd()
             && host->mapWindow().feedStates() != early,
         5000);
     QVERIFY(sink->closing == 0);
-    QTRY_COMPARE(sink->closing, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sink->closing, 1, kWorkWaitMs);
     const QString end = host->mapWindow().feedStates();
     QVERIFY2(!end.contains(QStringLiteral("reading:")), qPrintable(end));
     QVERIFY2(end.contains(QStringLiteral(" ended: 12 packets, 6 lines skipped")), qPrintable(end));
@@ -444,7 +450,7 @@ void StandinHostTest::fastReplayYieldsToTheEventLoop()
             ++ticksDuringReplay;
     });
     ticker.start();
-    QTRY_COMPARE(sink->closing, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sink->closing, 1, kWorkWaitMs);
     QCOMPARE(sink->seen.size(), total);
     QCOMPARE(sink->seen.back().callsign, "TEST" + std::to_string(total - 1));
     QVERIFY2(ticksDuringReplay >= 3, qPrintable(QString::number(ticksDuringReplay)));
@@ -460,7 +466,7 @@ void StandinHostTest::emptyCaptureClosesOnce()
     auto sink = std::make_unique<AddonSink>();
     auto host = makeHost({ path, 0, true, {} });
     sink->call([&] { host->connectEvents(sink.get()); });
-    QTRY_COMPARE(sink->closing, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sink->closing, 1, kWorkWaitMs);
     QVERIFY(sink->seen.empty());
     QVERIFY(!sink->reentered);
     QTest::qWait(50);
@@ -477,7 +483,7 @@ void StandinHostTest::disconnectedHostRaisesNothing()
     };
     host->connectEvents(sink.get());
     host->BeaconNotify(true);
-    QTRY_COMPARE(sink->seen.size(), std::size_t { 2 });
+    QTRY_COMPARE_WITH_TIMEOUT(sink->seen.size(), std::size_t { 2 }, kWorkWaitMs);
     QTest::qWait(150);
     QCOMPARE(sink->seen.size(), std::size_t { 2 });
     QCOMPARE(sink->closing, 0);
@@ -507,7 +513,7 @@ void StandinHostTest::factoryGivesAWorkingHost()
     QCOMPARE(&map, &host->Map());
     host->connectEvents(sink.get());
     host->BeaconNotify(true);
-    QTRY_COMPARE(sink->closing, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sink->closing, 1, kWorkWaitMs);
     QCOMPARE(sink->calls(), kCaptureCalls);
 }
 
@@ -527,7 +533,7 @@ void StandinHostTest::ownsSeveralFeeds()
     host->addFeed(std::make_unique<CaptureFeed>(*host, second, 0));
     host->connectEvents(sink.get());
     host->BeaconNotify(true);
-    QTRY_COMPARE(sink->closing, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sink->closing, 1, kWorkWaitMs);
     // Closing waits for the last feed; each feed's packets keep their order.
     QCOMPARE(sink->deliveredAtClosing, kCaptureCalls.size() + 2);
     std::vector<std::string> fromFirst;
@@ -545,7 +551,7 @@ void StandinHostTest::liveBeaconsAreHeldInOrderAndBounded()
     auto host = makeHost({});
     ScriptedFeed& feed = addScriptedFeed(*host);
     host->connectEvents(sink.get());
-    QTRY_VERIFY(feed.started);
+    QTRY_VERIFY_WITH_TIMEOUT(feed.started, kWorkWaitMs);
 
     // Notify is off (as during a save): beacons wait, the oldest go beyond the limit.
     const std::size_t extra = 7;
@@ -558,7 +564,7 @@ void StandinHostTest::liveBeaconsAreHeldInOrderAndBounded()
     QVERIFY(sink->seen.empty());
 
     host->BeaconNotify(true);
-    QTRY_COMPARE(sink->seen.size(), StandinHost::kHeldLimit);
+    QTRY_COMPARE_WITH_TIMEOUT(sink->seen.size(), StandinHost::kHeldLimit, kWorkWaitMs);
     for (std::size_t i = 0; i < sink->seen.size(); ++i)
         QCOMPARE(sink->seen[i].callsign, "S" + std::to_string(i + extra));
     QCOMPARE(host->waitingBeacons(), std::size_t { 0 });
@@ -570,7 +576,7 @@ void StandinHostTest::liveBeaconsAreHeldInOrderAndBounded()
     QTest::qWait(20);
     QCOMPARE(sink->seen.size(), StandinHost::kHeldLimit);
     host->BeaconNotify(true);
-    QTRY_COMPARE(sink->seen.size(), StandinHost::kHeldLimit + 2);
+    QTRY_COMPARE_WITH_TIMEOUT(sink->seen.size(), StandinHost::kHeldLimit + 2, kWorkWaitMs);
     QCOMPARE(sink->seen.back().callsign, std::string("LATE2"));
     QCOMPARE(host->droppedBeacons(), std::uint64_t { extra });
 }
@@ -581,13 +587,14 @@ void StandinHostTest::heldCaptureLosesNothingBesideALiveFeed()
     auto host = makeHost({ kCapture, 0, false, {} });
     ScriptedFeed& feed = addScriptedFeed(*host);
     host->connectEvents(sink.get());
-    QTRY_COMPARE(host->captureCounts().packets, std::uint64_t { 12 });
+    QTRY_COMPARE_WITH_TIMEOUT(host->captureCounts().packets, std::uint64_t { 12 }, kWorkWaitMs);
     // The live feed overflows the hold while the capture waits.
     for (std::size_t i = 0; i < StandinHost::kHeldLimit + 3; ++i)
         feed.hear("L" + std::to_string(i) + ">APRS,qAR,GATE9:x");
     QCOMPARE(host->droppedBeacons(), std::uint64_t { 3 });
     host->BeaconNotify(true);
-    QTRY_COMPARE(sink->seen.size(), StandinHost::kHeldLimit + kCaptureCalls.size());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        sink->seen.size(), StandinHost::kHeldLimit + kCaptureCalls.size(), kWorkWaitMs);
     std::vector<std::string> fromCapture;
     for (const auto& call : sink->calls()) {
         if (call.front() != 'L')
@@ -610,7 +617,7 @@ void StandinHostTest::liveFeedsGetTheHeaderOfTheirPath()
     feed.hear("N0 CALL>APRS,RLY1*:x");
     feed.hear("no packet at all");
     feed.hear("TEST3>APRS:x", HeardPacket::Path::Radio, 1);
-    QTRY_COMPARE(sink->seen.size(), std::size_t { 3 });
+    QTRY_COMPARE_WITH_TIMEOUT(sink->seen.size(), std::size_t { 3 }, kWorkWaitMs);
     QCOMPARE(sink->seen[0].header, std::string("TEST1>APRS,RLY1,RLY3*,TRACE7-7 Port=2"));
     QCOMPARE(sink->seen[1].header, std::string("TEST2>APRS,RLY1*,qAR,GATE9:"));
     QCOMPARE(sink->seen[2].header, std::string("TEST3>APRS Port=1"));
@@ -636,7 +643,7 @@ void StandinHostTest::traceHoldsEveryHostCallAndEvent()
         HostMap& map = host->Map();
         host->connectEvents(sink.get());
         host->BeaconNotify(true);
-        QTRY_COMPARE(sink->closing, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(sink->closing, 1, kWorkWaitMs);
         host->ShowMap();
         map.ClearDrawing(5);
         map.DrawText("RF1", 1.5f, 2.f, 65280, "", 0, false, false, false, false);
@@ -698,7 +705,8 @@ void StandinHostTest::heldCaptureFileWaitsBoundedAndResumesInOrder()
     auto host = makeHost({ path, 0, true, {} });
     host->connectEvents(sink.get());
     // Notify is off: the reader fills what may wait and stops there.
-    QTRY_VERIFY(host->captureCounts().packets >= CaptureFeed::kQueueLimit);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        host->captureCounts().packets >= CaptureFeed::kQueueLimit, kWorkWaitMs);
     QTest::qWait(100);
     const std::uint64_t read = host->captureCounts().packets;
     QVERIFY2(read < total, qPrintable(QString::number(read)));
@@ -710,12 +718,12 @@ void StandinHostTest::heldCaptureFileWaitsBoundedAndResumesInOrder()
             host->BeaconNotify(false);
     };
     host->BeaconNotify(true);
-    QTRY_COMPARE(sink->seen.size(), CaptureFeed::kQueueLimit + 3);
+    QTRY_COMPARE_WITH_TIMEOUT(sink->seen.size(), CaptureFeed::kQueueLimit + 3, kWorkWaitMs);
     QTest::qWait(50);
     QCOMPARE(sink->seen.size(), CaptureFeed::kQueueLimit + 3);
     sink->afterBeacon = nullptr;
     host->BeaconNotify(true);
-    QTRY_COMPARE(sink->closing, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sink->closing, 1, kWorkWaitMs);
     QCOMPARE(sink->seen.size(), total);
     // The end comes after the last packet, not when the reader reached the end of the file.
     QCOMPARE(sink->deliveredAtClosing, total);
@@ -746,10 +754,11 @@ void StandinHostTest::closingMidCaptureStopsTheReader()
                     host->stopFeeds();
             };
             host->BeaconNotify(true);
-            QTRY_VERIFY(sink->seen.size() >= 100);
+            QTRY_VERIFY_WITH_TIMEOUT(sink->seen.size() >= 100, kWorkWaitMs);
         } else {
             // The worker waits with a full hand-over when the host goes.
-            QTRY_VERIFY(host->captureCounts().packets >= CaptureFeed::kQueueLimit);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                host->captureCounts().packets >= CaptureFeed::kQueueLimit, kWorkWaitMs);
         }
         host.reset(); // joins the reader's thread
         QVERIFY(sink->seen.size() < 8 * CaptureFeed::kQueueLimit);
@@ -770,7 +779,7 @@ void StandinHostTest::standardInputFromAFile()
     auto host = makeHost({ "-", 0, true, {} });
     host->connectEvents(sink.get());
     host->BeaconNotify(true);
-    QTRY_COMPARE(sink->closing, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sink->closing, 1, kWorkWaitMs);
     QCOMPARE(sink->calls(), kCaptureCalls);
     QCOMPARE(host->captureCounts().skipped(), std::uint64_t { 6 });
     QCOMPARE(host->mapWindow().feedStates().contains(
@@ -808,7 +817,7 @@ void StandinHostTest::readErrorEndsTheCaptureAfterItsPackets()
         auto host = makeHost({ "-", 0, true, {} });
         host->connectEvents(sink.get());
         host->BeaconNotify(true);
-        QTRY_COMPARE(sink->closing, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(sink->closing, 1, kWorkWaitMs);
         QCOMPARE(sink->seen.size(), std::size_t { 40 });
         QCOMPARE(sink->seen.back().callsign, std::string("S39"));
         QCOMPARE(host->captureCounts().packets, std::uint64_t { 40 });

@@ -32,4 +32,17 @@ inline std::vector<TracedBeacon> tracedBeacons(const QByteArray& trace)
     return beacons;
 }
 
+// When the first line of a trace file's text that is exactly call (e.g. "BeaconNotify true")
+// was written, or -1 when there is none.
+inline qint64 firstTracedCall(const QByteArray& trace, const QByteArray& call)
+{
+    for (const QByteArray& line : trace.split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        if (space > 0 && line.mid(space + 1) == call)
+            return QDateTime::fromString(QString::fromLatin1(line.left(space)), Qt::ISODateWithMs)
+                .toMSecsSinceEpoch();
+    }
+    return -1;
+}
+
 } // namespace relaywatch

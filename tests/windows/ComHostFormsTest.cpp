@@ -169,7 +169,8 @@ protected:
 
     std::vector<std::string> recorded(const std::string& last = "released HostApplication")
     {
-        waitForRecordLine(record, last, 5000);
+        // The host double is a process of its own: a loaded machine may make it slow.
+        waitForRecordLine(record, last, 30000);
         return recordLines(record);
     }
 

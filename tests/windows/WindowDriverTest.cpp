@@ -267,7 +267,8 @@ TEST_F(WindowDriverTest, CaptionsMenuAndStartState)
     EXPECT_EQ(command2.top, 432);
 
     run.pressAltKey('F');
-    Sleep(200);
+    // X goes to the File menu once it is open, however long opening it takes.
+    ASSERT_NE(run.waitForWindowOfClass(L"#32768"), nullptr);
     run.pressMenuKey('X');
     EXPECT_EQ(run.waitForExit(), 0u);
 }
@@ -1101,8 +1102,7 @@ TEST(WindowOnScreen, LegendLabelsArePaintedInTheirColoursOnBlack)
     };
     for (const auto& label : legend) {
         SCOPED_TRACE(label.id);
-        EXPECT_TRUE(
-            waitUntil([&] { return paintedWith(run.control(label.id), label.colour); }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return paintedWith(run.control(label.id), label.colour); }));
         EXPECT_TRUE(paintedWith(run.control(label.id), RGB(0, 0, 0)));
         // No other legend's colour in it.
         for (const auto& other : legend) {
