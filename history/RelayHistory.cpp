@@ -17,24 +17,12 @@ std::size_t slotOf(std::uint32_t relay, std::size_t mask)
     return (relay * 0x9E3779B1u) & mask;
 }
 
-void countUse(RelayUse& counts, UtcSeconds now, HeardVia via, int port)
-{
-    ++counts.packets;
-    counts.lastHeard = now;
-    if (via == HeardVia::Radio) {
-        ++counts.radioPackets;
-        counts.port = port;
-    } else if (via == HeardVia::Internet) {
-        ++counts.internetPackets;
-    }
-}
-
 // Both cache lines a use may lie across, as it is about to be written.
-void prefetchUse(const RelayUse& use)
+void prefetchUse(const RelayUses& uses, std::size_t at)
 {
-    const char* at = reinterpret_cast<const char*>(&use);
-    __builtin_prefetch(at, 1);
-    __builtin_prefetch(at + sizeof(RelayUse) - 1, 1);
+    const char* address = static_cast<const char*>(uses.address(at));
+    __builtin_prefetch(address, 1);
+    __builtin_prefetch(address + uses.recordBytes() - 1, 1);
 }
 
 // How many beacons of a batch ahead of its counting a beacon's station is fetched, the beacon
@@ -65,7 +53,7 @@ std::int64_t RelayHistory::Entry::find(std::uint32_t relay) const
         if (stored == 0)
             return -1;
         for (std::size_t index = stored - 1u; index < count; index += kIndexSpan) {
-            if (history.relays[index].relay == relay)
+            if (history.relays.relay(index) == relay)
                 return static_cast<std::int64_t>(index);
         }
     }
@@ -73,10 +61,6 @@ std::int64_t RelayHistory::Entry::find(std::uint32_t relay) const
 
 void RelayHistory::Entry::add(const RelayUse& use)
 {
-    // Grown by a quarter rather than doubled: thousands of stations with dozens of relays each
-    // would otherwise keep a third of their room unused.
-    if (history.relays.size() == history.relays.capacity())
-        history.relays.reserve(history.relays.size() + history.relays.size() / 4 + 4);
     history.relays.push_back(use);
     const std::size_t count = history.relays.size();
     if (count * 4 > lookup.size() * 3) {
@@ -100,7 +84,7 @@ void RelayHistory::Entry::reindex()
     lookup.shrink_to_fit();
     const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < count; ++i) {
-        std::size_t at = slotOf(history.relays[i].relay, mask);
+        std::size_t at = slotOf(history.relays.relay(i), mask);
         while (lookup[at] != 0)
             at = (at + 1) & mask;
         lookup[at] = static_cast<std::uint16_t>(i % kIndexSpan + 1);
@@ -157,19 +141,18 @@ void RelayHistory::attachStore(std::unique_ptr<HistoryStore> store, Notice notic
         entry.history = std::move(stored.history);
         auto& relays = entry.history.relays;
         // A relay row whose name is missing cannot be shown: it is left out.
-        relays.erase(std::remove_if(relays.begin(), relays.end(),
-                         [this](const RelayUse& use) {
-                             return use.relay == 0 || use.relay >= m_relayNames.size()
-                                 || m_relayNames[use.relay].empty();
-                         }),
-            relays.end());
+        relays.keepIf([this](const RelayUse& use) {
+            return use.relay != 0 && use.relay < m_relayNames.size()
+                && !m_relayNames[use.relay].empty();
+        });
         entry.reindex();
         m_nextStationId = std::max(m_nextStationId, stored.id + 1);
         const std::uint64_t hash = hashBytes(entry.history.callsign);
         if (findEntry(entry.history.callsign, hash))
             continue;
-        for (const RelayUse& use : addEntry(std::move(entry), hash).history.relays)
-            ++m_relayUsers[use.relay];
+        const RelayUses& added = addEntry(std::move(entry), hash).history.relays;
+        for (std::size_t i = 0; i < added.size(); ++i)
+            ++m_relayUsers[added.relay(i)];
     }
     m_store = std::move(store);
 }
@@ -358,7 +341,7 @@ void RelayHistory::findAhead(Ahead& ahead)
     for (const std::uint32_t relay : ahead.relays) {
         const std::uint16_t stored = entry.lookup[entry.home(relay)];
         if (stored != 0 && stored <= relays.size())
-            prefetchUse(relays[stored - 1u]);
+            prefetchUse(relays, stored - 1u);
     }
 }
 
@@ -385,7 +368,8 @@ void RelayHistory::countAhead(Ahead& ahead)
             entry.add(fresh);
             ++m_relayUsers[relay];
         }
-        countUse(history.relays[static_cast<std::size_t>(index)], ahead.now, ahead.via, ahead.port);
+        history.relays.count(static_cast<std::size_t>(index), ahead.now,
+            ahead.via == HeardVia::Radio, ahead.via == HeardVia::Internet, ahead.port);
     }
 }
 
@@ -420,8 +404,9 @@ void RelayHistory::forget(Entry& entry)
 {
     if (entry.dirty)
         std::erase(m_dirtyStations, &entry);
-    for (const RelayUse& use : entry.history.relays)
-        releaseRelay(use.relay);
+    const RelayUses& relays = entry.history.relays;
+    for (std::size_t i = 0; i < relays.size(); ++i)
+        releaseRelay(relays.relay(i));
     m_removedStations.push_back(entry.id);
     m_stationIndex.erase(hashBytes(entry.history.callsign), entry.place);
     std::replace(m_bySlot.begin(), m_bySlot.end(), &entry, static_cast<Entry*>(nullptr));
@@ -594,8 +579,9 @@ void RelayHistory::foldOldest(std::uint64_t usedBytes)
     for (const auto& entry : m_entries) {
         if (!entry)
             continue;
-        for (std::uint32_t i = 0; i < entry->history.relays.size(); ++i)
-            candidates.push_back({ entry->history.relays[i].lastHeard, entry.get(), i });
+        const RelayUses& relays = entry->history.relays;
+        for (std::uint32_t i = 0; i < relays.size(); ++i)
+            candidates.push_back({ relays[i].lastHeard, entry.get(), i });
     }
     if (candidates.empty())
         return;
@@ -611,26 +597,16 @@ void RelayHistory::foldOldest(std::uint64_t usedBytes)
 
     for (std::size_t c = 0; c < fold; ++c) {
         Entry& entry = *candidates[c].entry;
-        RelayUse& use = entry.history.relays[candidates[c].index];
+        const RelayUse use = entry.history.relays[candidates[c].index];
         entry.history.foldedPackets += use.packets;
         ++entry.history.foldedRelays;
         releaseRelay(use.relay);
-        use.relay = 0; // marks it for removal below
+        entry.history.relays.setRelay(candidates[c].index, 0); // marks it for removal below
         markDirty(entry);
     }
     m_shrunk = true;
     for (Entry* entry : m_dirtyStations) {
-        auto& relays = entry->history.relays;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < relays.size(); ++i) {
-            if (relays[i].relay == 0)
-                continue;
-            if (kept != i) {
-                relays[kept] = relays[i];
-            }
-            ++kept;
-        }
-        relays.resize(kept);
+        entry->history.relays.keepIf([](const RelayUse& use) { return use.relay != 0; });
         entry->reindex();
     }
 }
