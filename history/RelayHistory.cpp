@@ -402,8 +402,12 @@ void RelayHistory::setPosition(std::string_view callsign, const KnownPosition& p
 
 void RelayHistory::forget(Entry& entry)
 {
-    if (entry.dirty)
-        std::erase(m_dirtyStations, &entry);
+    if (entry.dirty) {
+        const auto at = std::find(m_dirtyStations.begin(), m_dirtyStations.end(), &entry);
+        if (static_cast<std::size_t>(at - m_dirtyStations.begin()) < m_roundLeft)
+            --m_roundLeft;
+        m_dirtyStations.erase(at);
+    }
     const RelayUses& relays = entry.history.relays;
     for (std::size_t i = 0; i < relays.size(); ++i)
         releaseRelay(relays.relay(i));
@@ -441,6 +445,8 @@ void RelayHistory::deleteAll()
 void RelayHistory::clearPending()
 {
     m_dirtyStations.clear();
+    m_roundLeft = 0;
+    m_roundOpen = false;
     m_removedStations.clear();
     m_newRelayNames.clear();
     m_removedRelayNames.clear();
@@ -465,16 +471,21 @@ HistoryBatch RelayHistory::takeBatch()
     HistoryBatch batch;
     batch.removeAll = m_removeAll;
     batch.removedStations.swap(m_removedStations);
+    // Every new name goes with the first part, before any row that uses it.
     for (const std::uint32_t id : m_newRelayNames) {
         // A name already forgotten again needs no row.
         if (!m_relayNames[id].empty())
             batch.newRelayNames.emplace_back(id, m_relayNames[id]);
     }
-    batch.stations.resize(m_dirtyStations.size());
-    for (std::size_t i = 0; i < m_dirtyStations.size(); ++i) {
-        Entry& entry = *m_dirtyStations[i];
+    m_newRelayNames.clear();
+    m_removeAll = false;
+
+    std::size_t taken = 0;
+    std::size_t bytes = 0;
+    while (taken < m_roundLeft && bytes < kBatchBytes) {
+        Entry& entry = *m_dirtyStations[taken++];
         const StationHistory& from = entry.history;
-        StationRow& row = batch.stations[i];
+        StationRow& row = batch.stations.emplace_back();
         row.id = entry.id;
         // Everything but the relay list, which goes packed.
         StationHistory& to = row.station;
@@ -490,46 +501,75 @@ HistoryBatch RelayHistory::takeBatch()
         to.foldedRelays = from.foldedRelays;
         to.foldedPackets = from.foldedPackets;
         packRelays(from.relays, row.relays);
+        bytes += sizeof(StationRow) + row.relays.size() + to.callsign.size() + to.lastPath.size();
         entry.dirty = false;
     }
-    batch.removedRelayNames.swap(m_removedRelayNames);
-    batch.shrunk = m_shrunk;
-    clearPending();
-    m_removeAll = false;
+    m_dirtyStations.erase(
+        m_dirtyStations.begin(), m_dirtyStations.begin() + static_cast<std::ptrdiff_t>(taken));
+    m_roundLeft -= taken;
+    if (m_roundLeft == 0) {
+        // Names no station uses go once every row of the round is written, so that no row
+        // the file still holds loses a name it needs.
+        batch.removedRelayNames.swap(m_removedRelayNames);
+        batch.shrunk = m_shrunk;
+        m_shrunk = false;
+    }
     return batch;
+}
+
+bool RelayHistory::storeFailed()
+{
+    if (!m_store)
+        return true;
+    if (m_store->problem().empty())
+        return false;
+    fail();
+    return true;
 }
 
 void RelayHistory::flush()
 {
-    for (int round = 0; round < 4; ++round) {
-        if (!m_store) {
-            // Without a store there is nothing to write it to; it stays in memory.
-            for (Entry* entry : m_dirtyStations)
-                entry->dirty = false;
-            clearPending();
-            m_removeAll = false;
+    if (!m_store) {
+        // Without a store there is nothing to write it to; it stays in memory.
+        for (Entry* entry : m_dirtyStations)
+            entry->dirty = false;
+        clearPending();
+        m_removeAll = false;
+        return;
+    }
+    // Everything changed so far belongs to this round, a round still being written included.
+    m_roundLeft = m_dirtyStations.size();
+    m_roundOpen = true;
+    writeRound();
+}
+
+void RelayHistory::continueFlush()
+{
+    if (m_roundOpen && m_store)
+        writeRound();
+}
+
+void RelayHistory::writeRound()
+{
+    for (int folds = 0; m_roundOpen;) {
+        if (storeFailed())
             return;
-        }
-        if (!m_store->problem().empty()) {
-            fail();
-            return;
-        }
-        // Still writing the last batch: these changes go with the next flush.
+        // Still writing the last part: the rest goes when it is done.
         if (m_store->busy())
             return;
         HistoryBatch batch = takeBatch();
-        if (batch.empty())
-            return;
-        if (!m_store->write(std::move(batch))) {
+        m_roundOpen = m_roundLeft > 0;
+        if (!batch.empty() && !m_store->write(std::move(batch))) {
             fail();
             return;
         }
+        if (m_roundOpen)
+            continue;
 
+        // The round is written: the size bound is checked.
         std::uint64_t used = m_store->usedBytes();
-        if (!m_store->problem().empty()) {
-            fail();
+        if (storeFailed())
             return;
-        }
         // Folding starts a tenth below the bound, so that the next batch does not cross it.
         const std::uint64_t foldAbove = m_maxBytes - m_maxBytes / 10;
         if (used <= foldAbove)
@@ -537,10 +577,8 @@ void RelayHistory::flush()
         // A store that writes in the background knows its size once it has caught up.
         m_store->settle();
         used = m_store->usedBytes();
-        if (!m_store->problem().empty()) {
-            fail();
+        if (storeFailed())
             return;
-        }
         if (used <= foldAbove)
             return;
         foldOldest(used);
@@ -551,17 +589,27 @@ void RelayHistory::flush()
                     + " MB: the relays heard longest ago are now folded into their "
                       "station's totals");
         }
+        // The stations folded go as a round of their own; after a few folds, with the next
+        // flush.
+        if (++folds == kFoldsAFlush)
+            return;
+        m_roundLeft = m_dirtyStations.size();
+        m_roundOpen = true;
     }
 }
 
 void RelayHistory::flushAndWait()
 {
-    // The last batch may still be written when the first flush comes: the second one then
-    // takes what the first left.
+    // The last part may still be written when the first flush comes; a round written in
+    // parts waits for each.
     for (int round = 0; round < 2 && m_store; ++round) {
         flush();
-        if (m_store)
+        while (m_store) {
             m_store->settle();
+            if (!m_roundOpen)
+                break;
+            writeRound();
+        }
     }
     if (m_store && !m_store->problem().empty())
         fail();
