@@ -53,15 +53,16 @@ RelayUse RelayUses::at(std::size_t at) const
 bool RelayUses::fits(const RelayUse& use)
 {
     const auto inRange = [](std::int64_t value) { return value >= 0 && value <= kTop; };
-    return use.packets <= kTop && use.radioPackets <= kTop && use.internetPackets <= kTop
-        && inRange(use.firstHeard) && inRange(use.lastHeard);
+    return use.relay <= kRelayMask && use.port >= 0 && use.port <= kTopPort && use.packets <= kTop
+        && use.radioPackets <= kTop && use.internetPackets <= kTop && inRange(use.firstHeard)
+        && inRange(use.lastHeard);
 }
 
 RelayUse RelayUses::wideOf(const Compact& use)
 {
     RelayUse wide;
-    wide.relay = use.relay;
-    wide.port = use.port;
+    wide.relay = use.relayAndPort & kRelayMask;
+    wide.port = static_cast<int>(use.relayAndPort >> kPortShift);
     wide.packets = use.packets;
     wide.radioPackets = use.radioPackets;
     wide.internetPackets = use.internetPackets;
@@ -80,8 +81,8 @@ void RelayUses::push_back(const RelayUse& use)
         return;
     }
     growForOneMore(m_compact);
-    m_compact.push_back({ use.relay, use.port, static_cast<std::uint32_t>(use.packets),
-        static_cast<std::uint32_t>(use.radioPackets),
+    m_compact.push_back({ use.relay | static_cast<std::uint32_t>(use.port) << kPortShift,
+        static_cast<std::uint32_t>(use.packets), static_cast<std::uint32_t>(use.radioPackets),
         static_cast<std::uint32_t>(use.internetPackets), static_cast<std::uint32_t>(use.firstHeard),
         static_cast<std::uint32_t>(use.lastHeard) });
 }

@@ -28,11 +28,11 @@ struct RelayUse {
 // A station's relay uses, in order of first use, read as RelayUse values.
 //
 // Thousands of stations with dozens of uses each are held in memory for the whole run, so a use
-// is kept in 28 bytes while everything in the list fits: counts below 2^32 and times from 1970
-// to 2106. The first value that does not fit (a use loaded with more packets, a clock before
-// 1970 or past 2106, a count that reaches 2^32) turns the whole list into full RelayUse records
-// for good, so that no value is ever cut or wraps. Full counts stop at 2^64 - 1, which no feed
-// reaches.
+// is kept in 24 bytes while everything in the list fits: relay ids below 2^24, ports 0 to 255,
+// counts below 2^32 and times from 1970 to 2106. The first value that does not fit (a use
+// loaded with more packets, a clock before 1970 or past 2106, a count that reaches 2^32) turns
+// the whole list into full RelayUse records for good, so that no value is ever cut or wraps.
+// Full counts stop at 2^64 - 1, which no feed reaches.
 class RelayUses {
 public:
     class const_iterator {
@@ -91,7 +91,7 @@ public:
     // The relay id of the use at at, without reading the rest.
     std::uint32_t relay(std::size_t at) const
     {
-        return m_full ? (*m_full)[at].relay : m_compact[at].relay;
+        return m_full ? (*m_full)[at].relay : m_compact[at].relayAndPort & kRelayMask;
     }
     // Where the use at at lies and how long it is, to fetch it into the cache ahead.
     const void* address(std::size_t at) const
@@ -112,13 +112,14 @@ public:
         if (!m_full) {
             Compact& use = m_compact[at];
             if (use.packets != kTop && now >= 0 && now <= kTop
-                && !(radio && use.radioPackets == kTop)
+                && !(radio && (use.radioPackets == kTop || port < 0 || port > kTopPort))
                 && !(internet && use.internetPackets == kTop)) {
                 ++use.packets;
                 use.lastHeard = static_cast<std::uint32_t>(now);
                 if (radio) {
                     ++use.radioPackets;
-                    use.port = port;
+                    use.relayAndPort = (use.relayAndPort & kRelayMask)
+                        | static_cast<std::uint32_t>(port) << kPortShift;
                 } else if (internet) {
                     ++use.internetPackets;
                 }
@@ -130,10 +131,14 @@ public:
     }
     void setRelay(std::size_t at, std::uint32_t relay)
     {
-        if (m_full)
+        if (!m_full && relay > kRelayMask)
+            widen();
+        if (m_full) {
             (*m_full)[at].relay = relay;
-        else
-            m_compact[at].relay = relay;
+        } else {
+            std::uint32_t& both = m_compact[at].relayAndPort;
+            both = (both & ~kRelayMask) | relay;
+        }
     }
     // Removes every use keep(const RelayUse&) is false for, keeping the order of the rest.
     template <typename Keep> void keepIf(Keep&& keep)
@@ -149,16 +154,19 @@ public:
 
 private:
     static constexpr std::uint32_t kTop = 0xFFFF'FFFFu;
+    static constexpr std::uint32_t kRelayMask = 0xFF'FFFFu;
+    static constexpr int kPortShift = 24;
+    static constexpr int kTopPort = 255;
     struct Compact {
-        std::uint32_t relay;
-        std::int32_t port;
+        // The relay id in the low 24 bits, the port in the high 8.
+        std::uint32_t relayAndPort;
         std::uint32_t packets;
         std::uint32_t radioPackets;
         std::uint32_t internetPackets;
         std::uint32_t firstHeard;
         std::uint32_t lastHeard;
     };
-    static_assert(sizeof(Compact) == 28);
+    static_assert(sizeof(Compact) == 24);
     static bool fits(const RelayUse& use);
     static RelayUse wideOf(const Compact& use);
     template <typename Records, typename Keep> static void keepIn(Records& records, Keep&& keep)
