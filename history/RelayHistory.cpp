@@ -154,6 +154,14 @@ void RelayHistory::attachStore(std::unique_ptr<HistoryStore> store, Notice notic
         for (std::size_t i = 0; i < added.size(); ++i)
             ++m_relayUsers[added.relay(i)];
     }
+    // A name no station uses (a run that ended between the batches of one flush) leaves the
+    // file with the next batch.
+    for (std::uint32_t id = 1; id < m_relayNames.size(); ++id) {
+        if (!m_relayNames[id].empty() && m_relayUsers[id] == 0) {
+            ++m_relayUsers[id];
+            releaseRelay(id);
+        }
+    }
     m_store = std::move(store);
 }
 

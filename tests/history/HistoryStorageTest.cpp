@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -155,6 +156,31 @@ TEST_F(HistoryStorageTest, DeleteAndDeleteAllReachTheFile)
     EXPECT_EQ(history->stationCount(), 1u);
     ASSERT_NE(history->station("TEST3"), nullptr);
     EXPECT_EQ(history->relayName(history->station("TEST3")->relays.at(0).relay), "RLY6");
+}
+
+// A name the file holds that no station uses (a run that ended between the batches of one
+// flush) goes with the next flush; the names in use stay.
+TEST_F(HistoryStorageTest, ANameNoStationUsesLeavesTheFile)
+{
+    {
+        auto history = openHistory();
+        feed(*history);
+        history->flush();
+    }
+    sql("INSERT INTO relay(id, name) VALUES(900, CAST('LEFTOVER' AS BLOB))");
+    {
+        auto history = openHistory();
+        history->flush();
+    }
+    auto reader = openHistoryStoreForReading(file());
+    ASSERT_TRUE(reader.store) << reader.notice;
+    HistoryContents contents;
+    ASSERT_TRUE(reader.store->load(contents));
+    std::vector<std::string> names;
+    for (const auto& [id, name] : contents.relayNames)
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "GATE9:", "RLY1", "R\xE4Y:" }));
 }
 
 // Every earlier schema version is brought up to date: a new file, an empty file, and a file
