@@ -23,11 +23,11 @@ namespace relaywatch {
 // store (the caller calls it at least every second, so a crash loses at most that much), in
 // batches of about kBatchBytes of stations, each one transaction, so that the rows packed for
 // the store never take much memory at once. A store that writes on a thread of its own and is
-// still busy with the last batch gets the rest once it is done (continueFlush()): flush()
-// never waits for the disk. When the
-// stored history outgrows its bound, the relay entries heard longest ago are folded into their
-// station's totals. A store that fails is reported once and let go: the history then goes on in
-// memory only, and nothing else is affected.
+// still busy with the last batch gets the rest when the caller calls continueFlush() after it
+// is done: flush() never waits for the disk. When the stored history outgrows its bound, the
+// relay entries heard longest ago are folded into their station's totals. A store that fails is
+// reported once and let go: the history then goes on in memory only, and nothing else is
+// affected.
 class RelayHistory {
 public:
     // Takes a one-line notice for the user (a store that failed, the bound reached).
@@ -79,7 +79,7 @@ public:
     void deleteAll();
 
     // Writes what changed since the last flush, then keeps the store within its bound. A store
-    // still busy with the last batch takes this one at the next flush.
+    // still busy with the last batch takes the rest from continueFlush().
     void flush();
 
     // Flushes and waits until the store has written everything, as at close.
