@@ -25,19 +25,10 @@
 #include <csignal>
 #include <cstdio>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 using namespace relaywatch;
 
 int main(int argc, char* argv[])
 {
-#ifdef __GLIBC__
-    // One malloc arena for every thread: what history's threads free then serves the window's
-    // next allocations instead of staying with an arena of their own (a few MB at the peak).
-    mallopt(M_ARENA_MAX, 1);
-#endif
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
