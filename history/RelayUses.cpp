@@ -9,10 +9,11 @@ namespace {
 
 template <typename Uses> void growForOneMore(Uses& uses)
 {
-    // Grown by a quarter rather than doubled: thousands of stations with dozens of relays each
-    // would otherwise keep a third of their room unused.
+    // Grown by an eighth rather than doubled: thousands of stations with dozens of relays each
+    // would otherwise keep a third of their room unused. A station gains its relays early, so
+    // the more frequent moves are few and small.
     if (uses.size() == uses.capacity())
-        uses.reserve(uses.size() + uses.size() / 4 + 4);
+        uses.reserve(uses.size() + uses.size() / 8 + 4);
 }
 
 void countUp(std::uint64_t& count)

@@ -103,7 +103,7 @@ public:
     // True once the list holds full records.
     bool full() const { return m_full != nullptr; }
 
-    // Adds use at the end, with room grown by a quarter rather than doubled.
+    // Adds use at the end, with room grown by an eighth rather than doubled.
     void push_back(const RelayUse& use);
     // Counts one packet at now through the use at at: heard on the air (on port), through the
     // internet, or neither.
