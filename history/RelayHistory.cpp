@@ -515,6 +515,7 @@ HistoryBatch RelayHistory::takeBatch()
     m_dirtyStations.erase(
         m_dirtyStations.begin(), m_dirtyStations.begin() + static_cast<std::ptrdiff_t>(taken));
     m_roundLeft -= taken;
+    batch.more = m_roundLeft > 0;
     if (m_roundLeft == 0) {
         // Names no station uses go once every row of the round is written, so that no row
         // the file still holds loses a name it needs.

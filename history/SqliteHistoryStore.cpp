@@ -204,6 +204,9 @@ private:
     // The schema version of the file as opened.
     int m_version = 0;
     std::string m_problem;
+    // Commits wait for the disk (PRAGMA synchronous=FULL), except those of a batch that more
+    // of its flush follows.
+    bool m_waitsForDisk = true;
 
     Statement m_upsertStation;
     Statement m_insertName;
@@ -542,6 +545,18 @@ bool SqliteHistoryStore::write(HistoryBatch batch)
         if (m_problem.empty())
             m_problem = m_file.filename().string() + " is open for reading only";
         return false;
+    }
+    // A batch that more of its flush follows is committed without waiting for the disk: the
+    // flush's last commit waits, and so makes every commit before it durable too (WAL). A
+    // power cut meanwhile loses the flush's first batches only, never the file.
+    if (batch.more == m_waitsForDisk) {
+        const int changed
+            = exec(batch.more ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
+        if (changed != SQLITE_OK) {
+            failWith(changed);
+            return false;
+        }
+        m_waitsForDisk = !batch.more;
     }
     int code = exec("BEGIN IMMEDIATE");
     const auto done = [&code](int result) {

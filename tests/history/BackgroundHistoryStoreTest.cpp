@@ -212,6 +212,9 @@ TEST_F(BackgroundHistoryStoreTest, AFlushOfManyStationsGoesInBoundedBatches)
             // At most the one station that crossed the bound.
             EXPECT_LT(bytes, RelayHistory::kBatchBytes + largest);
         }
+        // Only the last batch of the flush is the last.
+        for (std::size_t i = 0; i < gate->written.size(); ++i)
+            EXPECT_EQ(gate->written[i].more, i + 1 < gate->written.size()) << "batch " << i;
         EXPECT_EQ(rows.size(), static_cast<std::size_t>(kStations));
         for (const auto& [callsign, count] : rows)
             EXPECT_EQ(count, 1) << callsign;
