@@ -324,13 +324,15 @@ bool SqliteHistoryStore::open()
             return false;
         }
     }
-    // Every commit reaches the disk: a crash or power cut loses at most the batch not yet
-    // committed. The WAL is cut back after checkpoints so it cannot grow without end.
+    // Every flush reaches the disk: a crash or power cut loses at most the flush not yet
+    // committed (write() lets the first batches of a flush go without waiting). The WAL is cut
+    // back after checkpoints so it cannot grow without end.
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA journal_size_limit=4194304");
-    // A small page cache (2 MB): pages not in it come back from the system's file cache, and
-    // only the writer waits for that, never the window.
-    exec("PRAGMA cache_size=-2048");
+    // A small page cache (512 KB; 2 MB added that much to the program's peak): pages not in it
+    // come back from the system's file cache, and only the writer waits for that, never the
+    // window.
+    exec("PRAGMA cache_size=-512");
 
     if ((code = exec("BEGIN IMMEDIATE")) != SQLITE_OK) {
         failWith(code);
