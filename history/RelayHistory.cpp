@@ -547,8 +547,7 @@ void RelayHistory::flush()
         return;
     }
     // Everything changed so far belongs to this round, a round still being written included.
-    m_roundLeft = m_dirtyStations.size();
-    m_roundOpen = true;
+    beginRound();
     writeRound();
 }
 
@@ -602,9 +601,17 @@ void RelayHistory::writeRound()
         // flush.
         if (++folds == kFoldsAFlush)
             return;
-        m_roundLeft = m_dirtyStations.size();
-        m_roundOpen = true;
+        beginRound();
     }
+}
+
+void RelayHistory::beginRound()
+{
+    m_roundLeft = m_dirtyStations.size();
+    m_roundOpen = true;
+    // In the order of their rows in the file, so that each batch rewrites few of its pages.
+    std::sort(m_dirtyStations.begin(), m_dirtyStations.end(),
+        [](const Entry* a, const Entry* b) { return a->id < b->id; });
 }
 
 void RelayHistory::flushAndWait()

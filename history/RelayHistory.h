@@ -145,6 +145,8 @@ private:
     // The next batch of the round (up to kBatchBytes of its stations), which owns its rows;
     // clears their marks.
     HistoryBatch takeBatch();
+    // Makes every station changed so far part of the round.
+    void beginRound();
     // Hands the round's batches to the store while it takes them, then keeps it within its
     // bound.
     void writeRound();
