@@ -178,10 +178,29 @@ BackgroundHistory::ReadGuard::~ReadGuard()
 void BackgroundHistory::run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    // True while a flush has batches left for a store still writing the last one.
+    bool flushUnfinished = false;
     for (;;) {
-        m_changed.wait(lock, [this] { return m_stopping || (!m_queue.empty() && !m_reading); });
-        if (m_queue.empty())
-            return; // stopping, everything counted
+        const auto ready = [this] { return m_stopping || (!m_queue.empty() && !m_reading); };
+        if (flushUnfinished)
+            m_changed.wait_for(lock, kFlushPoll, ready);
+        else
+            m_changed.wait(lock, ready);
+        if (m_queue.empty()) {
+            if (m_stopping)
+                return; // everything counted
+            if (m_reading)
+                continue; // the history is the caller's meanwhile
+            // Nothing to count: the flush goes on if the store is done with its last batch.
+            m_counting = true;
+            lock.unlock();
+            m_history.continueFlush();
+            flushUnfinished = m_history.flushUnfinished();
+            lock.lock();
+            m_counting = false;
+            m_changed.notify_all();
+            continue;
+        }
         Work work = std::move(m_queue.front());
         m_queue.pop_front();
         m_counting = true;
@@ -194,6 +213,9 @@ void BackgroundHistory::run()
         }
         if (work.change)
             work.change(m_history);
+        if (flushUnfinished)
+            m_history.continueFlush();
+        flushUnfinished = m_history.flushUnfinished();
         m_saving.store(m_history.saving(), std::memory_order_release);
 
         lock.lock();

@@ -7,6 +7,7 @@
 #include "history/RememberedPositions.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,9 @@ public:
     static constexpr std::size_t kBatchBeacons = 1024;
     static constexpr std::size_t kQueueBound = 4;
     static constexpr std::size_t kBeaconTextBytes = 192;
+    // How often the counting thread, with nothing to count, looks whether the store took the
+    // last batch of a flush written in several (RelayHistory::continueFlush).
+    static constexpr std::chrono::milliseconds kFlushPoll { 2 };
 
     BackgroundHistory();
     // Counts and writes everything handed over (as flushAndWait), then ends the counting thread.

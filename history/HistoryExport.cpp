@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace relaywatch {
@@ -21,7 +22,7 @@ struct Point {
 
 struct Link {
     std::string relay;
-    const RelayUse* use = nullptr; // nullptr: only the list names it
+    std::optional<RelayUse> use; // none: only the list names it
 };
 
 struct Station {
@@ -193,7 +194,7 @@ Model buildModel(
         station.callsign = h.callsign;
         station.history = &h;
         for (const RelayUse& use : h.relays)
-            station.links.push_back({ history.relayName(use.relay), &use });
+            station.links.push_back({ history.relayName(use.relay), use });
         byCallsign.emplace(h.callsign, model.stations.size());
         model.stations.push_back(std::move(station));
     });
@@ -217,7 +218,7 @@ Model buildModel(
             const bool known = std::any_of(station.links.begin(), station.links.end(),
                 [&name](const Link& link) { return link.relay == name; });
             if (!known)
-                station.links.push_back({ name, nullptr });
+                station.links.push_back({ name, std::nullopt });
         }
     }
     std::sort(model.stations.begin(), model.stations.end(),
@@ -264,7 +265,7 @@ void writeCsv(const Model& model, std::ostream& out)
             out << csv(station.callsign) << ',';
             if (link) {
                 out << csv(link->relay) << ',' << relayRole(link->relay) << ',';
-                if (const RelayUse* use = link->use)
+                if (const auto& use = link->use)
                     out << use->packets << ',' << use->radioPackets << ',' << use->internetPackets
                         << ',' << isoTime(use->firstHeard) << ',' << isoTime(use->lastHeard) << ','
                         << (use->port ? std::to_string(use->port) : "") << ',';
@@ -322,7 +323,7 @@ void writeGeoJson(const Model& model, std::ostream& out)
     forEachDrawnLink(model, [&](const Station& station, const Link& link, const Point& to) {
         std::string p = "\"role\":\"link\",\"station\":" + json(station.callsign) + ",\"relay\":"
             + json(link.relay) + ",\"relay_role\":\"" + relayRole(link.relay) + "\"";
-        if (const RelayUse* use = link.use) {
+        if (const auto& use = link.use) {
             p += ",\"packets\":" + std::to_string(use->packets)
                 + ",\"radio_packets\":" + std::to_string(use->radioPackets)
                 + ",\"internet_packets\":" + std::to_string(use->internetPackets)
@@ -384,7 +385,7 @@ void writeKml(const Model& model, std::ostream& out)
         out << "<Placemark><name>" << xml(station.callsign + " " + link.relay)
             << "</name><ExtendedData>" << kmlData("role", "link")
             << kmlData("station", station.callsign) << kmlData("relay", link.relay);
-        if (const RelayUse* use = link.use)
+        if (const auto& use = link.use)
             out << kmlData("packets", std::to_string(use->packets))
                 << kmlData("radio_packets", std::to_string(use->radioPackets))
                 << kmlData("internet_packets", std::to_string(use->internetPackets))

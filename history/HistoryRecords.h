@@ -1,27 +1,11 @@
 #pragma once
 
+#include "history/RelayUses.h"
+
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace relaywatch {
-
-// Seconds since 1970-01-01 00:00:00 UTC.
-using UtcSeconds = std::int64_t;
-
-// One station's use of one relay.
-struct RelayUse {
-    // The relay's name id (RelayHistory::relayName).
-    std::uint32_t relay = 0;
-    // The TNC port of the last packet heard on the air through this relay; 0 for none.
-    int port = 0;
-    std::uint64_t packets = 0;
-    // Of packets: heard on the air, and through the internet (the rest said neither).
-    std::uint64_t radioPackets = 0;
-    std::uint64_t internetPackets = 0;
-    UtcSeconds firstHeard = 0;
-    UtcSeconds lastHeard = 0;
-};
 
 // A station's last known position, as the caller gave it.
 struct KnownPosition {
@@ -48,7 +32,7 @@ struct StationHistory {
     std::uint64_t foldedRelays = 0;
     std::uint64_t foldedPackets = 0;
     // In order of first use.
-    std::vector<RelayUse> relays;
+    RelayUses relays;
 };
 
 // A hostile feed cannot make one station's row large.

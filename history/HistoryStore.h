@@ -42,6 +42,9 @@ struct HistoryBatch {
     std::vector<std::uint32_t> removedRelayNames;
     // Relay detail was folded away: the store may give the freed room back.
     bool shrunk = false;
+    // More batches of the same flush follow at once: the store need not wait for the disk
+    // before it commits the last of them.
+    bool more = false;
 
     bool empty() const
     {

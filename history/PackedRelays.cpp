@@ -59,9 +59,7 @@ private:
     const char* m_end;
 };
 
-} // namespace
-
-void packRelays(const std::vector<RelayUse>& relays, std::string& bytes)
+template <typename Uses> void packAll(const Uses& relays, std::string& bytes)
 {
     bytes.clear();
     for (const RelayUse& use : relays) {
@@ -77,7 +75,7 @@ void packRelays(const std::vector<RelayUse>& relays, std::string& bytes)
     }
 }
 
-bool unpackRelays(std::string_view bytes, std::vector<RelayUse>& relays)
+template <typename Uses> bool unpackAll(std::string_view bytes, Uses& relays)
 {
     Reader in(bytes);
     while (!in.done()) {
@@ -102,6 +100,28 @@ bool unpackRelays(std::string_view bytes, std::vector<RelayUse>& relays)
         relays.push_back(use);
     }
     return true;
+}
+
+} // namespace
+
+void packRelays(const std::vector<RelayUse>& relays, std::string& bytes)
+{
+    packAll(relays, bytes);
+}
+
+void packRelayList(const RelayUses& relays, std::string& bytes)
+{
+    packAll(relays, bytes);
+}
+
+bool unpackRelays(std::string_view bytes, std::vector<RelayUse>& relays)
+{
+    return unpackAll(bytes, relays);
+}
+
+bool unpackRelays(std::string_view bytes, RelayUses& relays)
+{
+    return unpackAll(bytes, relays);
 }
 
 } // namespace relaywatch

@@ -17,24 +17,12 @@ std::size_t slotOf(std::uint32_t relay, std::size_t mask)
     return (relay * 0x9E3779B1u) & mask;
 }
 
-void countUse(RelayUse& counts, UtcSeconds now, HeardVia via, int port)
-{
-    ++counts.packets;
-    counts.lastHeard = now;
-    if (via == HeardVia::Radio) {
-        ++counts.radioPackets;
-        counts.port = port;
-    } else if (via == HeardVia::Internet) {
-        ++counts.internetPackets;
-    }
-}
-
 // Both cache lines a use may lie across, as it is about to be written.
-void prefetchUse(const RelayUse& use)
+void prefetchUse(const RelayUses& uses, std::size_t at)
 {
-    const char* at = reinterpret_cast<const char*>(&use);
-    __builtin_prefetch(at, 1);
-    __builtin_prefetch(at + sizeof(RelayUse) - 1, 1);
+    const char* address = static_cast<const char*>(uses.address(at));
+    __builtin_prefetch(address, 1);
+    __builtin_prefetch(address + uses.recordBytes() - 1, 1);
 }
 
 // How many beacons of a batch ahead of its counting a beacon's station is fetched, the beacon
@@ -65,7 +53,7 @@ std::int64_t RelayHistory::Entry::find(std::uint32_t relay) const
         if (stored == 0)
             return -1;
         for (std::size_t index = stored - 1u; index < count; index += kIndexSpan) {
-            if (history.relays[index].relay == relay)
+            if (history.relays.relay(index) == relay)
                 return static_cast<std::int64_t>(index);
         }
     }
@@ -73,10 +61,6 @@ std::int64_t RelayHistory::Entry::find(std::uint32_t relay) const
 
 void RelayHistory::Entry::add(const RelayUse& use)
 {
-    // Grown by a quarter rather than doubled: thousands of stations with dozens of relays each
-    // would otherwise keep a third of their room unused.
-    if (history.relays.size() == history.relays.capacity())
-        history.relays.reserve(history.relays.size() + history.relays.size() / 4 + 4);
     history.relays.push_back(use);
     const std::size_t count = history.relays.size();
     if (count * 4 > lookup.size() * 3) {
@@ -100,7 +84,7 @@ void RelayHistory::Entry::reindex()
     lookup.shrink_to_fit();
     const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < count; ++i) {
-        std::size_t at = slotOf(history.relays[i].relay, mask);
+        std::size_t at = slotOf(history.relays.relay(i), mask);
         while (lookup[at] != 0)
             at = (at + 1) & mask;
         lookup[at] = static_cast<std::uint16_t>(i % kIndexSpan + 1);
@@ -157,19 +141,26 @@ void RelayHistory::attachStore(std::unique_ptr<HistoryStore> store, Notice notic
         entry.history = std::move(stored.history);
         auto& relays = entry.history.relays;
         // A relay row whose name is missing cannot be shown: it is left out.
-        relays.erase(std::remove_if(relays.begin(), relays.end(),
-                         [this](const RelayUse& use) {
-                             return use.relay == 0 || use.relay >= m_relayNames.size()
-                                 || m_relayNames[use.relay].empty();
-                         }),
-            relays.end());
+        relays.keepIf([this](const RelayUse& use) {
+            return use.relay != 0 && use.relay < m_relayNames.size()
+                && !m_relayNames[use.relay].empty();
+        });
         entry.reindex();
         m_nextStationId = std::max(m_nextStationId, stored.id + 1);
         const std::uint64_t hash = hashBytes(entry.history.callsign);
         if (findEntry(entry.history.callsign, hash))
             continue;
-        for (const RelayUse& use : addEntry(std::move(entry), hash).history.relays)
-            ++m_relayUsers[use.relay];
+        const RelayUses& added = addEntry(std::move(entry), hash).history.relays;
+        for (std::size_t i = 0; i < added.size(); ++i)
+            ++m_relayUsers[added.relay(i)];
+    }
+    // A name no station uses (a run that ended between the batches of one flush) leaves the
+    // file with the next batch.
+    for (std::uint32_t id = 1; id < m_relayNames.size(); ++id) {
+        if (!m_relayNames[id].empty() && m_relayUsers[id] == 0) {
+            ++m_relayUsers[id];
+            releaseRelay(id);
+        }
     }
     m_store = std::move(store);
 }
@@ -358,7 +349,7 @@ void RelayHistory::findAhead(Ahead& ahead)
     for (const std::uint32_t relay : ahead.relays) {
         const std::uint16_t stored = entry.lookup[entry.home(relay)];
         if (stored != 0 && stored <= relays.size())
-            prefetchUse(relays[stored - 1u]);
+            prefetchUse(relays, stored - 1u);
     }
 }
 
@@ -385,7 +376,8 @@ void RelayHistory::countAhead(Ahead& ahead)
             entry.add(fresh);
             ++m_relayUsers[relay];
         }
-        countUse(history.relays[static_cast<std::size_t>(index)], ahead.now, ahead.via, ahead.port);
+        history.relays.count(static_cast<std::size_t>(index), ahead.now,
+            ahead.via == HeardVia::Radio, ahead.via == HeardVia::Internet, ahead.port);
     }
 }
 
@@ -418,10 +410,15 @@ void RelayHistory::setPosition(std::string_view callsign, const KnownPosition& p
 
 void RelayHistory::forget(Entry& entry)
 {
-    if (entry.dirty)
-        std::erase(m_dirtyStations, &entry);
-    for (const RelayUse& use : entry.history.relays)
-        releaseRelay(use.relay);
+    if (entry.dirty) {
+        const auto at = std::find(m_dirtyStations.begin(), m_dirtyStations.end(), &entry);
+        if (static_cast<std::size_t>(at - m_dirtyStations.begin()) < m_roundLeft)
+            --m_roundLeft;
+        m_dirtyStations.erase(at);
+    }
+    const RelayUses& relays = entry.history.relays;
+    for (std::size_t i = 0; i < relays.size(); ++i)
+        releaseRelay(relays.relay(i));
     m_removedStations.push_back(entry.id);
     m_stationIndex.erase(hashBytes(entry.history.callsign), entry.place);
     std::replace(m_bySlot.begin(), m_bySlot.end(), &entry, static_cast<Entry*>(nullptr));
@@ -456,6 +453,8 @@ void RelayHistory::deleteAll()
 void RelayHistory::clearPending()
 {
     m_dirtyStations.clear();
+    m_roundLeft = 0;
+    m_roundOpen = false;
     m_removedStations.clear();
     m_newRelayNames.clear();
     m_removedRelayNames.clear();
@@ -480,16 +479,21 @@ HistoryBatch RelayHistory::takeBatch()
     HistoryBatch batch;
     batch.removeAll = m_removeAll;
     batch.removedStations.swap(m_removedStations);
+    // Every new name goes with the first part, before any row that uses it.
     for (const std::uint32_t id : m_newRelayNames) {
         // A name already forgotten again needs no row.
         if (!m_relayNames[id].empty())
             batch.newRelayNames.emplace_back(id, m_relayNames[id]);
     }
-    batch.stations.resize(m_dirtyStations.size());
-    for (std::size_t i = 0; i < m_dirtyStations.size(); ++i) {
-        Entry& entry = *m_dirtyStations[i];
+    m_newRelayNames.clear();
+    m_removeAll = false;
+
+    std::size_t taken = 0;
+    std::size_t bytes = 0;
+    while (taken < m_roundLeft && bytes < kBatchBytes) {
+        Entry& entry = *m_dirtyStations[taken++];
         const StationHistory& from = entry.history;
-        StationRow& row = batch.stations[i];
+        StationRow& row = batch.stations.emplace_back();
         row.id = entry.id;
         // Everything but the relay list, which goes packed.
         StationHistory& to = row.station;
@@ -505,46 +509,75 @@ HistoryBatch RelayHistory::takeBatch()
         to.foldedRelays = from.foldedRelays;
         to.foldedPackets = from.foldedPackets;
         packRelays(from.relays, row.relays);
+        bytes += sizeof(StationRow) + row.relays.size() + to.callsign.size() + to.lastPath.size();
         entry.dirty = false;
     }
-    batch.removedRelayNames.swap(m_removedRelayNames);
-    batch.shrunk = m_shrunk;
-    clearPending();
-    m_removeAll = false;
+    m_dirtyStations.erase(
+        m_dirtyStations.begin(), m_dirtyStations.begin() + static_cast<std::ptrdiff_t>(taken));
+    m_roundLeft -= taken;
+    batch.more = m_roundLeft > 0;
+    if (m_roundLeft == 0) {
+        // Names no station uses go once every row of the round is written, so that no row
+        // the file still holds loses a name it needs.
+        batch.removedRelayNames.swap(m_removedRelayNames);
+        batch.shrunk = m_shrunk;
+        m_shrunk = false;
+    }
     return batch;
+}
+
+bool RelayHistory::storeFailed()
+{
+    if (!m_store)
+        return true;
+    if (m_store->problem().empty())
+        return false;
+    fail();
+    return true;
 }
 
 void RelayHistory::flush()
 {
-    for (int round = 0; round < 4; ++round) {
-        if (!m_store) {
-            // Without a store there is nothing to write it to; it stays in memory.
-            for (Entry* entry : m_dirtyStations)
-                entry->dirty = false;
-            clearPending();
-            m_removeAll = false;
+    if (!m_store) {
+        // Without a store there is nothing to write it to; it stays in memory.
+        for (Entry* entry : m_dirtyStations)
+            entry->dirty = false;
+        clearPending();
+        m_removeAll = false;
+        return;
+    }
+    // Everything changed so far belongs to this round, a round still being written included.
+    beginRound();
+    writeRound();
+}
+
+void RelayHistory::continueFlush()
+{
+    if (m_roundOpen && m_store)
+        writeRound();
+}
+
+void RelayHistory::writeRound()
+{
+    for (int folds = 0; m_roundOpen;) {
+        if (storeFailed())
             return;
-        }
-        if (!m_store->problem().empty()) {
-            fail();
-            return;
-        }
-        // Still writing the last batch: these changes go with the next flush.
+        // Still writing the last part: the rest goes when it is done.
         if (m_store->busy())
             return;
         HistoryBatch batch = takeBatch();
-        if (batch.empty())
-            return;
-        if (!m_store->write(std::move(batch))) {
+        m_roundOpen = m_roundLeft > 0;
+        if (!batch.empty() && !m_store->write(std::move(batch))) {
             fail();
             return;
         }
+        if (m_roundOpen)
+            continue;
 
+        // The round is written: the size bound is checked.
         std::uint64_t used = m_store->usedBytes();
-        if (!m_store->problem().empty()) {
-            fail();
+        if (storeFailed())
             return;
-        }
         // Folding starts a tenth below the bound, so that the next batch does not cross it.
         const std::uint64_t foldAbove = m_maxBytes - m_maxBytes / 10;
         if (used <= foldAbove)
@@ -552,10 +585,8 @@ void RelayHistory::flush()
         // A store that writes in the background knows its size once it has caught up.
         m_store->settle();
         used = m_store->usedBytes();
-        if (!m_store->problem().empty()) {
-            fail();
+        if (storeFailed())
             return;
-        }
         if (used <= foldAbove)
             return;
         foldOldest(used);
@@ -566,17 +597,35 @@ void RelayHistory::flush()
                     + " MB: the relays heard longest ago are now folded into their "
                       "station's totals");
         }
+        // The stations folded go as a round of their own; after a few folds, with the next
+        // flush.
+        if (++folds == kFoldsAFlush)
+            return;
+        beginRound();
     }
+}
+
+void RelayHistory::beginRound()
+{
+    m_roundLeft = m_dirtyStations.size();
+    m_roundOpen = true;
+    // In the order of their rows in the file, so that each batch rewrites few of its pages.
+    std::sort(m_dirtyStations.begin(), m_dirtyStations.end(),
+        [](const Entry* a, const Entry* b) { return a->id < b->id; });
 }
 
 void RelayHistory::flushAndWait()
 {
-    // The last batch may still be written when the first flush comes: the second one then
-    // takes what the first left.
+    // The last part may still be written when the first flush comes; a round written in
+    // parts waits for each.
     for (int round = 0; round < 2 && m_store; ++round) {
         flush();
-        if (m_store)
+        while (m_store) {
             m_store->settle();
+            if (!m_roundOpen)
+                break;
+            writeRound();
+        }
     }
     if (m_store && !m_store->problem().empty())
         fail();
@@ -594,8 +643,9 @@ void RelayHistory::foldOldest(std::uint64_t usedBytes)
     for (const auto& entry : m_entries) {
         if (!entry)
             continue;
-        for (std::uint32_t i = 0; i < entry->history.relays.size(); ++i)
-            candidates.push_back({ entry->history.relays[i].lastHeard, entry.get(), i });
+        const RelayUses& relays = entry->history.relays;
+        for (std::uint32_t i = 0; i < relays.size(); ++i)
+            candidates.push_back({ relays[i].lastHeard, entry.get(), i });
     }
     if (candidates.empty())
         return;
@@ -611,26 +661,16 @@ void RelayHistory::foldOldest(std::uint64_t usedBytes)
 
     for (std::size_t c = 0; c < fold; ++c) {
         Entry& entry = *candidates[c].entry;
-        RelayUse& use = entry.history.relays[candidates[c].index];
+        const RelayUse use = entry.history.relays[candidates[c].index];
         entry.history.foldedPackets += use.packets;
         ++entry.history.foldedRelays;
         releaseRelay(use.relay);
-        use.relay = 0; // marks it for removal below
+        entry.history.relays.setRelay(candidates[c].index, 0); // marks it for removal below
         markDirty(entry);
     }
     m_shrunk = true;
     for (Entry* entry : m_dirtyStations) {
-        auto& relays = entry->history.relays;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < relays.size(); ++i) {
-            if (relays[i].relay == 0)
-                continue;
-            if (kept != i) {
-                relays[kept] = relays[i];
-            }
-            ++kept;
-        }
-        relays.resize(kept);
+        entry->history.relays.keepIf([](const RelayUse& use) { return use.relay != 0; });
         entry->reindex();
     }
 }

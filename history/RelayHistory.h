@@ -20,18 +20,22 @@ namespace relaywatch {
 // path and the last known position. Fed with the beacons the station table takes.
 //
 // Everything is aggregated in memory; flush() hands what changed since the last flush to the
-// store as one transaction (the caller calls it at least every second, so a crash loses at
-// most that much). A store that writes on a thread of its own and is still busy with the last
-// batch gets the changes at the next flush instead: flush() never waits for the disk. When the
-// stored history outgrows its bound, the relay entries heard longest ago are folded into their
-// station's totals. A store that fails is reported once and let go: the history then goes on in
-// memory only, and nothing else is affected.
+// store (the caller calls it at least every second, so a crash loses at most that much), in
+// batches of about kBatchBytes of stations, each one transaction, so that the rows packed for
+// the store never take much memory at once. A store that writes on a thread of its own and is
+// still busy with the last batch gets the rest when the caller calls continueFlush() after it
+// is done: flush() never waits for the disk. When the stored history outgrows its bound, the
+// relay entries heard longest ago are folded into their station's totals. A store that fails is
+// reported once and let go: the history then goes on in memory only, and nothing else is
+// affected.
 class RelayHistory {
 public:
     // Takes a one-line notice for the user (a store that failed, the bound reached).
     using Notice = std::function<void(const std::string&)>;
 
     static constexpr std::uint64_t kDefaultMaxBytes = 100ull * 1024 * 1024;
+    // About how many bytes of stations one batch for the store packs.
+    static constexpr std::size_t kBatchBytes = 256 * 1024;
 
     RelayHistory();
     ~RelayHistory();
@@ -75,11 +79,16 @@ public:
     void deleteAll();
 
     // Writes what changed since the last flush, then keeps the store within its bound. A store
-    // still busy with the last batch takes this one at the next flush.
+    // still busy with the last batch takes the rest from continueFlush().
     void flush();
 
     // Flushes and waits until the store has written everything, as at close.
     void flushAndWait();
+
+    // True while the last flush has batches left that a busy store did not take yet;
+    // continueFlush() hands over the next of them once the store is done with the last.
+    bool flushUnfinished() const { return m_roundOpen; }
+    void continueFlush();
 
     // A station's history, or nullptr when it has none.
     const StationHistory* station(std::string_view callsign) const;
@@ -133,8 +142,17 @@ private:
     Entry& entryInSlot(int slot, std::string_view callsign, UtcSeconds now);
     // recordBeacon once m_facts are read.
     void recordOne(int slot, std::string_view callsign, std::string_view header, UtcSeconds now);
-    // What changed since the last flush, as a batch that owns its rows; clears the marks.
+    // The next batch of the round (up to kBatchBytes of its stations), which owns its rows;
+    // clears their marks.
     HistoryBatch takeBatch();
+    // Makes every station changed so far part of the round.
+    void beginRound();
+    // Hands the round's batches to the store while it takes them, then keeps it within its
+    // bound.
+    void writeRound();
+    // True when there is no store or it failed (reported and let go).
+    bool storeFailed();
+    static constexpr int kFoldsAFlush = 4;
 
     // Stations by place; an empty place is free for the next new station.
     std::vector<std::unique_ptr<Entry>> m_entries;
@@ -146,8 +164,11 @@ private:
     std::vector<std::uint32_t> m_relayUsers;
     std::uint32_t m_nextStationId = 1;
 
-    // Changed since the last flush.
+    // Changed since the last flush; the first m_roundLeft of them belong to the flush under
+    // way (m_roundOpen), the others came after it began.
     std::vector<Entry*> m_dirtyStations;
+    std::size_t m_roundLeft = 0;
+    bool m_roundOpen = false;
     bool m_removeAll = false;
     std::vector<std::uint32_t> m_removedStations;
     std::vector<std::uint32_t> m_newRelayNames;

@@ -204,6 +204,9 @@ private:
     // The schema version of the file as opened.
     int m_version = 0;
     std::string m_problem;
+    // Commits wait for the disk (PRAGMA synchronous=FULL), except those of a batch that more
+    // of its flush follows.
+    bool m_waitsForDisk = true;
 
     Statement m_upsertStation;
     Statement m_insertName;
@@ -321,13 +324,15 @@ bool SqliteHistoryStore::open()
             return false;
         }
     }
-    // Every commit reaches the disk: a crash or power cut loses at most the batch not yet
-    // committed. The WAL is cut back after checkpoints so it cannot grow without end.
+    // Every flush reaches the disk: a crash or power cut loses at most the flush not yet
+    // committed (write() lets the first batches of a flush go without waiting). The WAL is cut
+    // back after checkpoints so it cannot grow without end.
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA journal_size_limit=4194304");
-    // A small page cache (2 MB): pages not in it come back from the system's file cache, and
-    // only the writer waits for that, never the window.
-    exec("PRAGMA cache_size=-2048");
+    // A small page cache (512 KB; 2 MB added that much to the program's peak): pages not in it
+    // come back from the system's file cache, and only the writer waits for that, never the
+    // window.
+    exec("PRAGMA cache_size=-512");
 
     if ((code = exec("BEGIN IMMEDIATE")) != SQLITE_OK) {
         failWith(code);
@@ -542,6 +547,18 @@ bool SqliteHistoryStore::write(HistoryBatch batch)
         if (m_problem.empty())
             m_problem = m_file.filename().string() + " is open for reading only";
         return false;
+    }
+    // A batch that more of its flush follows is committed without waiting for the disk: the
+    // flush's last commit waits, and so makes every commit before it durable too (WAL). A
+    // power cut meanwhile loses the flush's first batches only, never the file.
+    if (batch.more == m_waitsForDisk) {
+        const int changed
+            = exec(batch.more ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
+        if (changed != SQLITE_OK) {
+            failWith(changed);
+            return false;
+        }
+        m_waitsForDisk = !batch.more;
     }
     int code = exec("BEGIN IMMEDIATE");
     const auto done = [&code](int result) {

@@ -1,6 +1,7 @@
 // History written on a thread of its own: a flush never waits for a writer held on the disk,
 // the changes it kept go with a later flush, nothing is lost or written out of order, a failure
-// below is reported once, and closing writes what was handed over.
+// below is reported once, and closing writes what was handed over. A flush of many stations
+// goes in batches of bounded size, relay names before the rows that use them.
 #include "history/BackgroundHistoryStore.h"
 #include "history/PackedRelays.h"
 #include "history/RelayHistory.h"
@@ -8,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace relaywatch;
@@ -23,6 +29,30 @@ const StationRow* rowOf(const HistoryBatch& batch, const std::string& callsign)
         if (row.station.callsign == callsign)
             return &row;
     return nullptr;
+}
+
+// Stations S0 to S<count - 1>, each with 40 relays (5 beacons of 8) out of 400 shared names;
+// S0 alone also uses ONLY.
+void manyStations(RelayHistory& history, int count, UtcSeconds now)
+{
+    for (int s = 0; s < count; ++s) {
+        const std::string callsign = "S" + std::to_string(s);
+        for (int b = 0; b < 5; ++b) {
+            std::string header = callsign + ">APRS";
+            for (int k = 0; k < 8; ++k)
+                header += ",R" + std::to_string((s + b * 8 + k) % 400) + "*";
+            if (s == 0 && b == 0)
+                header += ",ONLY*";
+            history.recordBeacon(callsign, header + " Port=1", now + b);
+        }
+    }
+}
+
+// The bytes a row takes in a batch, as RelayHistory counts them.
+std::size_t rowBytes(const StationRow& row)
+{
+    return sizeof(StationRow) + row.relays.size() + row.station.callsign.size()
+        + row.station.lastPath.size();
 }
 
 class BackgroundHistoryStoreTest : public testing::Test {
@@ -145,6 +175,99 @@ TEST_F(BackgroundHistoryStoreTest, ManyFlushesLoseNothing)
     for (const std::uint64_t packets : last)
         total += packets;
     EXPECT_EQ(total, 3000u);
+}
+
+// A flush of 2,000 stations (about 1.4 MB packed) goes in several batches, none much above the
+// bound; every station once; each relay name in or before the batch whose rows use it; what
+// Delete removed goes first, the names no station uses any more only with the last batch.
+TEST_F(BackgroundHistoryStoreTest, AFlushOfManyStationsGoesInBoundedBatches)
+{
+    constexpr int kStations = 2000;
+    manyStations(history, kStations, 1'766'000'000);
+    history.flushAndWait();
+
+    std::uint32_t onlyId = 0;
+    {
+        const std::lock_guard lock(gate->mutex);
+        ASSERT_GE(gate->written.size(), 4u);
+        std::set<std::uint32_t> named;
+        std::map<std::string, int> rows;
+        for (const HistoryBatch& batch : gate->written) {
+            for (const auto& [id, name] : batch.newRelayNames) {
+                named.insert(id);
+                if (name == "ONLY")
+                    onlyId = id;
+            }
+            std::size_t bytes = 0;
+            std::size_t largest = 0;
+            for (const StationRow& row : batch.stations) {
+                ++rows[row.station.callsign];
+                bytes += rowBytes(row);
+                largest = std::max(largest, rowBytes(row));
+                std::vector<RelayUse> relays;
+                ASSERT_TRUE(unpackRelays(row.relays, relays));
+                for (const RelayUse& use : relays)
+                    EXPECT_TRUE(named.count(use.relay)) << "relay " << use.relay << " unnamed";
+            }
+            // At most the one station that crossed the bound.
+            EXPECT_LT(bytes, RelayHistory::kBatchBytes + largest);
+        }
+        // Only the last batch of the flush is the last.
+        for (std::size_t i = 0; i < gate->written.size(); ++i)
+            EXPECT_EQ(gate->written[i].more, i + 1 < gate->written.size()) << "batch " << i;
+        EXPECT_EQ(rows.size(), static_cast<std::size_t>(kStations));
+        for (const auto& [callsign, count] : rows)
+            EXPECT_EQ(count, 1) << callsign;
+        ASSERT_NE(onlyId, 0u);
+        gate->written.clear();
+    }
+
+    // S0 goes, and ONLY with it; every other station changes.
+    manyStations(history, kStations, 1'766'001'000);
+    history.deleteStation("S0");
+    history.flushAndWait();
+    const std::lock_guard lock(gate->mutex);
+    ASSERT_GE(gate->written.size(), 4u);
+    EXPECT_EQ(gate->written.front().removedStations.size(), 1u);
+    for (std::size_t i = 0; i + 1 < gate->written.size(); ++i)
+        EXPECT_TRUE(gate->written[i].removedRelayNames.empty()) << "batch " << i;
+    const std::vector<std::uint32_t> removed = gate->written.back().removedRelayNames;
+    EXPECT_NE(std::find(removed.begin(), removed.end(), onlyId), removed.end());
+}
+
+// A store busy with the first batch of a flush takes the rest once it is done, without another
+// flush; what changed meanwhile waits for the next flush.
+TEST_F(BackgroundHistoryStoreTest, TheRestOfAFlushGoesWhenTheStoreIsDone)
+{
+    constexpr int kStations = 1000;
+    manyStations(history, kStations, 1'766'000'000);
+    gate->setOpen(false);
+    history.flush();
+    ASSERT_TRUE(gate->waitForEntered(1));
+    EXPECT_TRUE(history.flushUnfinished());
+    history.continueFlush(); // still busy: nothing more is taken
+    history.recordBeacon("LATE", "LATE>APRS,RLY1* Port=1", 1'766'000'100);
+    gate->setOpen(true);
+    for (int i = 0; i < 10'000 && history.flushUnfinished(); ++i) {
+        history.continueFlush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(history.flushUnfinished());
+    // Every station of the flush, and not the one that came after it began.
+    const auto written = [&] {
+        std::set<std::string> callsigns;
+        const std::lock_guard lock(gate->mutex);
+        for (const HistoryBatch& batch : gate->written)
+            for (const StationRow& row : batch.stations)
+                callsigns.insert(row.station.callsign);
+        return callsigns;
+    };
+    for (int i = 0; i < 10'000 && written().size() < kStations; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(written().size(), static_cast<std::size_t>(kStations));
+    EXPECT_EQ(written().count("LATE"), 0u);
+    history.flushAndWait();
+    EXPECT_EQ(written().count("LATE"), 1u);
 }
 
 } // namespace

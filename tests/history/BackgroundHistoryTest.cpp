@@ -3,6 +3,7 @@
 // every beacon once it is closed; a caller far ahead waits and loses nothing; notices come on
 // the caller's thread; and destroying it with work queued counts and writes that work.
 #include "history/BackgroundHistory.h"
+#include "history/BackgroundHistoryStore.h"
 #include "history/HistoryStorage.h"
 #include "history/RelayHistory.h"
 #include "tests/support/GatedHistoryStore.h"
@@ -266,4 +267,43 @@ TEST(BackgroundHistoryTest, DestroyedWithWorkQueuedWritesItAll)
     ASSERT_NE(reread->station("TEST1"), nullptr);
     EXPECT_EQ(reread->station("TEST0")->packets + reread->station("TEST1")->packets,
         static_cast<std::uint64_t>(many - many / 3));
+}
+
+// One flush of more stations than a batch takes, to a store that writes on a thread of its own:
+// the counting thread hands over the rest as the store takes it, with no other flush, and a
+// read meanwhile sees the history as it is.
+TEST(BackgroundHistoryTest, AFlushInManyBatchesIsWrittenWithoutAnotherFlush)
+{
+    auto gate = std::make_shared<HistoryGate>();
+    gate->setOpen(false);
+    BackgroundHistory history;
+    history.attachStore(
+        std::make_unique<BackgroundHistoryStore>(std::make_unique<GatedHistoryStore>(gate)), {});
+    constexpr int kStations = 1500;
+    for (int s = 0; s < kStations; ++s) {
+        const std::string callsign = "S" + std::to_string(s);
+        for (int b = 0; b < 5; ++b) {
+            std::string header = callsign + ">APRS";
+            for (int k = 0; k < 8; ++k)
+                header += ",R" + std::to_string((s + b * 8 + k) % 400) + "*";
+            history.recordBeacon(-1, callsign, header + " Port=1", header, 1'766'000'000 + b);
+        }
+    }
+    history.flush();
+    ASSERT_TRUE(gate->waitForEntered(1));
+    EXPECT_EQ(stationsOf(history), static_cast<std::size_t>(kStations));
+    gate->setOpen(true);
+
+    const auto rowsWritten = [&] {
+        const std::lock_guard lock(gate->mutex);
+        std::size_t rows = 0;
+        for (const HistoryBatch& batch : gate->written)
+            rows += batch.stations.size();
+        return rows;
+    };
+    for (int i = 0; i < 10'000 && rowsWritten() < kStations; ++i)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(rowsWritten(), static_cast<std::size_t>(kStations));
+    const std::lock_guard lock(gate->mutex);
+    EXPECT_GT(gate->written.size(), 2u);
 }

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -155,6 +156,59 @@ TEST_F(HistoryStorageTest, DeleteAndDeleteAllReachTheFile)
     EXPECT_EQ(history->stationCount(), 1u);
     ASSERT_NE(history->station("TEST3"), nullptr);
     EXPECT_EQ(history->relayName(history->station("TEST3")->relays.at(0).relay), "RLY6");
+}
+
+// A flush of more stations than one batch takes, its first batches committed without waiting
+// for the disk: the file holds every station and relay once it is done.
+TEST_F(HistoryStorageTest, AFlushInManyBatchesIsReadBackWhole)
+{
+    constexpr int kStations = 1500;
+    {
+        auto history = openHistory();
+        for (int s = 0; s < kStations; ++s) {
+            const std::string callsign = "S" + std::to_string(s);
+            std::string header = callsign + ">APRS";
+            for (int k = 0; k < 40; ++k)
+                header += ",R" + std::to_string((s + k) % 400) + "*";
+            history->recordBeacon(callsign, header + " Port=1", 1'766'000'000 + s);
+        }
+        history->flush();
+        EXPECT_FALSE(history->flushUnfinished());
+    }
+    auto history = openHistory();
+    EXPECT_EQ(history->stationCount(), static_cast<std::size_t>(kStations));
+    std::size_t uses = 0;
+    history->forEachStation([&](const StationHistory& station) { uses += station.relays.size(); });
+    EXPECT_EQ(uses, static_cast<std::size_t>(kStations) * 40);
+    const StationHistory* last = history->station("S1499");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(history->relayName(last->relays.back().relay), "R338");
+    EXPECT_TRUE(notices.empty());
+}
+
+// A name the file holds that no station uses (a run that ended between the batches of one
+// flush) goes with the next flush; the names in use stay.
+TEST_F(HistoryStorageTest, ANameNoStationUsesLeavesTheFile)
+{
+    {
+        auto history = openHistory();
+        feed(*history);
+        history->flush();
+    }
+    sql("INSERT INTO relay(id, name) VALUES(900, CAST('LEFTOVER' AS BLOB))");
+    {
+        auto history = openHistory();
+        history->flush();
+    }
+    auto reader = openHistoryStoreForReading(file());
+    ASSERT_TRUE(reader.store) << reader.notice;
+    HistoryContents contents;
+    ASSERT_TRUE(reader.store->load(contents));
+    std::vector<std::string> names;
+    for (const auto& [id, name] : contents.relayNames)
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "GATE9:", "RLY1", "R\xE4Y:" }));
 }
 
 // Every earlier schema version is brought up to date: a new file, an empty file, and a file

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -21,13 +22,13 @@ public:
     void setStatus(const std::string&) override { }
 };
 
-const RelayUse* useOf(
+std::optional<RelayUse> useOf(
     const RelayHistory& history, const StationHistory& station, const std::string& relay)
 {
     for (const RelayUse& use : station.relays)
         if (history.relayName(use.relay) == relay)
-            return &use;
-    return nullptr;
+            return use;
+    return std::nullopt;
 }
 
 TEST(RelayHistoryTest, CountsPerStationAndRelay)
@@ -51,14 +52,14 @@ TEST(RelayHistoryTest, CountsPerStationAndRelay)
     EXPECT_EQ(history.relayName(station->relays[1].relay), "GATE9:");
     EXPECT_EQ(history.relayName(station->relays[2].relay), "RLY2");
 
-    const RelayUse* rly1 = useOf(history, *station, "RLY1");
+    const std::optional<RelayUse> rly1 = useOf(history, *station, "RLY1");
     EXPECT_EQ(rly1->packets, 3u);
     EXPECT_EQ(rly1->radioPackets, 2u);
     EXPECT_EQ(rly1->internetPackets, 1u);
     EXPECT_EQ(rly1->firstHeard, 1000);
     EXPECT_EQ(rly1->lastHeard, 1020);
     EXPECT_EQ(rly1->port, 3);
-    const RelayUse* gate = useOf(history, *station, "GATE9:");
+    const std::optional<RelayUse> gate = useOf(history, *station, "GATE9:");
     EXPECT_EQ(gate->packets, 1u);
     EXPECT_EQ(gate->internetPackets, 1u);
     EXPECT_EQ(gate->port, 0);
