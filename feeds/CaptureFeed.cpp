@@ -2,9 +2,9 @@
 
 #include "feeds/CaptureReader.h"
 #include "feeds/CaptureWorker.h"
-#include "feeds/PrefetchText.h"
 #include "host/HostErrors.h"
 #include "text/ControlEscape.h"
+#include "text/Prefetch.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -157,10 +157,8 @@ void RelayHistory::attachStore(std::unique_ptr<HistoryStore> store, Notice notic
     // A name no station uses (a run that ended between the batches of one flush) leaves the
     // file with the next batch.
     for (std::uint32_t id = 1; id < m_relayNames.size(); ++id) {
-        if (!m_relayNames[id].empty() && m_relayUsers[id] == 0) {
-            ++m_relayUsers[id];
-            releaseRelay(id);
-        }
+        if (!m_relayNames[id].empty() && m_relayUsers[id] == 0)
+            forgetRelayName(id);
     }
     m_store = std::move(store);
 }
@@ -205,9 +203,13 @@ std::uint32_t RelayHistory::relayId(std::string_view name)
 
 void RelayHistory::releaseRelay(std::uint32_t relay)
 {
-    if (--m_relayUsers[relay] != 0)
-        return;
     // A name no station uses is forgotten, so a feed of ever new names cannot grow memory.
+    if (--m_relayUsers[relay] == 0)
+        forgetRelayName(relay);
+}
+
+void RelayHistory::forgetRelayName(std::uint32_t relay)
+{
     m_relayIndex.erase(hashBytes(m_relayNames[relay]), relay);
     m_relayNames[relay].clear();
     m_relayNames[relay].shrink_to_fit();

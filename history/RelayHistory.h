@@ -131,6 +131,8 @@ private:
     Entry& addEntry(Entry entry, std::uint64_t hash);
     std::uint32_t relayId(std::string_view name);
     void releaseRelay(std::uint32_t relay);
+    // Forgets relay's name, which no station uses, here and in the store.
+    void forgetRelayName(std::uint32_t relay);
     void markDirty(Entry& entry);
     void forget(Entry& entry);
     void fail();

@@ -118,12 +118,4 @@ void RelayUses::clear()
     m_full.reset();
 }
 
-void RelayUses::shrinkToFit()
-{
-    if (m_full)
-        m_full->shrink_to_fit();
-    else
-        m_compact.shrink_to_fit();
-}
-
 } // namespace relaywatch

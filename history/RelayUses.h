@@ -83,7 +83,6 @@ public:
     RelayUse operator[](std::size_t at) const;
     // As operator[]; throws std::out_of_range past the end.
     RelayUse at(std::size_t at) const;
-    RelayUse front() const { return (*this)[0]; }
     RelayUse back() const { return (*this)[size() - 1]; }
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, size()); }
@@ -149,8 +148,6 @@ public:
             keepIn(m_compact, [&](const Compact& use) { return keep(wideOf(use)); });
     }
     void clear();
-    // Gives back room beyond what the uses take.
-    void shrinkToFit();
 
 private:
     static constexpr std::uint32_t kTop = 0xFFFF'FFFFu;

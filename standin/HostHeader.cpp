@@ -12,27 +12,12 @@ std::string hostHeader(
     return header;
 }
 
-namespace {
-
-void appendPortNote(std::string& header, int port)
-{
-    char portText[16];
-    const auto written = std::to_chars(portText, portText + sizeof portText, port).ptr;
-    header.append(" Port=");
-    header.append(portText, static_cast<std::size_t>(written - portText));
-}
-
-} // namespace
-
 void hostHeader(std::string& header, std::string_view tnc2, const Tnc2Split& split,
     HeardPacket::Path path, int port)
 {
-    if (path == HeardPacket::Path::Internet) {
-        header.assign(tnc2.substr(0, split.colon + 1));
-        return;
-    }
-    header.assign(tnc2.substr(0, split.colon));
-    appendPortNote(header, port);
+    // Only the address part and its colon are copied; the rest is as for a whole text.
+    header.assign(tnc2.substr(0, split.colon + 1));
+    makeHostHeader(header, split, path, port);
 }
 
 void makeHostHeader(std::string& text, const Tnc2Split& split, HeardPacket::Path path, int port)
@@ -41,8 +26,11 @@ void makeHostHeader(std::string& text, const Tnc2Split& split, HeardPacket::Path
         text.resize(split.colon + 1);
         return;
     }
+    char portText[16];
+    const auto written = std::to_chars(portText, portText + sizeof portText, port).ptr;
     text.resize(split.colon);
-    appendPortNote(text, port);
+    text.append(" Port=");
+    text.append(portText, static_cast<std::size_t>(written - portText));
 }
 
 } // namespace relaywatch

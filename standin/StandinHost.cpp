@@ -1,7 +1,6 @@
 #include "standin/StandinHost.h"
 
 #include "feeds/CaptureFeed.h"
-#include "feeds/PrefetchText.h"
 #include "host/HostErrors.h"
 #include "map/StandinMap.h"
 #include "standin/FeedSettings.h"
@@ -13,6 +12,7 @@
 #include "standin/TracingMap.h"
 #include "standin/positions/PositionsHeard.h"
 #include "text/ControlEscape.h"
+#include "text/Prefetch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

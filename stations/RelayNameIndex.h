@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stations/RelayNameIntern.h"
+#include "text/Prefetch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,12 +45,7 @@ public:
     // A hint that a lookup follows soon: starts loading the index's fixed part, which every
     // lookup of a name with an id reads, all its cache lines at once rather than one miss after
     // the other.
-    void prefetch() const
-    {
-        const char* const at = reinterpret_cast<const char*>(this);
-        for (std::size_t line = 0; line < sizeof(RelayNameIndex); line += 64)
-            __builtin_prefetch(at + line);
-    }
+    void prefetch() const { prefetchObject(*this); }
 
 private:
     struct Entry {
