@@ -107,7 +107,8 @@ void BackgroundHistory::handOver(Change change)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         // Far behind: wait for the counting thread rather than keep more (nothing is dropped).
-        m_changed.wait(lock, [this] { return m_queue.size() < kQueueBound; });
+        // Not while this thread reads, as the counting waits for the read to end.
+        m_changed.wait(lock, [this] { return m_queue.size() < kQueueBound || m_readDepth > 0; });
         m_queue.push_back(std::move(work));
         if (!m_current) {
             if (m_spare.empty()) {

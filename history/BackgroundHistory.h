@@ -30,8 +30,9 @@ namespace relaywatch {
 // Beacons are kept in a batch; a full batch goes to the counting thread. Delete, Delete All and
 // positions go the same way, after the beacons handed over before them, so everything is counted
 // in the order it was handed over. When the counting thread is kQueueBound batches behind, the
-// caller waits for it: nothing is dropped. The history itself is seen only through read(), on
-// the caller's thread, once everything handed over before is counted.
+// caller waits for it (except within a read, which the counting waits for): nothing is dropped.
+// The history itself is seen only through read(), on the caller's thread, once everything
+// handed over before is counted.
 //
 // Every member is called from one thread (the caller's); notices are given there too, at the
 // next flush(), flushAndWait(), read() or attachStore().

@@ -117,6 +117,14 @@ TEST(BackgroundHistoryTest, ReadSeesEverythingHandedOverInOrder)
     EXPECT_EQ(inner, 2u);
     beacon(history, "TEST4", 5007);
     EXPECT_EQ(stationsOf(history), 2u);
+
+    // More changes within a read than the queue holds: they wait for the read, not the caller.
+    history.read([&history](const RelayHistory&) {
+        for (std::size_t i = 0; i < 3 * BackgroundHistory::kQueueBound; ++i)
+            history.setPosition("TEST4", { 10.0 + static_cast<double>(i), 20.0, 6000 });
+        history.deleteStation("TEST3");
+    });
+    EXPECT_EQ(stationsOf(history), 1u);
 }
 
 TEST(BackgroundHistoryTest, TheFileHoldsEveryBeaconOnceFlushedAndWaitedFor)
